@@ -1,0 +1,120 @@
+// The input model: the macro's own view of the annotated struct or enum.
+//
+// Records borrow from the parsed item, which outlives the model; they own their names, attribute
+// records and rewritten messages. Construction parses the helper attributes, marks fields whose
+// type mentions a type parameter, passes an enum's message to variants that have none, and
+// rewrites every message against its own fields.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "attr.h"
+#include "error.h"
+#include "syntax.h"
+#include "unraw.h"
+
+namespace faultline {
+
+class ParamsInScope;
+
+/// The six shapes that hold fields; text() is used in the positional-argument message.
+enum class ContainerKind : uint8_t {
+  Struct,
+  TupleStruct,
+  UnitStruct,
+  StructVariant,
+  TupleVariant,
+  UnitVariant,
+};
+
+ContainerKind container_kind_from_struct(const ParsedFields& body);
+ContainerKind container_kind_from_variant(const ParsedVariant& variant);
+/// "struct", "tuple struct", "unit struct", "struct variant", "tuple variant", "unit variant".
+std::string_view text(ContainerKind kind);
+
+struct Field {
+  const ParsedField* syntax = nullptr;
+  Attrs attrs;
+  MemberUnraw member = MemberUnraw::unnamed(0);
+  const Type* ty = nullptr;
+  bool mentions_type_param = false;
+
+  static Result<Field> from_parsed(uint32_t position, const ParsedField& field,
+                                   const ParamsInScope& scope);
+  static Result<std::vector<Field>> multiple_from_parsed(const ParsedFields& fields,
+                                                         const ParamsInScope& scope);
+
+  // Roles (prop).
+  /// The span given to the tokens that read this field as a source.
+  Span source_span() const;
+  /// The field's type names the backtrace type.
+  bool is_backtrace() const;
+
+  Status validate() const;
+};
+
+struct Variant {
+  const ParsedVariant* syntax = nullptr;
+  Attrs attrs;
+  Ident ident;
+  std::vector<Field> fields;
+
+  static Result<Variant> from_parsed(const ParsedVariant& variant, const ParamsInScope& scope);
+
+  // Roles (prop).
+  const Field* from_field() const;
+  const Field* source_field() const;
+  const Field* backtrace_field() const;
+  const Field* distinct_backtrace_field() const;
+
+  Status validate() const;
+};
+
+struct Struct {
+  const ParsedItem* syntax = nullptr;
+  Attrs attrs;
+  Ident ident;
+  const Generics* generics = nullptr;
+  std::vector<Field> fields;
+
+  static Result<Struct> from_parsed(const ParsedItem& item, const ParsedFields& body);
+
+  // Roles (prop).
+  const Field* from_field() const;
+  const Field* source_field() const;
+  const Field* backtrace_field() const;
+  const Field* distinct_backtrace_field() const;
+
+  Status validate() const;
+};
+
+struct Enum {
+  const ParsedItem* syntax = nullptr;
+  Attrs attrs;
+  Ident ident;
+  const Generics* generics = nullptr;
+  std::vector<Variant> variants;
+
+  static Result<Enum> from_parsed(const ParsedItem& item);
+
+  // Roles (prop).
+  bool has_source() const;
+  bool has_display() const;
+  bool has_backtrace() const;
+
+  Status validate() const;
+};
+
+/// A struct or an enum.
+struct Input {
+  std::optional<Struct> struct_;
+  std::optional<Enum> enum_;
+
+  /// Fails with "union as errors are not supported" for a union.
+  static Result<Input> from_parsed(const ParsedItem& item);
+
+  Status validate() const;
+};
+
+}  // namespace faultline

@@ -1,0 +1,93 @@
+// Spanned errors and the Result type every fallible engine operation returns.
+//
+// The first error met ends an expansion: errors are passed up unchanged and never combined.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "token.h"
+
+namespace faultline {
+
+/// One message with the span of the first and the last token of the node it concerns.
+struct SpannedError {
+  std::string message;
+  Span start;
+  Span end;
+
+  /// An error at one span.
+  static SpannedError at(Span span, std::string message) {
+    return SpannedError{std::move(message), span, span};
+  }
+  /// An error over the tokens from `first` to `last`.
+  static SpannedError over(Span first, Span last, std::string message) {
+    return SpannedError{std::move(message), first, last};
+  }
+};
+
+/// An error over every token of `tokens` (first to last); the call-site span when empty.
+SpannedError error_over(const TokenStream& tokens, std::string message);
+
+/// Renders the error as `::core::compile_error! { "message" }`: the two `::`, `core`,
+/// `compile_error` and `!` carry the start span; the brace group and the literal the end span.
+TokenStream to_compile_error(const SpannedError& error);
+
+/// A value or one spanned error.
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(SpannedError error) : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  T& value() & { return *value_; }
+  const T& value() const& { return *value_; }
+  T take() { return std::move(*value_); }
+  const SpannedError& error() const { return *error_; }
+  SpannedError take_error() { return std::move(*error_); }
+
+ private:
+  std::optional<T> value_;
+  std::optional<SpannedError> error_;
+};
+
+/// Success or one spanned error.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(SpannedError error) : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const SpannedError& error() const { return *error_; }
+  SpannedError take_error() { return std::move(*error_); }
+
+ private:
+  std::optional<SpannedError> error_;
+};
+
+using Status = Result<void>;
+
+}  // namespace faultline
+
+#define FL_CONCAT_INNER(a, b) a##b
+#define FL_CONCAT(a, b) FL_CONCAT_INNER(a, b)
+
+/// Evaluates a Status (or any Result) and returns its error from the enclosing function.
+#define FL_TRY(expr)                                       \
+  do {                                                     \
+    auto fl_try_result_ = (expr);                          \
+    if (!fl_try_result_.ok()) return fl_try_result_.take_error(); \
+  } while (0)
+
+/// `FL_TRY_ASSIGN(auto x, parse())`: declares or assigns `lhs` from a Result's value, or returns
+/// its error from the enclosing function.
+#define FL_TRY_ASSIGN(lhs, expr) FL_TRY_ASSIGN_IMPL(FL_CONCAT(fl_result_, __LINE__), lhs, expr)
+#define FL_TRY_ASSIGN_IMPL(tmp, lhs, expr) \
+  auto tmp = (expr);                       \
+  if (!tmp.ok()) return tmp.take_error();  \
+  lhs = tmp.take()

@@ -1,0 +1,12 @@
+// The fallback expansion: the error, then stub impls of the error trait and Display.
+#pragma once
+
+#include "error.h"
+#include "syntax.h"
+#include "token.h"
+
+namespace faultline::fallback {
+
+TokenStream expand(const ParsedItem& item, SpannedError error);
+
+}  // namespace faultline::fallback

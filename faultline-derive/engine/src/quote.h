@@ -1,0 +1,34 @@
+// Building token streams from templates that read like the Rust they produce.
+//
+//   quote(R"rs(impl $impl_generics ::core::fmt::Display for $ty $ty_generics { $body })rs",
+//         {{"impl_generics", g.impl}, {"ty", ty}, {"ty_generics", g.ty}, {"body", body}});
+//
+// The template is lexed by the engine's lexer; every fixed token takes one span (call-site
+// unless quote_spanned is used); `$name` is replaced by the token stream bound to `name`.
+// A missing or unused hole is a programming error and aborts in debug builds (tests catch it).
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include "token.h"
+
+namespace faultline {
+
+/// One hole of a template: its name and the tokens put in its place.
+struct Hole {
+  std::string_view name;
+  TokenStream tokens;
+
+  Hole(std::string_view name, TokenStream tokens) : name(name), tokens(std::move(tokens)) {}
+  Hole(std::string_view name, TokenTree tree) : name(name) { tokens.push(std::move(tree)); }
+  Hole(std::string_view name, const Ident& ident) : name(name) { tokens.ident(ident); }
+};
+
+/// The template's tokens with call-site spans and its holes filled.
+TokenStream quote(std::string_view tmpl, std::initializer_list<Hole> holes = {});
+/// The template's tokens with `span` on every fixed token and its holes filled.
+TokenStream quote_spanned(Span span, std::string_view tmpl, std::initializer_list<Hole> holes = {});
+
+}  // namespace faultline

@@ -1,0 +1,275 @@
+// The Rust syntax tree and parser for what a derive input holds.
+//
+// Every node keeps the tokens it was parsed from (`tokens`), so printing a node gives back what
+// the user wrote, with its spans. Parse errors use the wording of the language's own parser:
+// "expected ...", "unexpected end of input, expected ...", "expected one of: a, b, c",
+// "unexpected token"; at the end of a group's contents they point at its closing delimiter.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+#include "token.h"
+
+namespace faultline {
+
+/// How deep groups and types may nest before the parser answers with an error instead of
+/// recursing further.
+inline constexpr size_t MAX_NESTING = 256;
+
+struct Type;
+
+/// A lifetime `'name`: `ident` holds the name without the apostrophe.
+struct Lifetime {
+  Span apostrophe;
+  Ident ident;
+  TokenStream tokens;
+};
+
+/// One generic argument inside `<...>`.
+struct GenericArgument {
+  enum class Kind : uint8_t {
+    Lifetime,    // 'a
+    Type,        // T
+    Const,       // 3, { N + 1 }, -1
+    AssocType,   // Item = T (also Item<'a> = T)
+    AssocConst,  // N = 3
+    Constraint,  // Item: Bound
+  };
+  Kind kind = Kind::Type;
+  Lifetime lifetime;       // Lifetime
+  std::vector<Type> ty;    // Type: the type; AssocType: the bound type (one element)
+  Ident ident;             // AssocType, AssocConst, Constraint: the name
+  TokenStream tokens;      // the whole argument as written
+};
+
+/// One segment of a path: `ident`, `ident<args>`, `ident::<args>` or `ident(A, B) -> C`.
+struct PathSegment {
+  enum class Arguments : uint8_t { None, AngleBracketed, Parenthesized };
+  Ident ident;
+  Arguments arguments = Arguments::None;
+  bool turbofish = false;               // written `::<...>`
+  std::vector<GenericArgument> args;    // AngleBracketed
+  std::vector<Type> inputs;             // Parenthesized: the argument types
+  std::vector<Type> output;             // Parenthesized: the return type, if written (0 or 1)
+  TokenStream tokens;
+};
+
+/// A path `a::b::<C>::d`, possibly with a leading `::`.
+struct Path {
+  bool leading_colon = false;
+  std::vector<PathSegment> segments;
+  TokenStream tokens;
+};
+
+/// The qualified-self part of `<Q as Trait>::rest` (or `<Q>::rest`): `ty` is Q, `position` the
+/// number of segments of the path that belong to `Trait` (0 without `as`).
+struct QSelf {
+  std::vector<Type> ty;  // one element
+  size_t position = 0;
+};
+
+/// A type of the language's full type grammar.
+struct Type {
+  enum class Kind : uint8_t {
+    Path,         // T, Vec<T>, <T as Trait>::Item
+    Reference,    // &'a mut T
+    Ptr,          // *const T, *mut T
+    Slice,        // [T]
+    Array,        // [T; N]
+    Tuple,        // (), (T,), (A, B)
+    Paren,        // (T)
+    Never,        // !
+    Infer,        // _
+    BareFn,       // for<'a> unsafe extern "C" fn(A, ...) -> B
+    TraitObject,  // dyn Trait + 'a, or a bare trait object
+    ImplTrait,    // impl Trait
+    Macro,        // m!(...)
+    Group,        // an invisible group from a macro_rules fragment
+  };
+  Kind kind = Kind::Path;
+  std::optional<QSelf> qself;      // Path
+  Path path;                       // Path, Macro (the macro's path)
+  std::optional<Lifetime> lifetime;  // Reference: the explicit lifetime
+  bool mutability = false;         // Reference, Ptr (`*mut`)
+  std::vector<Type> elems;         // Reference/Ptr/Slice/Array/Paren/Group: one; Tuple: all
+  TokenStream tokens;              // the whole type as written
+};
+
+/// An expression path `a::b`, `Vec::<u8>::new`, `<T as Trait>::f`.
+struct ExprPath {
+  std::optional<QSelf> qself;
+  Path path;
+  TokenStream tokens;
+};
+
+/// An outer attribute `#[path]`, `#[path(args)]` or `#[path = value]`.
+struct Attribute {
+  enum class Meta : uint8_t { Path, List, NameValue };
+  Span pound;                  // the `#`
+  Span bracket;                // the whole `[...]` group
+  Path path;
+  Meta meta = Meta::Path;
+  // List: the delimited group after the path.
+  Delimiter delimiter = Delimiter::Parenthesis;
+  TokenStream args;            // the group's contents
+  Span args_span, args_open, args_close;
+  // NameValue: the `=` and the tokens after it.
+  Span eq;
+  TokenStream value;
+  TokenStream tokens;          // `# [ ... ]` as written
+
+  /// The path when it is one plain identifier without leading `::` and without arguments.
+  const Ident* single_ident() const;
+};
+
+/// A generic parameter of an item.
+struct GenericParam {
+  enum class Kind : uint8_t { Lifetime, Type, Const };
+  Kind kind = Kind::Type;
+  TokenStream attrs;            // outer attributes as written
+  Ident ident;                  // the name (a lifetime's without the apostrophe)
+  TokenStream lifetime;         // Lifetime: the `'a` tokens
+  bool colon = false;           // a `:` was written after the name
+  TokenStream bounds;           // the bounds after `:` (Lifetime, Type), without the `:`
+  TokenStream const_ty;         // Const: the type after `:`
+  TokenStream default_value;    // the default after `=`, without the `=`
+  std::optional<TokenTree> comma;  // the `,` written after the parameter
+  TokenStream tokens;           // the parameter as written, without its comma
+};
+
+/// One where-clause predicate with the comma written after it, if any.
+struct WherePredicate {
+  TokenStream tokens;
+  std::optional<TokenTree> comma;
+};
+
+struct WhereClause {
+  TokenTree where_token;
+  std::vector<WherePredicate> predicates;
+
+  /// `where` and the predicates with their commas; nothing when there are no predicates.
+  TokenStream to_tokens() const;
+};
+
+struct Generics {
+  std::optional<TokenTree> lt;   // `<`, absent when no parameter list was written
+  std::optional<TokenTree> gt;   // `>`
+  std::vector<GenericParam> params;
+  std::optional<WhereClause> where_clause;
+
+  bool has_type_params() const;
+  bool has_lifetime_params() const;
+};
+
+/// A field of a struct, union or variant.
+struct ParsedField {
+  std::vector<Attribute> attrs;
+  TokenStream vis;
+  std::optional<Ident> ident;   // named fields
+  Type ty;
+  Span first, last;             // first and last token of the field (attributes included)
+};
+
+struct ParsedFields {
+  enum class Kind : uint8_t { Named, Unnamed, Unit };
+  Kind kind = Kind::Unit;
+  std::vector<ParsedField> fields;
+  Span span;                    // the braces or parentheses; call-site for Unit
+};
+
+struct ParsedVariant {
+  std::vector<Attribute> attrs;
+  Ident ident;
+  ParsedFields fields;
+  TokenStream discriminant;     // the expression after `=`, empty when none
+  Span first, last;             // first and last token (attributes included)
+};
+
+/// A struct, enum or union declaration: the parsed item.
+struct ParsedItem {
+  enum class Kind : uint8_t { Struct, Enum, Union };
+  std::vector<Attribute> attrs;
+  TokenStream vis;
+  Kind kind = Kind::Struct;
+  TokenTree keyword;
+  Ident ident;
+  Generics generics;
+  ParsedFields fields;                 // Struct, Union
+  std::vector<ParsedVariant> variants; // Enum
+  Span first, last;              // first and last token of the whole item
+};
+
+/// A position in a token stream, with the span that "unexpected end of input" errors point at
+/// (the closing delimiter of the group being parsed, or call-site at the top level).
+class Cursor {
+ public:
+  Cursor(const TokenStream& tokens, Span end_span = Span::call_site(), size_t pos = 0)
+      : tokens_(&tokens), end_span_(end_span), pos_(pos) {}
+
+  bool eof() const { return pos_ >= tokens_->size(); }
+  /// The token `n` ahead of the position, or null past the end.
+  const TokenTree* peek(size_t n = 0) const;
+  /// Returns the current token and moves past it (call only when not at eof).
+  const TokenTree& next();
+  void advance(size_t n = 1) { pos_ += n; }
+  size_t pos() const { return pos_; }
+  void set_pos(size_t pos) { pos_ = pos; }
+  const TokenStream& stream() const { return *tokens_; }
+  Span end_span() const { return end_span_; }
+  /// The span of the current token, or the end span at eof.
+  Span span() const;
+
+  /// The puncts at the position spell `op`, joint between characters (the last may be alone).
+  bool peek_punct(std::string_view op) const;
+  /// The current token is the non-raw identifier `word`.
+  bool peek_keyword(std::string_view word) const;
+  /// A lifetime (`'` joint, then an identifier) is at the position.
+  bool peek_lifetime() const;
+
+  /// An error at the current token, or "unexpected end of input, " + message at the end span.
+  SpannedError error(std::string_view message) const;
+  /// The tokens from `from` up to the current position.
+  TokenStream since(size_t from) const;
+
+ private:
+  const TokenStream* tokens_;
+  Span end_span_;
+  size_t pos_;
+};
+
+/// Collects what may come next and reports "expected one of: a, b, c" (or "expected a" for one
+/// alternative) when none matched.
+class Lookahead {
+ public:
+  explicit Lookahead(const Cursor& cursor) : cursor_(&cursor) {}
+  /// Records `display` as expected and returns whether `matches`.
+  bool peek(bool matches, std::string_view display);
+  SpannedError error() const;
+
+ private:
+  const Cursor* cursor_;
+  std::vector<std::string> expected_;
+};
+
+/// item: attrs vis (struct | enum | union) ident generics body
+/// Parses the whole stream as one item; leftover tokens are an error.
+Result<ParsedItem> parse_item(const TokenStream& tokens);
+/// Outer attributes `#[...]` at the cursor (none is fine).
+Result<std::vector<Attribute>> parse_outer_attrs(Cursor& cursor);
+/// A type; with `allow_plus` false, a top-level `dyn A + B` stops before the `+`.
+Result<Type> parse_type(Cursor& cursor, bool allow_plus = true);
+/// A path in expression position (turbofish generics, optional `<Q as Trait>::` qualification).
+Result<ExprPath> parse_expr_path(Cursor& cursor);
+/// `::<args>` at the cursor, with the args parsed as generic arguments.
+Result<std::vector<GenericArgument>> parse_turbofish(Cursor& cursor);
+/// Generic arguments between `<` and `>` (the cursor is at the `<`).
+Result<std::vector<GenericArgument>> parse_angle_bracketed_args(Cursor& cursor);
+
+/// The printed text of a type, e.g. for tests.
+std::string to_string(const Type& ty);
+
+}  // namespace faultline

@@ -1,0 +1,182 @@
+// The token model: the engine's mirror of the compiler's proc-macro tokens.
+//
+// A token tree is an identifier, a punctuation character, a literal or a delimited group, held by
+// value. Multi-character operators are single-character puncts with joint spacing, and a lifetime
+// `'a` is the punct `'` (joint) followed by the identifier `a`, exactly as the compiler hands them
+// over. A span is a 32-bit handle into the SpanTable of the current expansion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace faultline {
+
+/// A handle to a span. Id 0 is the call-site span; other ids name input spans or spans derived
+/// during the expansion, all recorded in the current SpanTable.
+struct Span {
+  uint32_t id = 0;
+
+  /// The call-site span: resolves names as code written at the macro's use site.
+  static constexpr Span call_site() { return Span{0}; }
+  friend bool operator==(Span a, Span b) { return a.id == b.id; }
+  friend bool operator!=(Span a, Span b) { return a.id != b.id; }
+};
+
+enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
+enum class Spacing : uint8_t { Alone, Joint };
+enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
+
+/// An identifier; `text` never carries the `r#` prefix, `raw` records it.
+struct Ident {
+  std::string text;
+  bool raw = false;
+  Span span;
+
+  /// The text as written: `r#` + text for a raw identifier.
+  std::string written() const { return raw ? "r#" + text : text; }
+};
+
+class TokenStream;
+struct TokenTree;
+
+/// An ordered sequence of token trees, with an append API for building output.
+class TokenStream {
+ public:
+  TokenStream() = default;
+
+  bool empty() const;
+  size_t size() const;
+  const TokenTree& operator[](size_t i) const;
+  TokenTree& operator[](size_t i);
+  std::vector<TokenTree>::const_iterator begin() const;
+  std::vector<TokenTree>::const_iterator end() const;
+  const std::vector<TokenTree>& trees() const { return trees_; }
+  std::vector<TokenTree>& trees() { return trees_; }
+
+  /// Appends one token tree.
+  TokenStream& push(TokenTree tree);
+  /// Appends every tree of `other`.
+  TokenStream& extend(const TokenStream& other);
+  TokenStream& extend(TokenStream&& other);
+  /// Appends an identifier; a leading `r#` in `text` makes it raw.
+  TokenStream& ident(std::string_view text, Span span = Span::call_site());
+  TokenStream& ident(const Ident& ident);
+  /// Appends the characters of `op` as puncts, every one but the last joint; the last is alone.
+  TokenStream& punct(std::string_view op, Span span = Span::call_site());
+  /// Like punct, but the last character is joint too (e.g. the `'` of a lifetime).
+  TokenStream& punct_joint(std::string_view op, Span span = Span::call_site());
+  /// Appends a lifetime `'name` (name without the apostrophe).
+  TokenStream& lifetime(std::string_view name, Span span = Span::call_site());
+  /// Appends a literal given by its source text, e.g. `"text"`, `0`, `1u8`.
+  TokenStream& literal(std::string_view repr, Span span = Span::call_site());
+  /// Appends a delimited group; its open, close and whole spans are all `span`.
+  TokenStream& group(Delimiter delimiter, TokenStream inner, Span span = Span::call_site());
+
+ private:
+  std::vector<TokenTree> trees_;
+};
+
+/// One token tree. Only the members of its kind are meaningful.
+struct TokenTree {
+  TokenKind kind = TokenKind::Punct;
+  /// The token's span; for a group, the span of the whole group.
+  Span span;
+  /// Ident: the bare text. Literal: the literal's source text, suffix included.
+  std::string text;
+  /// Ident: written with `r#`.
+  bool raw = false;
+  /// Punct: the character and whether it is joined to the next punct.
+  char ch = 0;
+  Spacing spacing = Spacing::Alone;
+  /// Group: delimiter, contents and the spans of the opening and closing delimiters.
+  Delimiter delimiter = Delimiter::None;
+  TokenStream stream;
+  Span span_open;
+  Span span_close;
+
+  static TokenTree make_ident(std::string text, bool raw, Span span);
+  static TokenTree make_ident(const Ident& ident) {
+    return make_ident(ident.text, ident.raw, ident.span);
+  }
+  static TokenTree make_punct(char ch, Spacing spacing, Span span);
+  static TokenTree make_literal(std::string repr, Span span);
+  static TokenTree make_group(Delimiter delimiter, TokenStream stream, Span span, Span open,
+                              Span close);
+
+  bool is_ident() const { return kind == TokenKind::Ident; }
+  bool is_punct() const { return kind == TokenKind::Punct; }
+  bool is_literal() const { return kind == TokenKind::Literal; }
+  bool is_group() const { return kind == TokenKind::Group; }
+  /// A non-raw identifier with exactly this text (keywords are matched this way).
+  bool is_keyword(std::string_view word) const { return is_ident() && !raw && text == word; }
+  bool is_punct(char c) const { return is_punct() && ch == c; }
+  bool is_group(Delimiter d) const { return is_group() && delimiter == d; }
+  /// The identifier view of an ident token.
+  Ident as_ident() const { return Ident{text, raw, span}; }
+};
+
+inline bool TokenStream::empty() const { return trees_.empty(); }
+inline size_t TokenStream::size() const { return trees_.size(); }
+inline const TokenTree& TokenStream::operator[](size_t i) const { return trees_[i]; }
+inline TokenTree& TokenStream::operator[](size_t i) { return trees_[i]; }
+inline std::vector<TokenTree>::const_iterator TokenStream::begin() const { return trees_.begin(); }
+inline std::vector<TokenTree>::const_iterator TokenStream::end() const { return trees_.end(); }
+
+/// Where a span points: what the SpanTable knows about one id.
+struct SpanInfo {
+  enum class Kind : uint8_t {
+    CallSite,   // id 0
+    Input,      // a span of the compiler's input, known only by its id
+    Source,     // a span of text lexed by the engine (tests, CLI): positions below
+    LocatedAt,  // resolution of `a`, source location of `b`
+    Join,       // join of `a` and `b` when the compiler can, else `c`
+  };
+  Kind kind = Kind::CallSite;
+  uint32_t a = 0, b = 0, c = 0;
+  /// Source spans: 1-based line and column of the first character, and of one past the last.
+  uint32_t line = 0, column = 0, end_line = 0, end_column = 0;
+};
+
+/// The spans of one expansion: input spans, lexed source spans and derived spans.
+class SpanTable {
+ public:
+  SpanTable();
+
+  /// Registers an opaque input span and returns its id (ids of the compiler's input).
+  Span add_input();
+  /// Registers a source span of lexed text.
+  Span add_source(uint32_t line, uint32_t column, uint32_t end_line, uint32_t end_column);
+  /// A span with the name resolution of `resolution` and the source location of `location`.
+  Span located_at(Span resolution, Span location);
+  /// The join of `a` and `b` where the compiler can join spans, otherwise `fallback`.
+  Span join(Span a, Span b, Span fallback);
+
+  const SpanInfo& info(Span span) const;
+  size_t size() const { return infos_.size(); }
+  /// The source span that decides where `span` is shown (follows LocatedAt locations and Join
+  /// fallbacks); the call-site span when it leads to no source span.
+  SpanInfo location(Span span) const;
+
+ private:
+  std::vector<SpanInfo> infos_;
+};
+
+/// The span table that new spans of the running expansion go into. Each expansion installs its
+/// own with SpanTableScope; outside any scope a per-thread default table is used.
+SpanTable& current_spans();
+
+/// Installs a span table as current for its lifetime and restores the previous one after.
+class SpanTableScope {
+ public:
+  explicit SpanTableScope(SpanTable& table);
+  ~SpanTableScope();
+  SpanTableScope(const SpanTableScope&) = delete;
+  SpanTableScope& operator=(const SpanTableScope&) = delete;
+
+ private:
+  SpanTable* previous_;
+};
+
+}  // namespace faultline
