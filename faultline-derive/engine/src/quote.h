@@ -21,9 +21,12 @@ struct Hole {
   std::string_view name;
   TokenStream tokens;
 
-  Hole(std::string_view name, TokenStream tokens) : name(name), tokens(std::move(tokens)) {}
-  Hole(std::string_view name, TokenTree tree) : name(name) { tokens.push(std::move(tree)); }
-  Hole(std::string_view name, const Ident& ident) : name(name) { tokens.ident(ident); }
+  Hole(std::string_view hole_name, TokenStream hole_tokens)
+      : name(hole_name), tokens(std::move(hole_tokens)) {}
+  Hole(std::string_view hole_name, TokenTree tree) : name(hole_name) {
+    tokens.push(std::move(tree));
+  }
+  Hole(std::string_view hole_name, const Ident& ident) : name(hole_name) { tokens.ident(ident); }
 };
 
 /// The template's tokens with call-site spans and its holes filled.

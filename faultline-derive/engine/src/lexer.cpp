@@ -1,0 +1,7 @@
+#include "lexer.h"
+
+namespace faultline {
+
+Result<TokenStream> lex(std::string_view, LexSpans, Span) { return TokenStream{}; }
+
+}  // namespace faultline
