@@ -1,45 +1,159 @@
 #include "ast.h"
 
+#include <utility>
+
+#include "fmt.h"
 #include "generics.h"
 
 namespace faultline {
 
-ContainerKind container_kind_from_struct(const ParsedFields&) { return ContainerKind::Struct; }
-ContainerKind container_kind_from_variant(const ParsedVariant&) {
-  return ContainerKind::StructVariant;
+ContainerKind container_kind_from_struct(const ParsedFields& body) {
+  switch (body.kind) {
+    case ParsedFields::Kind::Named:
+      return ContainerKind::Struct;
+    case ParsedFields::Kind::Unnamed:
+      return ContainerKind::TupleStruct;
+    case ParsedFields::Kind::Unit:
+      break;
+  }
+  return ContainerKind::UnitStruct;
 }
-std::string_view text(ContainerKind) { return "struct"; }
 
-Result<Field> Field::from_parsed(uint32_t, const ParsedField& field, const ParamsInScope&) {
+ContainerKind container_kind_from_variant(const ParsedVariant& variant) {
+  switch (variant.fields.kind) {
+    case ParsedFields::Kind::Named:
+      return ContainerKind::StructVariant;
+    case ParsedFields::Kind::Unnamed:
+      return ContainerKind::TupleVariant;
+    case ParsedFields::Kind::Unit:
+      break;
+  }
+  return ContainerKind::UnitVariant;
+}
+
+std::string_view text(ContainerKind kind) {
+  switch (kind) {
+    case ContainerKind::Struct:
+      return "struct";
+    case ContainerKind::TupleStruct:
+      return "tuple struct";
+    case ContainerKind::UnitStruct:
+      return "unit struct";
+    case ContainerKind::StructVariant:
+      return "struct variant";
+    case ContainerKind::TupleVariant:
+      return "tuple variant";
+    case ContainerKind::UnitVariant:
+      break;
+  }
+  return "unit variant";
+}
+
+Result<Field> Field::from_parsed(uint32_t position, const ParsedField& field,
+                                 const ParamsInScope& scope) {
+  FL_TRY_ASSIGN(Attrs attrs, get(field.attrs));
   Field out;
   out.syntax = &field;
+  out.attrs = std::move(attrs);
+  // An unnamed member has no token of its own to point at, so it resolves at the call site.
+  out.member = field.ident ? MemberUnraw::named(IdentUnraw(*field.ident))
+                           : MemberUnraw::unnamed(position, Span::call_site());
   out.ty = &field.ty;
+  out.mentions_type_param = scope.intersects(field.ty);
   return out;
 }
 
-Result<std::vector<Field>> Field::multiple_from_parsed(const ParsedFields&,
-                                                       const ParamsInScope&) {
-  return std::vector<Field>{};
+Result<std::vector<Field>> Field::multiple_from_parsed(const ParsedFields& fields,
+                                                       const ParamsInScope& scope) {
+  std::vector<Field> out;
+  out.reserve(fields.fields.size());
+  uint32_t position = 0;
+  for (const ParsedField& field : fields.fields) {
+    FL_TRY_ASSIGN(Field model, Field::from_parsed(position, field, scope));
+    out.push_back(std::move(model));
+    ++position;
+  }
+  return out;
 }
 
-Result<Variant> Variant::from_parsed(const ParsedVariant& variant, const ParamsInScope&) {
+Result<Variant> Variant::from_parsed(const ParsedVariant& variant, const ParamsInScope& scope) {
+  FL_TRY_ASSIGN(Attrs attrs, get(variant.attrs));
   Variant out;
   out.syntax = &variant;
+  out.attrs = std::move(attrs);
+  out.ident = variant.ident;
+  FL_TRY_ASSIGN(out.fields, Field::multiple_from_parsed(variant.fields, scope));
   return out;
 }
 
-Result<Struct> Struct::from_parsed(const ParsedItem& item, const ParsedFields&) {
+Result<Struct> Struct::from_parsed(const ParsedItem& item, const ParsedFields& body) {
+  FL_TRY_ASSIGN(Attrs attrs, get(item.attrs));
+  const ParamsInScope scope(item.generics);
+  FL_TRY_ASSIGN(std::vector<Field> fields, Field::multiple_from_parsed(body, scope));
+  if (attrs.display) {
+    FL_TRY(expand_shorthand(*attrs.display, fields, container_kind_from_struct(body)));
+  }
   Struct out;
   out.syntax = &item;
+  out.attrs = std::move(attrs);
+  out.ident = item.ident;
+  out.generics = &item.generics;
+  out.fields = std::move(fields);
   return out;
 }
+
+namespace {
+
+// A variant that says nothing about its message takes the enum's message, `transparent` and `fmt`
+// together; one that says anything keeps only its own. Field roles are never passed down.
+void inherit_display(Attrs& variant, const Attrs& enum_attrs) {
+  if (variant.display || variant.transparent || variant.fmt) return;
+  variant.display = enum_attrs.display;
+  variant.transparent = enum_attrs.transparent;
+  variant.fmt = enum_attrs.fmt;
+}
+
+}  // namespace
 
 Result<Enum> Enum::from_parsed(const ParsedItem& item) {
+  FL_TRY_ASSIGN(Attrs attrs, get(item.attrs));
+  const ParamsInScope scope(item.generics);
+  std::vector<Variant> variants;
+  variants.reserve(item.variants.size());
+  for (const ParsedVariant& parsed : item.variants) {
+    FL_TRY_ASSIGN(Variant variant, Variant::from_parsed(parsed, scope));
+    inherit_display(variant.attrs, attrs);
+    // An inherited message is rewritten against this variant's own fields.
+    if (variant.attrs.display) {
+      FL_TRY(expand_shorthand(*variant.attrs.display, variant.fields,
+                              container_kind_from_variant(parsed)));
+    }
+    variants.push_back(std::move(variant));
+  }
   Enum out;
   out.syntax = &item;
+  out.attrs = std::move(attrs);
+  out.ident = item.ident;
+  out.generics = &item.generics;
+  out.variants = std::move(variants);
   return out;
 }
 
-Result<Input> Input::from_parsed(const ParsedItem&) { return Input{}; }
+Result<Input> Input::from_parsed(const ParsedItem& item) {
+  Input input;
+  switch (item.kind) {
+    case ParsedItem::Kind::Struct: {
+      FL_TRY_ASSIGN(input.struct_, Struct::from_parsed(item, item.fields));
+      return input;
+    }
+    case ParsedItem::Kind::Enum: {
+      FL_TRY_ASSIGN(input.enum_, Enum::from_parsed(item));
+      return input;
+    }
+    case ParsedItem::Kind::Union:
+      break;
+  }
+  return SpannedError::over(item.first, item.last, "union as errors are not supported");
+}
 
 }  // namespace faultline

@@ -11,12 +11,16 @@
 
 namespace faultline {
 
+enum class Trait : uint8_t;
+
 /// The identifiers of an item's type parameters (not lifetimes, not consts).
 class ParamsInScope {
  public:
+  /// Collects the type parameters of `generics`.
   explicit ParamsInScope(const Generics& generics);
   /// The type mentions one of the parameters (as crawl decides).
   bool intersects(const Type& ty) const;
+  /// Sets `found` when the walk meets a parameter; never clears it.
   void crawl(const Type& ty, bool& found) const;
 
  private:
@@ -27,7 +31,16 @@ class ParamsInScope {
 class InferredBounds {
  public:
   InferredBounds() = default;
+  /// Records `bound` for `ty`; a type or bound that prints like an earlier one is merged.
   void insert(const TokenStream& ty, const TokenStream& bound);
+  /// Records `::core::fmt::$Trait` for `ty`.
+  void insert(const TokenStream& ty, Trait bound);
+  /// Records `bound` for the type as written.
+  void insert(const Type& ty, const TokenStream& bound);
+  /// Records `::core::fmt::$Trait` for the type as written.
+  void insert(const Type& ty, Trait bound);
+  /// Records `::core::fmt::$Trait` for `Self` (call-site span).
+  void insert_self(Trait bound);
   /// The item's where clause, then one predicate per inserted type; prints nothing when empty.
   TokenStream augment_where_clause(const Generics& generics) const;
 

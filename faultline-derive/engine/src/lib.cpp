@@ -1,7 +1,16 @@
 #include "lib.h"
 
+#include "error.h"
+#include "expand.h"
+#include "syntax.h"
+
 namespace faultline {
 
-TokenStream derive_error(const TokenStream&) { return {}; }
+// Without a parsed item there is nothing to name in stub impls, so a parse error stands alone.
+TokenStream derive_error(const TokenStream& input) {
+  Result<ParsedItem> item = parse_item(input);
+  if (!item.ok()) return to_compile_error(item.error());
+  return derive(item.value());
+}
 
 }  // namespace faultline
