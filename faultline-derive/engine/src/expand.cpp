@@ -1,7 +1,13 @@
 #include "expand.h"
 
+#include <set>
+#include <string>
 #include <utility>
 
+#include "attr.h"
+#include "fallback.h"
+#include "generics.h"
+#include "prop.h"
 #include "quote.h"
 
 namespace faultline {
@@ -126,27 +132,529 @@ Ident call_site_ident(const Ident& ident) {
                current_spans().located_at(Span::call_site(), ident.span)};
 }
 
-TokenStream derive(const ParsedItem&) { return {}; }
+namespace {
 
-Result<TokenStream> try_expand(const ParsedItem&) { return TokenStream{}; }
+Hole private_hole() { return Hole("private", private_marker()); }
 
-TokenStream impl_struct(Struct) { return {}; }
+// `self.$member` and patterns name a field by its token form: an identifier or an index.
+TokenStream member_tokens(const Field& field) {
+  TokenStream tokens;
+  tokens.push(field.member.to_token());
+  return tokens;
+}
 
-TokenStream impl_enum(Enum) { return {}; }
+// The variable that `fields_pat` binds for a field: its local name, or `_N` for index N.
+Ident field_binding(const Field& field) {
+  if (field.member.is_named()) return field.member.ident().to_local();
+  return Ident{"_" + std::to_string(field.member.index()), false, field.member.span()};
+}
+
+Ident local(std::string_view name) { return Ident{std::string(name), false, Span::call_site()}; }
+
+TokenStream variant_path(const Ident& ty, const Ident& variant) {
+  return quote("$ty::$variant", {{"ty", ty}, {"variant", variant}});
+}
+
+TokenStream source_method(TokenStream body) {
+  return quote(R"rs(
+      fn source(&self) -> ::core::option::Option<&(dyn ::faultline::$private::Error + 'static)> {
+          use ::faultline::$private::AsDynError as _;
+          $body
+      })rs",
+               {private_hole(), {"body", std::move(body)}});
+}
+
+TokenStream provide_method(TokenStream body) {
+  return quote(R"rs(
+      fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
+          $body
+      })rs",
+               {{"body", std::move(body)}});
+}
+
+TokenStream error_impl(const SplitGenerics& generics, const Ident& ty, TokenStream where_clause,
+                       TokenStream body) {
+  return quote(R"rs(
+      #[allow(unused_qualifications)]
+      #[automatically_derived]
+      impl $impl_generics ::faultline::$private::Error for $ty $ty_generics $where_clause {
+          $body
+      })rs",
+               {{"impl_generics", generics.impl_generics},
+                {"ty", ty},
+                {"ty_generics", generics.ty_generics},
+                {"where_clause", std::move(where_clause)},
+                private_hole(),
+                {"body", std::move(body)}});
+}
+
+// (Self, Debug) then (Self, Display): a generic type is an error only where it can be printed.
+void insert_self_bounds(const Generics& generics, InferredBounds& error_bounds) {
+  if (!generics.has_type_params()) return;
+  const TokenStream self_ty = quote("Self");
+  error_bounds.insert(self_ty, to_tokens(Trait::Debug));
+  error_bounds.insert(self_ty, to_tokens(Trait::Display));
+}
+
+// One Display bound per (field, trait) the message needs, for fields whose type is generic.
+void insert_display_bounds(const std::set<std::pair<uint32_t, Trait>>& pairs,
+                           const std::vector<Field>& fields, InferredBounds& display_bounds) {
+  for (const auto& [index, trait] : pairs) {
+    if (index >= fields.size()) continue;
+    const Field& field = fields[index];
+    if (field.mentions_type_param) display_bounds.insert(field.ty->tokens, to_tokens(trait));
+  }
+}
+
+TokenStream error_source_bound() {
+  return quote("::faultline::$private::Error + 'static", {private_hole()});
+}
+
+TokenStream error_transparent_bound() {
+  return quote("::faultline::$private::Error", {private_hole()});
+}
+
+//   #[allow(deprecated, unused_qualifications, <lifetime lints>)]
+//   #[automatically_derived]
+//   impl<..> ::core::convert::From<FromTy> for Ty<..> where .. {
+//       #[allow(clippy::redundant_field_names)]
+//       fn from(source: FromTy) -> Self { Ty[::Variant] { .. } }
+//   }
+// The header carries the `#[from]` attribute's span, so type errors in the conversion point
+// at the attribute.
+TokenStream from_impl(const SplitGenerics& split, const Generics& generics, const Ident& ty,
+                      const Ident* variant, const Field& from_field,
+                      const Field* backtrace_field) {
+  const Span from_span = from_field.attrs.from ? from_field.attrs.from->span : Span::call_site();
+  const TokenStream from_ty = unoptional_type(*from_field.ty);
+  const Ident source_var{"source", false, from_span};
+  TokenStream path = variant ? variant_path(ty, *variant) : TokenStream().ident(ty);
+  TokenStream conversion = quote(R"rs(
+      #[allow(clippy::redundant_field_names)]
+      fn from($source: $from_ty) -> Self { $path $from_body })rs",
+                                 {{"source", source_var},
+                                  {"from_ty", from_ty},
+                                  {"path", std::move(path)},
+                                  {"from_body", from_initializer(from_field, backtrace_field,
+                                                                 source_var)}});
+  TokenStream lifetime_lints;
+  if (generics.has_lifetime_params()) {
+    lifetime_lints = quote("clippy::elidable_lifetime_names, clippy::needless_lifetimes,");
+  }
+  TokenStream out = quote("#[allow(deprecated, unused_qualifications, $lifetime_lints)]",
+                          {{"lifetime_lints", std::move(lifetime_lints)}});
+  out.extend(quote_spanned(from_span, R"rs(
+      #[automatically_derived]
+      impl $impl_generics ::core::convert::From<$from_ty> for $ty $ty_generics $where_clause {
+          $conversion
+      })rs",
+                           {{"impl_generics", split.impl_generics},
+                            {"from_ty", from_ty},
+                            {"ty", ty},
+                            {"ty_generics", split.ty_generics},
+                            {"where_clause", split.where_clause},
+                            {"conversion", std::move(conversion)}}));
+  return out;
+}
+
+// `request.provide_ref::<Backtrace>(..)` for the backtrace bound to `place` (`&self.bt` or a
+// pattern binding); an optional backtrace is offered only when it is `Some`.
+TokenStream self_provide(const Field& backtrace_field, TokenStream place) {
+  if (type_is_option(*backtrace_field.ty)) {
+    return quote(R"rs(
+        if let ::core::option::Option::Some(backtrace) = $place {
+            request.provide_ref::<::faultline::$private::Backtrace>(backtrace);
+        })rs",
+                 {{"place", std::move(place)}, private_hole()});
+  }
+  return quote("request.provide_ref::<::faultline::$private::Backtrace>($place);",
+               {{"place", std::move(place)}, private_hole()});
+}
+
+// --- struct ---
+
+// The body of `source`, inserting the bound the source expression needs.
+std::optional<TokenStream> struct_source_body(const Struct& input, InferredBounds& error_bounds) {
+  if (input.attrs.transparent) {
+    if (input.fields.empty()) return std::nullopt;
+    const Field& only = input.fields[0];
+    if (only.mentions_type_param) error_bounds.insert(only.ty->tokens, error_transparent_bound());
+    return quote_spanned(input.attrs.transparent->span,
+                         "::faultline::$private::Error::source(self.$member.as_dyn_error())",
+                         {private_hole(), {"member", member_tokens(only)}});
+  }
+  const Field* source = input.source_field();
+  if (!source) return std::nullopt;
+  if (source->mentions_type_param) {
+    error_bounds.insert(unoptional_type(*source->ty), error_source_bound());
+  }
+  TokenStream asref;
+  if (type_is_option(*source->ty)) asref = quote_spanned(source->member.span(), ".as_ref()?");
+  TokenStream dyn_error =
+      quote_spanned(source->source_span(), "self.$source $asref.as_dyn_error()",
+                    {{"source", member_tokens(*source)}, {"asref", std::move(asref)}});
+  return quote("::core::option::Option::Some($dyn_error)", {{"dyn_error", std::move(dyn_error)}});
+}
+
+std::optional<TokenStream> struct_provide_body(const Struct& input) {
+  const Field* backtrace = input.backtrace_field();
+  if (!backtrace) return std::nullopt;
+  const TokenStream backtrace_place = quote("&self.$member", {{"member", member_tokens(*backtrace)}});
+  const Field* source = input.source_field();
+  if (!source) return self_provide(*backtrace, backtrace_place);
+
+  // The source is asked first: a backtrace it captured deeper down is the more useful one.
+  const Span span = source->member.span();
+  TokenStream body = quote("use ::faultline::$private::FaultlineProvide as _;", {private_hole()});
+  if (type_is_option(*source->ty)) {
+    body.extend(quote_spanned(span, R"rs(
+        if let ::core::option::Option::Some(source) = &self.$source {
+            source.faultline_provide($request);
+        })rs",
+                              {{"source", member_tokens(*source)}, {"request", local("request")}}));
+  } else {
+    body.extend(quote_spanned(span, "self.$source.faultline_provide($request);",
+                              {{"source", member_tokens(*source)}, {"request", local("request")}}));
+  }
+  if (source->member != backtrace->member) body.extend(self_provide(*backtrace, backtrace_place));
+  return body;
+}
+
+}  // namespace
+
+TokenStream derive(const ParsedItem& item) {
+  Result<TokenStream> expanded = try_expand(item);
+  if (expanded.ok()) return expanded.take();
+  return fallback::expand(item, expanded.take_error());
+}
+
+Result<TokenStream> try_expand(const ParsedItem& item) {
+  FL_TRY_ASSIGN(Input input, Input::from_parsed(item));
+  FL_TRY(input.validate());
+  if (input.struct_) return impl_struct(std::move(*input.struct_));
+  if (input.enum_) return impl_enum(std::move(*input.enum_));
+  return SpannedError::over(item.first, item.last,
+                            "internal error in faultline-derive: the item is neither a struct "
+                            "nor an enum");
+}
+
+TokenStream impl_struct(Struct input) {
+  const Generics& generics = *input.generics;
+  const Ident ty = call_site_ident(input.ident);
+  const SplitGenerics split = split_for_impl(generics);
+  InferredBounds error_bounds;
+
+  TokenStream methods;
+  if (auto source_body = struct_source_body(input, error_bounds)) {
+    methods.extend(source_method(std::move(*source_body)));
+  }
+  if (auto provide_body = struct_provide_body(input)) {
+    methods.extend(provide_method(std::move(*provide_body)));
+  }
+
+  std::set<std::pair<uint32_t, Trait>> display_pairs;
+  std::optional<TokenStream> display_body;
+  if (input.attrs.transparent && !input.fields.empty()) {
+    display_pairs.insert({0, Trait::Display});
+    display_body = quote("::core::fmt::Display::fmt(&self.$member, __formatter)",
+                         {{"member", member_tokens(input.fields[0])}});
+  } else if (input.attrs.display) {
+    const Display& display = *input.attrs.display;
+    display_pairs = display.field_bounds;
+    display_body = use_as_display(display.needs_as_display).value_or(TokenStream());
+    display_body->extend(quote(R"rs(
+        #[allow(unused_variables, deprecated)]
+        let Self $pat = self;
+        $display)rs",
+                               {{"pat", fields_pat(input.fields)}, {"display", display.to_tokens()}}));
+  }
+
+  TokenStream display_impl;
+  if (display_body) {
+    InferredBounds display_bounds;
+    insert_display_bounds(display_pairs, input.fields, display_bounds);
+    display_impl = quote(R"rs(
+        #[allow(unused_qualifications)]
+        #[automatically_derived]
+        impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where_clause {
+            #[allow(clippy::used_underscore_binding)]
+            fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+                $body
+            }
+        })rs",
+                         {{"impl_generics", split.impl_generics},
+                          {"ty", ty},
+                          {"ty_generics", split.ty_generics},
+                          {"where_clause", display_bounds.augment_where_clause(generics)},
+                          {"body", std::move(*display_body)}});
+  }
+
+  TokenStream from;
+  if (const Field* from_field = input.from_field()) {
+    from = from_impl(split, generics, ty, nullptr, *from_field, input.distinct_backtrace_field());
+  }
+
+  insert_self_bounds(generics, error_bounds);
+  TokenStream out =
+      error_impl(split, ty, error_bounds.augment_where_clause(generics), std::move(methods));
+  out.extend(std::move(display_impl));
+  out.extend(std::move(from));
+  return out;
+}
+
+namespace {
+
+// --- enum ---
+
+// `Ty::V {member: transparent} => ..,`, `Ty::V {src: source, ..} => Some(..),` or
+// `Ty::V {..} => None,`.
+TokenStream source_arm(const Ident& ty, const Variant& variant, InferredBounds& error_bounds) {
+  TokenStream path = variant_path(ty, variant.ident);
+  if (variant.attrs.transparent && !variant.fields.empty()) {
+    const Field& only = variant.fields[0];
+    if (only.mentions_type_param) error_bounds.insert(only.ty->tokens, error_transparent_bound());
+    TokenStream expr = quote_spanned(
+        variant.attrs.transparent->span,
+        "::faultline::$private::Error::source(transparent.as_dyn_error())", {private_hole()});
+    return quote("$path {$member: transparent} => $expr,",
+                 {{"path", std::move(path)}, {"member", member_tokens(only)}, {"expr", std::move(expr)}});
+  }
+  if (const Field* source = variant.source_field()) {
+    if (source->mentions_type_param) {
+      error_bounds.insert(unoptional_type(*source->ty), error_source_bound());
+    }
+    TokenStream asref;
+    if (type_is_option(*source->ty)) asref = quote_spanned(source->member.span(), ".as_ref()?");
+    TokenStream dyn_error =
+        quote_spanned(source->source_span(), "$source $asref.as_dyn_error()",
+                      {{"source", local("source")}, {"asref", std::move(asref)}});
+    return quote("$path {$member: source, ..} => ::core::option::Option::Some($dyn_error),",
+                 {{"path", std::move(path)},
+                  {"member", member_tokens(*source)},
+                  {"dyn_error", std::move(dyn_error)}});
+  }
+  return quote("$path {..} => ::core::option::Option::None,", {{"path", std::move(path)}});
+}
+
+// `source.faultline_provide(request);` for the pattern's `source` binding, spanned at `span`.
+TokenStream source_provide(const Field& source, Span span) {
+  if (type_is_option(*source.ty)) {
+    return quote_spanned(span, R"rs(
+        if let ::core::option::Option::Some(source) = $binding {
+            source.faultline_provide($request);
+        })rs",
+                         {{"binding", local("source")}, {"request", local("request")}});
+  }
+  return quote_spanned(span, "$binding.faultline_provide($request);",
+                       {{"binding", local("source")}, {"request", local("request")}});
+}
+
+TokenStream provide_arm(const Ident& ty, const Variant& variant) {
+  TokenStream path = variant_path(ty, variant.ident);
+  const Field* backtrace = variant.backtrace_field();
+  if (!backtrace) return quote("$path {..} => {}", {{"path", std::move(path)}});
+  const Field* source = variant.source_field();
+  const TokenStream backtrace_binding = quote("backtrace");
+  if (source && source->member == backtrace->member) {
+    // One field is both: delegating to it is all there is to do. (Binding it twice, once as
+    // `backtrace` and once as `source`, would not compile.)
+    return quote(R"rs(
+        $path {$backtrace: source, ..} => {
+            use ::faultline::$private::FaultlineProvide as _;
+            $source_provide
+        })rs",
+                 {{"path", std::move(path)},
+                  {"backtrace", member_tokens(*backtrace)},
+                  private_hole(),
+                  {"source_provide", source_provide(*source, backtrace->member.span())}});
+  }
+  if (source && !backtrace->attrs.backtrace) {
+    return quote(R"rs(
+        $path {$backtrace: backtrace, $source: source, ..} => {
+            use ::faultline::$private::FaultlineProvide as _;
+            $source_provide
+            $self_provide
+        })rs",
+                 {{"path", std::move(path)},
+                  {"backtrace", member_tokens(*backtrace)},
+                  {"source", member_tokens(*source)},
+                  private_hole(),
+                  {"source_provide", source_provide(*source, source->member.span())},
+                  {"self_provide", self_provide(*backtrace, backtrace_binding)}});
+  }
+  return quote("$path {$backtrace: backtrace, ..} => { $self_provide }",
+               {{"path", std::move(path)},
+                {"backtrace", member_tokens(*backtrace)},
+                {"self_provide", self_provide(*backtrace, backtrace_binding)}});
+}
+
+// `Ty::V pat => body,`, adding the bounds the body needs.
+TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds& display_bounds) {
+  std::set<std::pair<uint32_t, Trait>> display_pairs;
+  TokenStream body;
+  if (variant.attrs.display) {
+    const Display& display = *variant.attrs.display;
+    display_pairs = display.field_bounds;
+    body = display.to_tokens();
+    if (display.self_recursive) {
+      // The recursion guard is an item and a match arm takes only an expression: a block holds
+      // both, and the guard still warns at the user's format string.
+      body = TokenStream().group(Delimiter::Brace, std::move(body));
+    }
+  } else if (variant.attrs.fmt) {
+    TokenStream args;
+    for (const Field& field : variant.fields) args.ident(field_binding(field)).punct(",");
+    args.ident("__formatter");
+    body = variant.attrs.fmt->path.tokens;
+    body.group(Delimiter::Parenthesis, std::move(args));
+  } else if (!variant.fields.empty()) {
+    display_pairs.insert({0, Trait::Display});
+    body = quote("::core::fmt::Display::fmt($binding, __formatter)",
+                 {{"binding", field_binding(variant.fields[0])}});
+  } else {
+    // Validation admits no such variant; an unreachable arm keeps the match exhaustive anyway.
+    body = quote("::core::unreachable!()");
+  }
+  insert_display_bounds(display_pairs, variant.fields, display_bounds);
+  return quote("$path $pat => $body,", {{"path", variant_path(ty, variant.ident)},
+                                        {"pat", fields_pat(variant.fields)},
+                                        {"body", std::move(body)}});
+}
+
+}  // namespace
+
+TokenStream impl_enum(Enum input) {
+  const Generics& generics = *input.generics;
+  const Ident ty = call_site_ident(input.ident);
+  const SplitGenerics split = split_for_impl(generics);
+  InferredBounds error_bounds;
+
+  TokenStream methods;
+  if (input.has_source()) {
+    TokenStream arms;
+    for (const Variant& variant : input.variants) {
+      arms.extend(source_arm(ty, variant, error_bounds));
+    }
+    methods.extend(source_method(quote("#[allow(deprecated)] match self { $arms }",
+                                       {{"arms", std::move(arms)}})));
+  }
+  if (input.has_backtrace()) {
+    TokenStream arms;
+    for (const Variant& variant : input.variants) arms.extend(provide_arm(ty, variant));
+    methods.extend(provide_method(quote("#[allow(deprecated)] match self { $arms }",
+                                        {{"arms", std::move(arms)}})));
+  }
+
+  TokenStream display_impl;
+  if (input.has_display()) {
+    InferredBounds display_bounds;
+    bool needs_as_display = false;
+    TokenStream arms;
+    for (const Variant& variant : input.variants) {
+      if (variant.attrs.display && variant.attrs.display->needs_as_display) {
+        needs_as_display = true;
+      }
+      arms.extend(display_arm(ty, variant, display_bounds));
+    }
+    // Matching `*self` lets a match without arms type-check for an enum without variants.
+    TokenStream void_deref;
+    if (input.variants.empty()) void_deref.punct("*");
+    display_impl = quote(R"rs(
+        #[allow(unused_qualifications)]
+        #[automatically_derived]
+        impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where_clause {
+            fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+                $use_as_display
+                #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
+                match $void_deref self { $arms }
+            }
+        })rs",
+                         {{"impl_generics", split.impl_generics},
+                          {"ty", ty},
+                          {"ty_generics", split.ty_generics},
+                          {"where_clause", display_bounds.augment_where_clause(generics)},
+                          {"use_as_display", use_as_display(needs_as_display).value_or(TokenStream())},
+                          {"void_deref", std::move(void_deref)},
+                          {"arms", std::move(arms)}});
+  }
+
+  TokenStream from_impls;
+  for (const Variant& variant : input.variants) {
+    if (const Field* from_field = variant.from_field()) {
+      from_impls.extend(from_impl(split, generics, ty, &variant.ident, *from_field,
+                                  variant.distinct_backtrace_field()));
+    }
+  }
+
+  insert_self_bounds(generics, error_bounds);
+  TokenStream out =
+      error_impl(split, ty, error_bounds.augment_where_clause(generics), std::move(methods));
+  out.extend(std::move(display_impl));
+  out.extend(std::move(from_impls));
+  return out;
+}
 
 std::optional<TokenStream> use_as_display(bool needed) {
   if (!needed) return std::nullopt;
-  return quote("use ::faultline::$private::AsDisplay as _;", {{"private", private_marker()}});
+  return quote("use ::faultline::$private::AsDisplay as _;", {private_hole()});
 }
 
-const Type* type_parameter_of_option(const Type&) { return nullptr; }
+// Option<T> as a path type whose last segment is exactly `Option` with one type argument; what
+// comes before the last segment is not looked at.
+const Type* type_parameter_of_option(const Type& ty) {
+  if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
+  const PathSegment& last = ty.path.segments.back();
+  if (last.ident.raw || last.ident.text != "Option") return nullptr;
+  if (last.arguments != PathSegment::Arguments::AngleBracketed || last.args.size() != 1) {
+    return nullptr;
+  }
+  const GenericArgument& arg = last.args[0];
+  if (arg.kind != GenericArgument::Kind::Type || arg.ty.size() != 1) return nullptr;
+  return &arg.ty[0];
+}
 
-bool type_is_option(const Type&) { return false; }
+bool type_is_option(const Type& ty) { return type_parameter_of_option(ty) != nullptr; }
 
-TokenStream unoptional_type(const Type& ty) { return ty.tokens; }
+TokenStream unoptional_type(const Type& ty) {
+  const Type* inner = type_parameter_of_option(ty);
+  return inner ? inner->tokens : ty.tokens;
+}
 
-TokenStream fields_pat(const std::vector<Field>&) { return {}; }
+// `{}`, `{ a, b }` or `(_0, _1)`.
+TokenStream fields_pat(const std::vector<Field>& fields) {
+  TokenStream inner;
+  if (fields.empty()) return TokenStream().group(Delimiter::Brace, std::move(inner));
+  const bool named = fields[0].member.is_named();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) inner.punct(",");
+    if (named) {
+      inner.push(fields[i].member.to_token());
+    } else {
+      inner.ident(field_binding(fields[i]));
+    }
+  }
+  return TokenStream().group(named ? Delimiter::Brace : Delimiter::Parenthesis, std::move(inner));
+}
 
-TokenStream from_initializer(const Field&, const Field*, const Ident&) { return {}; }
-
+// `{ from: source, backtrace: From::from(Backtrace::capture()), }`, with `Some(..)` around
+// values that go into an optional field.
+TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
+                             const Ident& source_var) {
+  TokenStream some_source;
+  if (type_is_option(*from_field.ty)) {
+    some_source = quote("::core::option::Option::Some($source)", {{"source", source_var}});
+  } else {
+    some_source.ident(source_var);
+  }
+  TokenStream inner = quote("$member: $some_source,", {{"member", member_tokens(from_field)},
+                                                      {"some_source", std::move(some_source)}});
+  if (backtrace_field) {
+    const char* tmpl =
+        type_is_option(*backtrace_field->ty)
+            ? "$member: ::core::option::Option::Some(::faultline::$private::Backtrace::capture()),"
+            : "$member: ::core::convert::From::from(::faultline::$private::Backtrace::capture()),";
+    inner.extend(quote(tmpl, {{"member", member_tokens(*backtrace_field)}, private_hole()}));
+  }
+  return TokenStream().group(Delimiter::Brace, std::move(inner));
+}
 }  // namespace faultline
