@@ -16,7 +16,9 @@ namespace {
 
 // The comma that separates the lifetimes from the other parameters when the last lifetime was
 // written without one.
-TokenTree call_site_comma() { return TokenTree::make_punct(',', Spacing::Alone, Span::call_site()); }
+TokenTree call_site_comma() {
+  return TokenTree::make_punct(',', Spacing::Alone, Span::call_site());
+}
 
 // The tokens of `param.tokens` from `from` on, `count` of them, when they are all there.
 bool copy_written(const GenericParam& param, size_t from, size_t count, TokenStream& out) {
@@ -114,10 +116,10 @@ SplitGenerics split_for_impl(const Generics& generics) {
     }
   }
 
-  const TokenTree lt = generics.lt ? *generics.lt
-                                   : TokenTree::make_punct('<', Spacing::Alone, Span::call_site());
-  const TokenTree gt = generics.gt ? *generics.gt
-                                   : TokenTree::make_punct('>', Spacing::Alone, Span::call_site());
+  const TokenTree lt =
+      generics.lt ? *generics.lt : TokenTree::make_punct('<', Spacing::Alone, Span::call_site());
+  const TokenTree gt =
+      generics.gt ? *generics.gt : TokenTree::make_punct('>', Spacing::Alone, Span::call_site());
   split.impl_generics.push(lt).extend(std::move(impl_params)).push(gt);
   split.ty_generics.push(lt).extend(std::move(ty_params)).push(gt);
   return split;
@@ -128,8 +130,7 @@ TokenTree private_marker() {
 }
 
 Ident call_site_ident(const Ident& ident) {
-  return Ident{ident.text, ident.raw,
-               current_spans().located_at(Span::call_site(), ident.span)};
+  return Ident{ident.text, ident.raw, current_spans().located_at(Span::call_site(), ident.span)};
 }
 
 namespace {
@@ -223,20 +224,19 @@ TokenStream error_transparent_bound() {
 // The header carries the `#[from]` attribute's span, so type errors in the conversion point
 // at the attribute.
 TokenStream from_impl(const SplitGenerics& split, const Generics& generics, const Ident& ty,
-                      const Ident* variant, const Field& from_field,
-                      const Field* backtrace_field) {
+                      const Ident* variant, const Field& from_field, const Field* backtrace_field) {
   const Span from_span = from_field.attrs.from ? from_field.attrs.from->span : Span::call_site();
   const TokenStream from_ty = unoptional_type(*from_field.ty);
   const Ident source_var{"source", false, from_span};
   TokenStream path = variant ? variant_path(ty, *variant) : TokenStream().ident(ty);
-  TokenStream conversion = quote(R"rs(
+  TokenStream conversion =
+      quote(R"rs(
       #[allow(clippy::redundant_field_names)]
       fn from($source: $from_ty) -> Self { $path $from_body })rs",
-                                 {{"source", source_var},
-                                  {"from_ty", from_ty},
-                                  {"path", std::move(path)},
-                                  {"from_body", from_initializer(from_field, backtrace_field,
-                                                                 source_var)}});
+            {{"source", source_var},
+             {"from_ty", from_ty},
+             {"path", std::move(path)},
+             {"from_body", from_initializer(from_field, backtrace_field, source_var)}});
   TokenStream lifetime_lints;
   if (generics.has_lifetime_params()) {
     lifetime_lints = quote("clippy::elidable_lifetime_names, clippy::needless_lifetimes,");
@@ -299,7 +299,8 @@ std::optional<TokenStream> struct_source_body(const Struct& input, InferredBound
 std::optional<TokenStream> struct_provide_body(const Struct& input) {
   const Field* backtrace = input.backtrace_field();
   if (!backtrace) return std::nullopt;
-  const TokenStream backtrace_place = quote("&self.$member", {{"member", member_tokens(*backtrace)}});
+  const TokenStream backtrace_place =
+      quote("&self.$member", {{"member", member_tokens(*backtrace)}});
   const Field* source = input.source_field();
   if (!source) return self_provide(*backtrace, backtrace_place);
 
@@ -362,11 +363,12 @@ TokenStream impl_struct(Struct input) {
     const Display& display = *input.attrs.display;
     display_pairs = display.field_bounds;
     display_body = use_as_display(display.needs_as_display).value_or(TokenStream());
-    display_body->extend(quote(R"rs(
+    display_body->extend(
+        quote(R"rs(
         #[allow(unused_variables, deprecated)]
         let Self $pat = self;
         $display)rs",
-                               {{"pat", fields_pat(input.fields)}, {"display", display.to_tokens()}}));
+              {{"pat", fields_pat(input.fields)}, {"display", display.to_tokens()}}));
   }
 
   TokenStream display_impl;
@@ -416,8 +418,9 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, InferredBounds& 
     TokenStream expr = quote_spanned(
         variant.attrs.transparent->span,
         "::faultline::$private::Error::source(transparent.as_dyn_error())", {private_hole()});
-    return quote("$path {$member: transparent} => $expr,",
-                 {{"path", std::move(path)}, {"member", member_tokens(only)}, {"expr", std::move(expr)}});
+    return quote(
+        "$path {$member: transparent} => $expr,",
+        {{"path", std::move(path)}, {"member", member_tokens(only)}, {"expr", std::move(expr)}});
   }
   if (const Field* source = variant.source_field()) {
     if (source->mentions_type_param) {
@@ -535,14 +538,14 @@ TokenStream impl_enum(Enum input) {
     for (const Variant& variant : input.variants) {
       arms.extend(source_arm(ty, variant, error_bounds));
     }
-    methods.extend(source_method(quote("#[allow(deprecated)] match self { $arms }",
-                                       {{"arms", std::move(arms)}})));
+    methods.extend(source_method(
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
   }
   if (input.has_backtrace()) {
     TokenStream arms;
     for (const Variant& variant : input.variants) arms.extend(provide_arm(ty, variant));
-    methods.extend(provide_method(quote("#[allow(deprecated)] match self { $arms }",
-                                        {{"arms", std::move(arms)}})));
+    methods.extend(provide_method(
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
   }
 
   TokenStream display_impl;
@@ -559,7 +562,8 @@ TokenStream impl_enum(Enum input) {
     // Matching `*self` lets a match without arms type-check for an enum without variants.
     TokenStream void_deref;
     if (input.variants.empty()) void_deref.punct("*");
-    display_impl = quote(R"rs(
+    display_impl =
+        quote(R"rs(
         #[allow(unused_qualifications)]
         #[automatically_derived]
         impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where_clause {
@@ -569,13 +573,13 @@ TokenStream impl_enum(Enum input) {
                 match $void_deref self { $arms }
             }
         })rs",
-                         {{"impl_generics", split.impl_generics},
-                          {"ty", ty},
-                          {"ty_generics", split.ty_generics},
-                          {"where_clause", display_bounds.augment_where_clause(generics)},
-                          {"use_as_display", use_as_display(needs_as_display).value_or(TokenStream())},
-                          {"void_deref", std::move(void_deref)},
-                          {"arms", std::move(arms)}});
+              {{"impl_generics", split.impl_generics},
+               {"ty", ty},
+               {"ty_generics", split.ty_generics},
+               {"where_clause", display_bounds.augment_where_clause(generics)},
+               {"use_as_display", use_as_display(needs_as_display).value_or(TokenStream())},
+               {"void_deref", std::move(void_deref)},
+               {"arms", std::move(arms)}});
   }
 
   TokenStream from_impls;
@@ -647,7 +651,7 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
     some_source.ident(source_var);
   }
   TokenStream inner = quote("$member: $some_source,", {{"member", member_tokens(from_field)},
-                                                      {"some_source", std::move(some_source)}});
+                                                       {"some_source", std::move(some_source)}});
   if (backtrace_field) {
     const char* tmpl =
         type_is_option(*backtrace_field->ty)
