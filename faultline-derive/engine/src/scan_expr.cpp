@@ -1,12 +1,472 @@
 #include "scan_expr.h"
 
+#include <array>
+#include <utility>
+
+#include "literal.h"
+
 namespace faultline {
 
-FmtArguments explicit_named_args(Cursor&) { return {}; }
-Result<FmtArguments> try_explicit_named_args(Cursor&) { return FmtArguments{}; }
-Result<FmtArguments> fallback_explicit_named_args(Cursor&) { return FmtArguments{}; }
+namespace {
+
+using enum ScanTest::Kind;
+using enum ScanAction::Kind;
+using S = ScanState;
+
+constexpr ScanTest keyword(std::string_view word) { return ScanTest(MatchKeyword, word); }
+constexpr ScanTest punct(std::string_view op) { return ScanTest(MatchPunct, op); }
+constexpr ScanAction go(ScanState state) { return ScanAction(GoTo, state); }
+
+// The scanner's states, one array of (test, action) rows each, tried top to bottom. Longer
+// operators come before their prefixes (`..=`, `..`, `.`; `!=`, `!`).
+constexpr ScanRule INIT[] = {
+    {AnyGroup, go(S::POSTFIX)},
+    {keyword("async"), go(S::ASYNC)},
+    {keyword("break"), go(S::BREAK_LABEL)},
+    {keyword("const"), go(S::CONST)},
+    {keyword("continue"), go(S::CONTINUE)},
+    {keyword("for"), go(S::FOR)},
+    {keyword("if"), EnterNested},
+    {keyword("let"), go(S::PATTERN)},
+    {keyword("loop"), go(S::BLOCK)},
+    {keyword("match"), EnterNested},
+    {keyword("move"), go(S::CLOSURE)},
+    {keyword("return"), go(S::RETURN)},
+    {keyword("static"), go(S::CLOSURE)},
+    {keyword("unsafe"), go(S::BLOCK)},
+    {keyword("while"), EnterNested},
+    {keyword("yield"), go(S::RETURN)},
+    {keyword("_"), go(S::POSTFIX)},
+    {punct("!"), go(S::INIT)},
+    {punct("#"), go(S::ATTRIBUTE)},
+    {punct("&"), go(S::REFERENCE)},
+    {punct("*"), go(S::INIT)},
+    {punct("-"), go(S::INIT)},
+    {punct("..="), go(S::INIT)},
+    {punct(".."), go(S::RANGE)},
+    {punct("|"), go(S::CLOSURE_ARGS)},
+    {LifetimeToken, go(S::LABEL)},
+    {LiteralToken, go(S::POSTFIX)},
+    {RequirePath, go(S::PATH)},
+};
+
+constexpr ScanRule ATTRIBUTE[] = {
+    {AnyGroup, go(S::INIT)},
+};
+
+constexpr ScanRule LABEL[] = {
+    {punct(":"), go(S::INIT)},
+};
+
+constexpr ScanRule POSTFIX[] = {
+    {keyword("as"), go(S::CAST)},
+    {punct("..="), go(S::INIT)},
+    {punct(".."), go(S::RANGE)},
+    {punct("."), go(S::DOT)},
+    {punct("?"), go(S::POSTFIX)},
+    {BinaryOperator, go(S::INIT)},
+    {punct("="), go(S::INIT)},
+    {NestedBraceGroup, go(S::IF_THEN)},
+    {AnyGroup, go(S::POSTFIX)},
+    {ArgumentEnd, Done},
+};
+
+constexpr ScanRule CAST[] = {
+    {RequireType, go(S::POSTFIX)},
+};
+
+constexpr ScanRule PATH[] = {
+    {punct("!="), go(S::INIT)},
+    {punct("!"), go(S::INIT)},
+    {NestedBraceGroup, go(S::IF_THEN)},
+    {Always, go(S::POSTFIX)},
+};
+
+constexpr ScanRule DOT[] = {
+    {keyword("await"), go(S::POSTFIX)},
+    {PlainIdent, go(S::METHOD)},
+    {LiteralToken, go(S::POSTFIX)},
+};
+
+constexpr ScanRule METHOD[] = {
+    {OptionalTurbofish, go(S::POSTFIX)},
+};
+
+constexpr ScanRule RANGE[] = {
+    {punct("..="), go(S::INIT)},
+    {punct(".."), go(S::RANGE)},
+    {punct("."), go(S::DOT)},
+    {NestedBraceGroup, go(S::IF_THEN)},
+    {ArgumentEnd, Done},
+    {Always, go(S::INIT)},
+};
+
+constexpr ScanRule IF_THEN[] = {
+    {keyword("else"), go(S::IF_ELSE)},
+    {Always, LeaveNested},
+};
+
+constexpr ScanRule IF_ELSE[] = {
+    {keyword("if"), go(S::INIT)},
+    {BraceGroup, LeaveNested},
+};
+
+constexpr ScanRule BLOCK[] = {
+    {BraceGroup, go(S::POSTFIX)},
+};
+
+constexpr ScanRule ASYNC[] = {
+    {keyword("move"), go(S::ASYNC)},
+    {punct("|"), go(S::CLOSURE_ARGS)},
+    {BraceGroup, go(S::POSTFIX)},
+};
+
+constexpr ScanRule CONST[] = {
+    {punct("|"), go(S::CLOSURE_ARGS)},
+    {BraceGroup, go(S::POSTFIX)},
+};
+
+constexpr ScanRule BREAK_LABEL[] = {
+    {LifetimeToken, go(S::BREAK_VALUE)},
+    {Always, go(S::BREAK_VALUE)},
+};
+
+constexpr ScanRule BREAK_VALUE[] = {
+    {NestedBraceGroup, go(S::IF_THEN)},
+    {ExprStart, go(S::INIT)},
+    {Always, go(S::POSTFIX)},
+};
+
+constexpr ScanRule CONTINUE[] = {
+    {LifetimeToken, go(S::POSTFIX)},
+    {Always, go(S::POSTFIX)},
+};
+
+constexpr ScanRule RETURN[] = {
+    {ExprStart, go(S::INIT)},
+    {Always, go(S::POSTFIX)},
+};
+
+constexpr ScanRule CLOSURE[] = {
+    {keyword("async"), go(S::CLOSURE)},
+    {keyword("move"), go(S::CLOSURE)},
+    {punct(","), go(S::CLOSURE)},
+    {punct(">"), go(S::CLOSURE)},
+    {punct("|"), go(S::CLOSURE_ARGS)},
+    {LifetimeToken, go(S::CLOSURE)},
+};
+
+constexpr ScanRule CLOSURE_ARGS[] = {
+    {punct("|"), go(S::CLOSURE_RET)},
+    {AnyTokenTree, go(S::CLOSURE_ARGS)},
+};
+
+constexpr ScanRule CLOSURE_RET[] = {
+    {punct("->"), go(S::CLOSURE_RET_TYPE)},
+    {Always, go(S::INIT)},
+};
+
+constexpr ScanRule CLOSURE_RET_TYPE[] = {
+    {RequireType, go(S::BLOCK)},
+};
+
+constexpr ScanRule FOR[] = {
+    {punct("<"), go(S::CLOSURE)},
+    {Always, go(S::PATTERN)},
+};
+
+constexpr ScanRule PATTERN[] = {
+    {AnyGroup, go(S::PATTERN)},
+    {keyword("box"), go(S::PATTERN)},
+    {keyword("in"), EnterNested},
+    {keyword("mut"), go(S::PATTERN)},
+    {keyword("ref"), go(S::PATTERN)},
+    {keyword("_"), go(S::PATTERN)},
+    {punct("!"), go(S::PATTERN)},
+    {punct("&"), go(S::PATTERN)},
+    {punct("..="), go(S::PATTERN)},
+    {punct(".."), go(S::PATTERN)},
+    {punct("="), go(S::INIT)},
+    {punct("@"), go(S::PATTERN)},
+    {punct("|"), go(S::PATTERN)},
+    {LiteralToken, go(S::PATTERN)},
+    {RequirePath, go(S::PATTERN)},
+};
+
+constexpr ScanRule REFERENCE[] = {
+    {keyword("mut"), go(S::INIT)},
+    {keyword("raw"), go(S::RAW)},
+    {Always, go(S::INIT)},
+};
+
+constexpr ScanRule RAW[] = {
+    {keyword("const"), go(S::INIT)},
+    {keyword("mut"), go(S::INIT)},
+    {Always, go(S::POSTFIX)},
+};
+
+// Indexed by ScanState.
+constexpr std::array<std::span<const ScanRule>, SCAN_STATE_COUNT> STATES = {
+    INIT,        ATTRIBUTE, LABEL,       POSTFIX,     CAST,         PATH,
+    DOT,         METHOD,    RANGE,       IF_THEN,     IF_ELSE,      BLOCK,
+    ASYNC,       CONST,     BREAK_LABEL, BREAK_VALUE, CONTINUE,     RETURN,
+    CLOSURE,     CLOSURE_ARGS, CLOSURE_RET, CLOSURE_RET_TYPE, FOR, PATTERN,
+    REFERENCE,   RAW,
+};
+static_assert(static_cast<size_t>(ScanState::RAW) + 1 == SCAN_STATE_COUNT);
+
+// The binary operators, each before any operator that is its prefix, so the longest one wins.
+constexpr std::string_view BINARY_OPERATORS[] = {
+    "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
+    "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
+};
+
+SpannedError unsupported(const Cursor& input) {
+  return SpannedError::at(input.span(), "unsupported expression");
+}
+
+bool is_number_literal(const TokenTree* tree) {
+  return tree != nullptr && tree->is_literal() &&
+         (parse_lit_int(*tree).has_value() || is_float_literal(*tree));
+}
+
+// literal: LITERAL | `true` | `false` | `-` (INTEGER | FLOAT)
+// Returns how many tokens the literal spans, 0 when there is none.
+size_t peek_literal(const Cursor& input) {
+  const TokenTree* tree = input.peek();
+  if (tree == nullptr) return 0;
+  if (tree->is_literal() || tree->is_keyword("true") || tree->is_keyword("false")) return 1;
+  if (tree->is_punct('-') && is_number_literal(input.peek(1))) return 2;
+  return 0;
+}
+
+bool peek_expr_start(const Cursor& input) {
+  const TokenTree* tree = input.peek();
+  if (tree == nullptr) return false;
+  if (tree->is_ident()) return !tree->is_keyword("as");
+  if (tree->is_group()) return tree->delimiter != Delimiter::None;
+  if (tree->is_literal()) return true;
+  switch (tree->ch) {
+    case '!':
+      return !input.peek_punct("!=");
+    case '-':
+      return !input.peek_punct("-=") && !input.peek_punct("->");
+    case '*':
+      return !input.peek_punct("*=");
+    case '|':
+      return !input.peek_punct("|=");
+    case '&':
+      return !input.peek_punct("&=");
+    case '.':
+      return input.peek_punct("..");
+    case '<':
+      return !input.peek_punct("<=") && !input.peek_punct("<<=");
+    case ':':
+      return input.peek_punct("::");
+    case '\'':
+      return input.peek_lifetime();
+    case '#':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether `test` matches at the input, consuming what it names when it does. Only the three
+// parser-backed tests can fail.
+Result<bool> run_test(const ScanTest& test, Cursor& input, unsigned depth) {
+  const TokenTree* tree = input.peek();
+  switch (test.kind) {
+    case MatchKeyword:
+      if (!input.peek_keyword(test.text)) return false;
+      input.advance();
+      return true;
+    case MatchPunct:
+      if (!input.peek_punct(test.text)) return false;
+      input.advance(test.text.size());
+      return true;
+    case AnyTokenTree:
+      if (tree == nullptr) return false;
+      input.advance();
+      return true;
+    case BinaryOperator:
+      for (std::string_view op : BINARY_OPERATORS) {
+        if (input.peek_punct(op)) {
+          input.advance(op.size());
+          return true;
+        }
+      }
+      return false;
+    case BraceGroup:
+      if (tree == nullptr || !tree->is_group(Delimiter::Brace)) return false;
+      input.advance();
+      return true;
+    case AnyGroup:
+      if (tree == nullptr || !tree->is_group()) return false;
+      input.advance();
+      return true;
+    case PlainIdent:
+      if (tree == nullptr || !tree->is_ident()) return false;
+      if (!tree->raw && (tree->text == "_" || is_reserved_word(tree->text))) return false;
+      input.advance();
+      return true;
+    case LifetimeToken:
+      if (!input.peek_lifetime()) return false;
+      input.advance(2);
+      return true;
+    case LiteralToken: {
+      size_t width = peek_literal(input);
+      input.advance(width);
+      return width != 0;
+    }
+    case NestedBraceGroup:
+      if (depth == 0 || tree == nullptr || !tree->is_group(Delimiter::Brace)) return false;
+      input.advance();
+      return true;
+    case RequirePath:
+      FL_TRY(parse_expr_path(input));
+      return true;
+    case OptionalTurbofish:
+      if (input.peek_punct("::")) FL_TRY(parse_turbofish(input));
+      return true;
+    case RequireType:
+      FL_TRY(parse_type(input, /*allow_plus=*/false));
+      return true;
+    case ExprStart:
+      return peek_expr_start(input);
+    case Always:
+      return true;
+    case ArgumentEnd:
+      return tree == nullptr || tree->is_punct(',');
+  }
+  return false;
+}
+
+// Whether a `name =` argument starts at the input: an identifier (keywords included), then a
+// `=` that does not begin `==`.
+bool peek_named_argument(const Cursor& input) {
+  const TokenTree* name = input.peek();
+  const TokenTree* eq = input.peek(1);
+  if (name == nullptr || !name->is_ident() || eq == nullptr || !eq->is_punct('=')) return false;
+  Cursor after_name = input;
+  after_name.advance();
+  return !after_name.peek_punct("==");
+}
+
+}  // namespace
+
+std::span<const ScanRule> scan_rules(ScanState state) {
+  return STATES[static_cast<size_t>(state)];
+}
+
+Status scan_expr(Cursor& input, std::vector<ScanState>* trace) {
+  ScanState state = ScanState::INIT;
+  unsigned depth = 0;
+  // Every rule either consumes a token, raises or lowers the depth, or moves to a state from
+  // which every path consumes or ends, so the loop ends with the input.
+  for (;;) {
+    if (trace != nullptr) trace->push_back(state);
+    const ScanRule* chosen = nullptr;
+    for (const ScanRule& rule : scan_rules(state)) {
+      FL_TRY_ASSIGN(bool matched, run_test(rule.test, input, depth));
+      if (matched) {
+        chosen = &rule;
+        break;
+      }
+    }
+    if (chosen == nullptr) return unsupported(input);
+    switch (chosen->action.kind) {
+      case GoTo:
+        state = chosen->action.state;
+        break;
+      case EnterNested:
+        ++depth;
+        state = ScanState::INIT;
+        break;
+      case LeaveNested:
+        if (depth == 0) return unsupported(input);
+        --depth;
+        state = ScanState::POSTFIX;
+        break;
+      case Done:
+        if (depth != 0) return unsupported(input);
+        return {};
+    }
+  }
+}
+
+// The engine's parser covers paths, types and generic arguments but has no expression grammar:
+// it cannot read `{ trait Trait {} }` as a block expression, so argument ends always come from
+// scan_expr.
 bool has_full_expression_parser() { return false; }
-TokenStream between(const Cursor&, const Cursor&) { return {}; }
-Status scan_expr(Cursor&) { return {}; }
+
+// The cursor walks one flat stream in which an invisible group is a single token tree, so `end`
+// never lies inside a tree and the tokens between are a plain slice.
+TokenStream between(const Cursor& begin, const Cursor& end) {
+  TokenStream out;
+  if (&begin.stream() != &end.stream()) return out;
+  const TokenStream& tokens = begin.stream();
+  for (size_t i = begin.pos(); i < end.pos() && i < tokens.size(); ++i) out.push(tokens[i]);
+  return out;
+}
+
+// args: (`,` (IDENT `=`)? expr)* `,`?
+Result<FmtArguments> try_explicit_named_args(Cursor& input) {
+  FmtArguments args;
+  while (!input.eof()) {
+    if (!input.peek_punct(",")) return input.error("expected `,`");
+    input.advance();
+    if (input.eof()) break;
+
+    std::optional<Cursor> positional_start;
+    if (peek_named_argument(input)) {
+      args.explicit_names.insert(IdentUnraw(input.next().as_ident()));
+      input.advance();
+    } else {
+      positional_start = input;
+    }
+
+    // A full expression parse would be tried first here; has_full_expression_parser() is false,
+    // so the scanner alone decides where the argument ends.
+    FL_TRY(scan_expr(input));
+
+    if (positional_start && !args.first_positional) {
+      args.first_positional = between(*positional_start, input);
+    }
+  }
+  return args;
+}
+
+// args: (`,` IDENT `=` | TOKEN_TREE)*
+Result<FmtArguments> fallback_explicit_named_args(Cursor& input) {
+  FmtArguments args;
+  while (!input.eof()) {
+    Cursor after_comma = input;
+    after_comma.advance();
+    if (input.peek()->is_punct(',') && peek_named_argument(after_comma)) {
+      input.advance();
+      args.explicit_names.insert(IdentUnraw(input.next().as_ident()));
+      input.advance();
+    } else {
+      input.advance();
+    }
+  }
+  return args;
+}
+
+FmtArguments explicit_named_args(Cursor& input) {
+  Cursor ahead = input;
+  if (auto result = try_explicit_named_args(ahead); result.ok()) {
+    input = ahead;
+    return result.take();
+  }
+  ahead = input;
+  if (auto result = fallback_explicit_named_args(ahead); result.ok()) {
+    input = ahead;
+    return result.take();
+  }
+  input.set_pos(input.stream().size());
+  return {};
+}
 
 }  // namespace faultline
