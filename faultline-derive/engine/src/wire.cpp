@@ -1,13 +1,566 @@
 #include "wire.h"
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "syntax.h"
+
 namespace faultline::wire {
 
-Result<TokenStream> decode_input(const uint8_t*, size_t, SpanTable&) { return TokenStream{}; }
+namespace {
 
-std::vector<uint8_t> encode_input(const TokenStream&) { return {}; }
+enum : uint8_t { KIND_IDENT = 0, KIND_PUNCT = 1, KIND_LITERAL = 2, KIND_GROUP = 3 };
+enum : uint8_t { ENTRY_LOCATED_AT = 0, ENTRY_JOIN = 1 };
 
-std::vector<uint8_t> encode_output(const TokenStream&, const SpanTable&) { return {}; }
+// The smallest encodings of a tree (a punct) and a span entry (a located-at): a count is checked
+// against them before it drives any loop or allocation.
+constexpr size_t MIN_TREE_BYTES = 7;
+constexpr size_t MIN_ENTRY_BYTES = 13;
 
-Result<Output> decode_output(const uint8_t*, size_t) { return Output{}; }
+// The characters the compiler accepts as punctuation tokens.
+constexpr std::string_view PUNCT_CHARS = "=<>!~+-*/%^&|@.,;:#$?'";
+
+// Identifiers that cannot be written raw: the compiler refuses `r#self` and its kin.
+constexpr std::string_view NOT_RAW[] = {"_", "self", "Self", "super", "crate"};
+
+bool is_punct_char(uint8_t c) {
+  return c != 0 && PUNCT_CHARS.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points past
+// U+10FFFF.
+bool is_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    auto lead = static_cast<uint8_t>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    uint32_t cp = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      len = 2;
+      cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      len = 3;
+      cp = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      len = 4;
+      cp = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (text.size() - i < len) return false;
+    for (size_t k = 1; k < len; ++k) {
+      auto next = static_cast<uint8_t>(text[i + k]);
+      if ((next & 0xC0u) != 0x80u) return false;
+      cp = (cp << 6) | (next & 0x3Fu);
+    }
+    if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
+    if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool is_ascii_ident_char(uint8_t c, bool first) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return true;
+  return !first && c >= '0' && c <= '9';
+}
+
+// Identifier text as the compiler hands it over: ASCII letters, digits and `_` not starting with a
+// digit, plus `$crate` from macro_rules expansions. Non-ASCII characters are left to the compiler,
+// which lexed them in the first place and checks them again when the output is built.
+bool is_ident_text(std::string_view text, bool raw) {
+  if (text.empty()) return false;
+  if (text == "$crate") return !raw;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<uint8_t>(text[i]);
+    if (c < 0x80 && !is_ascii_ident_char(c, i == 0)) return false;
+  }
+  if (raw) {
+    for (std::string_view word : NOT_RAW) {
+      if (text == word) return false;
+    }
+  }
+  return true;
+}
+
+SpannedError wire_error(std::string message) {
+  return SpannedError::at(Span::call_site(), std::move(message));
+}
+
+std::string at_byte(size_t offset) { return " at byte " + std::to_string(offset); }
+
+// A cursor over a buffer. The first failed read records an error and every later read yields
+// zeros, so a run of reads can be checked once.
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t len) : data_(data), len_(data == nullptr ? 0 : len) {}
+
+  size_t offset() const { return pos_; }
+  size_t remaining() const { return len_ - pos_; }
+  bool failed() const { return failed_; }
+  SpannedError error() const { return wire_error(error_); }
+
+  void fail(size_t offset, std::string message) {
+    if (failed_) return;
+    failed_ = true;
+    error_ = std::move(message) + at_byte(offset);
+  }
+
+  uint8_t u8() { return static_cast<uint8_t>(fixed(1)); }
+  uint16_t u16() { return static_cast<uint16_t>(fixed(2)); }
+  uint32_t u32() { return static_cast<uint32_t>(fixed(4)); }
+
+  std::string_view bytes(size_t n) {
+    if (!take(n)) return {};
+    return std::string_view(reinterpret_cast<const char*>(data_ + pos_ - n), n);
+  }
+
+  // A u32 length and that many bytes.
+  std::string_view str() {
+    uint32_t n = u32();
+    return failed_ ? std::string_view{} : bytes(n);
+  }
+
+  // A u32 count of items that take at least `min_bytes` each.
+  uint32_t count(size_t min_bytes, const char* what) {
+    size_t at = pos_;
+    uint32_t n = u32();
+    if (!failed_ && n > remaining() / min_bytes) {
+      fail(at, std::to_string(n) + " " + what + " cannot fit in the " +
+                   std::to_string(remaining()) + " bytes left");
+    }
+    return failed_ ? 0 : n;
+  }
+
+ private:
+  bool take(size_t n) {
+    if (failed_) return false;
+    if (remaining() < n) {
+      fail(pos_, "truncated buffer: " + std::to_string(n) + " bytes needed, " +
+                     std::to_string(remaining()) + " left,");
+      return false;
+    }
+    pos_ += n;
+    return true;
+  }
+
+  uint32_t fixed(size_t n) {
+    if (!take(n)) return 0;
+    uint32_t value = 0;
+    for (size_t i = 0; i < n; ++i) value |= static_cast<uint32_t>(data_[pos_ - n + i]) << (8 * i);
+    return value;
+  }
+
+  const uint8_t* data_;
+  size_t len_;
+  size_t pos_ = 0;
+  bool failed_ = false;
+  std::string error_;
+};
+
+class Writer {
+ public:
+  void u8(uint8_t v) { out_.push_back(v); }
+  void u16(uint16_t v) {
+    for (int i = 0; i < 2; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void magic(const uint8_t (&magic)[4]) { out_.insert(out_.end(), magic, magic + 4); }
+  void str(std::string_view text) {
+    if (text.size() > UINT32_MAX) {
+      overflow_ = true;
+      return;
+    }
+    u32(static_cast<uint32_t>(text.size()));
+    out_.insert(out_.end(), text.begin(), text.end());
+  }
+
+  bool overflowed() const { return overflow_; }
+  std::vector<uint8_t> take() { return std::move(out_); }
+
+ private:
+  std::vector<uint8_t> out_;
+  bool overflow_ = false;
+};
+
+void write_header(Writer& w, const uint8_t (&magic)[4]) {
+  w.magic(magic);
+  w.u16(VERSION);
+  w.u16(0);
+}
+
+Status read_header(Reader& r, const uint8_t (&magic)[4], const char* what) {
+  std::string_view got = r.bytes(4);
+  if (r.failed()) return r.error();
+  if (got != std::string_view(reinterpret_cast<const char*>(magic), 4)) {
+    return wire_error(std::string("not a faultline ") + what + " buffer (bad magic)");
+  }
+  uint16_t version = r.u16();
+  uint16_t reserved = r.u16();
+  if (r.failed()) return r.error();
+  if (version != VERSION) {
+    return wire_error("unsupported wire version " + std::to_string(version) + ", expected " +
+                      std::to_string(VERSION));
+  }
+  if (reserved != 0) return wire_error("reserved header field is " + std::to_string(reserved));
+  return {};
+}
+
+// Reads a count and that many trees, each group followed by its children, with an explicit stack
+// instead of recursion. `on_span(id, offset)` checks every span id in the order read (a group's
+// span, open and close before its children).
+template <class OnSpan>
+Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
+  struct Frame {
+    TokenTree group;
+    uint32_t remaining;
+  };
+  std::vector<Frame> stack;
+  uint32_t top_count = r.count(MIN_TREE_BYTES, "token trees");
+  if (r.failed()) return r.error();
+  stack.push_back(Frame{TokenTree{}, top_count});
+
+  while (true) {
+    if (stack.back().remaining == 0) {
+      if (stack.size() == 1) break;
+      TokenTree done = std::move(stack.back().group);
+      stack.pop_back();
+      stack.back().group.stream.push(std::move(done));
+      continue;
+    }
+    --stack.back().remaining;
+    size_t at = r.offset();
+    uint8_t kind = r.u8();
+    uint32_t span = r.u32();
+    if (r.failed()) return r.error();
+    FL_TRY(on_span(span, at + 1));
+    TokenStream& out = stack.back().group.stream;
+    switch (kind) {
+      case KIND_IDENT: {
+        uint8_t raw = r.u8();
+        size_t text_at = r.offset();
+        std::string_view text = r.str();
+        if (r.failed()) return r.error();
+        if (raw > 1) return wire_error("raw flag " + std::to_string(raw) + at_byte(at + 5));
+        if (!is_utf8(text)) return wire_error("identifier is not UTF-8" + at_byte(text_at));
+        if (!is_ident_text(text, raw != 0)) {
+          return wire_error("invalid identifier" + at_byte(text_at));
+        }
+        out.push(TokenTree::make_ident(std::string(text), raw != 0, Span{span}));
+        break;
+      }
+      case KIND_PUNCT: {
+        uint8_t ch = r.u8();
+        uint8_t spacing = r.u8();
+        if (r.failed()) return r.error();
+        if (!is_punct_char(ch)) {
+          return wire_error("invalid punctuation character " + std::to_string(ch) +
+                            at_byte(at + 5));
+        }
+        if (spacing > 1) return wire_error("invalid spacing " + std::to_string(spacing) +
+                                           at_byte(at + 6));
+        out.push(TokenTree::make_punct(static_cast<char>(ch),
+                                       spacing ? Spacing::Joint : Spacing::Alone, Span{span}));
+        break;
+      }
+      case KIND_LITERAL: {
+        size_t text_at = r.offset();
+        std::string_view text = r.str();
+        if (r.failed()) return r.error();
+        if (text.empty()) return wire_error("empty literal" + at_byte(text_at));
+        if (!is_utf8(text)) return wire_error("literal is not UTF-8" + at_byte(text_at));
+        out.push(TokenTree::make_literal(std::string(text), Span{span}));
+        break;
+      }
+      case KIND_GROUP: {
+        uint8_t delimiter = r.u8();
+        size_t open_at = r.offset();
+        uint32_t open = r.u32();
+        uint32_t close = r.u32();
+        if (r.failed()) return r.error();
+        if (delimiter > 3) {
+          return wire_error("invalid delimiter " + std::to_string(delimiter) + at_byte(at + 5));
+        }
+        FL_TRY(on_span(open, open_at));
+        FL_TRY(on_span(close, open_at + 4));
+        uint32_t children = r.count(MIN_TREE_BYTES, "token trees");
+        if (r.failed()) return r.error();
+        if (stack.size() > max_depth) {
+          return wire_error("groups nest deeper than " + std::to_string(max_depth) + at_byte(at));
+        }
+        stack.push_back(Frame{TokenTree::make_group(static_cast<Delimiter>(delimiter), {},
+                                                    Span{span}, Span{open}, Span{close}),
+                              children});
+        break;
+      }
+      default:
+        return wire_error("unknown token kind " + std::to_string(kind) + at_byte(at));
+    }
+  }
+  if (r.remaining() != 0) {
+    return wire_error(std::to_string(r.remaining()) + " trailing bytes" + at_byte(r.offset()));
+  }
+  return std::move(stack.back().group.stream);
+}
+
+uint8_t kind_byte(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Ident:
+      return KIND_IDENT;
+    case TokenKind::Punct:
+      return KIND_PUNCT;
+    case TokenKind::Literal:
+      return KIND_LITERAL;
+    case TokenKind::Group:
+      return KIND_GROUP;
+  }
+  return KIND_PUNCT;
+}
+
+// Writes a count and the trees, each group followed by its children, with an explicit stack.
+// `span_of(span)` gives the id written for each span, in the order written; `check(tree)` may
+// refuse a token.
+template <class SpanOf, class Check>
+Status write_trees(Writer& w, const TokenStream& tokens, size_t max_depth, SpanOf span_of,
+                   Check check) {
+  struct Frame {
+    const TokenStream* stream;
+    size_t next;
+  };
+  std::vector<Frame> stack;
+  if (tokens.size() > UINT32_MAX) return wire_error("too many token trees");
+  w.u32(static_cast<uint32_t>(tokens.size()));
+  stack.push_back(Frame{&tokens, 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.stream->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TokenTree& tree = (*top.stream)[top.next++];
+    FL_TRY(check(tree));
+    w.u8(kind_byte(tree.kind));
+    FL_TRY_ASSIGN(uint32_t id, span_of(tree.span));
+    w.u32(id);
+    switch (tree.kind) {
+      case TokenKind::Ident:
+        w.u8(tree.raw ? 1 : 0);
+        w.str(tree.text);
+        break;
+      case TokenKind::Punct:
+        w.u8(static_cast<uint8_t>(tree.ch));
+        w.u8(tree.spacing == Spacing::Joint ? 1 : 0);
+        break;
+      case TokenKind::Literal:
+        w.str(tree.text);
+        break;
+      case TokenKind::Group: {
+        w.u8(static_cast<uint8_t>(tree.delimiter));
+        FL_TRY_ASSIGN(uint32_t open, span_of(tree.span_open));
+        FL_TRY_ASSIGN(uint32_t close, span_of(tree.span_close));
+        w.u32(open);
+        w.u32(close);
+        if (tree.stream.size() > UINT32_MAX) return wire_error("too many token trees");
+        w.u32(static_cast<uint32_t>(tree.stream.size()));
+        if (stack.size() > max_depth) {
+          return wire_error("groups nest deeper than " + std::to_string(max_depth));
+        }
+        // `top` is not used past this point: the push may move the frames.
+        stack.push_back(Frame{&tree.stream, 0});
+        break;
+      }
+    }
+  }
+  if (w.overflowed()) return wire_error("a token text is longer than 4 GiB");
+  return {};
+}
+
+// A token the compiler can build, so that the Rust side never meets one it must refuse.
+Status check_output_tree(const TokenTree& tree) {
+  switch (tree.kind) {
+    case TokenKind::Ident:
+      if (!is_utf8(tree.text) || !is_ident_text(tree.text, tree.raw)) {
+        return wire_error("cannot emit identifier `" + std::string(tree.raw ? "r#" : "") +
+                          tree.text + "`");
+      }
+      return {};
+    case TokenKind::Punct:
+      if (!is_punct_char(static_cast<uint8_t>(tree.ch))) {
+        return wire_error("cannot emit punctuation character " +
+                          std::to_string(static_cast<uint8_t>(tree.ch)));
+      }
+      return {};
+    case TokenKind::Literal:
+      if (tree.text.empty() || !is_utf8(tree.text)) return wire_error("cannot emit literal");
+      return {};
+    case TokenKind::Group:
+      if (static_cast<uint8_t>(tree.delimiter) > 3) return wire_error("cannot emit delimiter");
+      return {};
+  }
+  return {};
+}
+
+// The number of input spans at the head of the table: the call site and the Input entries after
+// it. Every later entry was made during the expansion.
+uint32_t input_span_count(const SpanTable& spans) {
+  size_t n = 1;
+  while (n < spans.size() && spans.info(Span{static_cast<uint32_t>(n)}).kind ==
+                                 SpanInfo::Kind::Input) {
+    ++n;
+  }
+  return static_cast<uint32_t>(n);
+}
+
+Result<std::vector<uint8_t>> try_encode_output(const TokenStream& tokens, const SpanTable& spans,
+                                               uint32_t inputs) {
+  if (spans.size() > UINT32_MAX) return wire_error("span table overflow");
+  auto total = static_cast<uint32_t>(spans.size());
+  Writer w;
+  write_header(w, OUTPUT_MAGIC);
+  w.u32(inputs);
+  w.u32(total - inputs);
+  for (uint32_t id = inputs; id < total; ++id) {
+    const SpanInfo& info = spans.info(Span{id});
+    w.u32(id);
+    switch (info.kind) {
+      case SpanInfo::Kind::LocatedAt:
+        if (info.a >= id || info.b >= id) {
+          return wire_error("span " + std::to_string(id) + " names a later span");
+        }
+        w.u8(ENTRY_LOCATED_AT);
+        w.u32(info.a);
+        w.u32(info.b);
+        break;
+      case SpanInfo::Kind::Join:
+        if (info.a >= id || info.b >= id || info.c >= id) {
+          return wire_error("span " + std::to_string(id) + " names a later span");
+        }
+        w.u8(ENTRY_JOIN);
+        w.u32(info.a);
+        w.u32(info.b);
+        w.u32(info.c);
+        break;
+      case SpanInfo::Kind::CallSite:
+      case SpanInfo::Kind::Input:
+      case SpanInfo::Kind::Source:
+        // Lexed text has no compiler span: the call site stands in for it.
+        w.u8(ENTRY_LOCATED_AT);
+        w.u32(0);
+        w.u32(0);
+        break;
+    }
+  }
+  auto span_of = [total](Span span) -> Result<uint32_t> {
+    if (span.id >= total) return wire_error("span id " + std::to_string(span.id) + " is unknown");
+    return span.id;
+  };
+  FL_TRY(write_trees(w, tokens, MAX_OUTPUT_NESTING, span_of, check_output_tree));
+  return w.take();
+}
+
+}  // namespace
+
+Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spans) {
+  if (spans.size() != 1) return wire_error("the span table already holds input spans");
+  Reader r(data, len);
+  FL_TRY(read_header(r, INPUT_MAGIC, "input"));
+  auto on_span = [&spans](uint32_t id, size_t at) -> Status {
+    auto expected = static_cast<uint32_t>(spans.size());
+    if (id != expected) {
+      return wire_error("span id " + std::to_string(id) + at_byte(at) + ", expected " +
+                        std::to_string(expected));
+    }
+    spans.add_input();
+    return {};
+  };
+  return read_trees(r, MAX_NESTING, on_span);
+}
+
+std::vector<uint8_t> encode_input(const TokenStream& tokens) {
+  Writer w;
+  write_header(w, INPUT_MAGIC);
+  uint32_t next = 1;
+  auto span_of = [&next](Span) -> Result<uint32_t> { return next++; };
+  auto accept = [](const TokenTree&) -> Status { return {}; };
+  // Without a depth bound: tests encode deep streams to see the decoder refuse them.
+  Status status = write_trees(w, tokens, SIZE_MAX, span_of, accept);
+  if (!status.ok()) return {};
+  return w.take();
+}
+
+std::vector<uint8_t> encode_output(const TokenStream& tokens, const SpanTable& spans) {
+  uint32_t inputs = input_span_count(spans);
+  auto encoded = try_encode_output(tokens, spans, inputs);
+  if (encoded.ok()) return encoded.take();
+  // Only call-site spans and plain tokens: this encoding cannot fail.
+  TokenStream error = to_compile_error(SpannedError::at(
+      Span::call_site(), "faultline engine: internal error (" + encoded.error().message + ")"));
+  Writer w;
+  write_header(w, OUTPUT_MAGIC);
+  w.u32(inputs);
+  w.u32(0);
+  auto call_site = [](Span) -> Result<uint32_t> { return 0u; };
+  Status status = write_trees(w, error, MAX_OUTPUT_NESTING, call_site, check_output_tree);
+  (void)status;
+  return w.take();
+}
+
+Result<Output> decode_output(const uint8_t* data, size_t len) {
+  Reader r(data, len);
+  FL_TRY(read_header(r, OUTPUT_MAGIC, "output"));
+  Output output;
+  output.inputs = r.u32();
+  size_t derived_at = r.offset();
+  uint32_t derived = r.count(MIN_ENTRY_BYTES, "span entries");
+  if (r.failed()) return r.error();
+  if (output.inputs == 0) return wire_error("no call-site span" + at_byte(8));
+  if (derived > UINT32_MAX - output.inputs) {
+    return wire_error("span ids overflow" + at_byte(derived_at));
+  }
+  output.derived.reserve(derived);
+  for (uint32_t i = 0; i < derived; ++i) {
+    size_t at = r.offset();
+    uint32_t id = r.u32();
+    uint8_t kind = r.u8();
+    SpanInfo info;
+    info.a = r.u32();
+    info.b = r.u32();
+    if (kind == ENTRY_LOCATED_AT) {
+      info.kind = SpanInfo::Kind::LocatedAt;
+    } else if (kind == ENTRY_JOIN) {
+      info.kind = SpanInfo::Kind::Join;
+      info.c = r.u32();
+    } else if (!r.failed()) {
+      return wire_error("unknown span kind " + std::to_string(kind) + at_byte(at + 4));
+    }
+    if (r.failed()) return r.error();
+    uint32_t expected = output.inputs + i;
+    if (id != expected) {
+      return wire_error("span entry " + std::to_string(id) + at_byte(at) + ", expected " +
+                        std::to_string(expected));
+    }
+    if (info.a >= id || info.b >= id || info.c >= id) {
+      return wire_error("span entry " + std::to_string(id) + " names a later span" + at_byte(at));
+    }
+    output.derived.push_back(info);
+  }
+  uint32_t total = output.inputs + derived;
+  auto on_span = [total](uint32_t id, size_t at) -> Status {
+    if (id >= total) {
+      return wire_error("span id " + std::to_string(id) + at_byte(at) + " is out of range");
+    }
+    return {};
+  };
+  FL_TRY_ASSIGN(output.tokens, read_trees(r, MAX_OUTPUT_NESTING, on_span));
+  return output;
+}
 
 }  // namespace faultline::wire
