@@ -19,6 +19,7 @@ constexpr ScanAction go(ScanState state) { return ScanAction(GoTo, state); }
 
 // The scanner's states, one array of (test, action) rows each, tried top to bottom. Longer
 // operators come before their prefixes (`..=`, `..`, `.`; `!=`, `!`).
+// clang-format off
 constexpr ScanRule INIT[] = {
     {AnyGroup, go(S::POSTFIX)},
     {keyword("async"), go(S::ASYNC)},
@@ -207,12 +208,11 @@ constexpr ScanRule RAW[] = {
 
 // Indexed by ScanState.
 constexpr std::array<std::span<const ScanRule>, SCAN_STATE_COUNT> STATES = {
-    INIT,        ATTRIBUTE, LABEL,       POSTFIX,     CAST,         PATH,
-    DOT,         METHOD,    RANGE,       IF_THEN,     IF_ELSE,      BLOCK,
-    ASYNC,       CONST,     BREAK_LABEL, BREAK_VALUE, CONTINUE,     RETURN,
-    CLOSURE,     CLOSURE_ARGS, CLOSURE_RET, CLOSURE_RET_TYPE, FOR, PATTERN,
-    REFERENCE,   RAW,
+    INIT, ATTRIBUTE, LABEL, POSTFIX, CAST, PATH, DOT, METHOD, RANGE, IF_THEN, IF_ELSE, BLOCK,
+    ASYNC, CONST, BREAK_LABEL, BREAK_VALUE, CONTINUE, RETURN, CLOSURE, CLOSURE_ARGS, CLOSURE_RET,
+    CLOSURE_RET_TYPE, FOR, PATTERN, REFERENCE, RAW,
 };
+// clang-format on
 static_assert(static_cast<size_t>(ScanState::RAW) + 1 == SCAN_STATE_COUNT);
 
 // The binary operators, each before any operator that is its prefix, so the longest one wins.
@@ -355,9 +355,7 @@ bool peek_named_argument(const Cursor& input) {
 
 }  // namespace
 
-std::span<const ScanRule> scan_rules(ScanState state) {
-  return STATES[static_cast<size_t>(state)];
-}
+std::span<const ScanRule> scan_rules(ScanState state) { return STATES[static_cast<size_t>(state)]; }
 
 Status scan_expr(Cursor& input, std::vector<ScanState>* trace) {
   ScanState state = ScanState::INIT;
