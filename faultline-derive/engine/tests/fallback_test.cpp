@@ -1,3 +1,126 @@
+#include "fallback.h"
+
 #include <gtest/gtest.h>
 
-#include "fallback.h"
+#include <string>
+
+#include "syntax.h"
+#include "test_util.h"
+
+namespace faultline {
+namespace {
+
+using testing::canon;
+using testing::lex_ok;
+
+ParsedItem parse_ok(std::string_view source) {
+  auto item = parse_item(lex_ok(source));
+  EXPECT_TRUE(item.ok()) << source << ": " << (item.ok() ? "" : item.error().message);
+  return item.ok() ? item.take() : ParsedItem{};
+}
+
+// The stubs for a type named `ty` with parameters `impl_generics`/`ty_generics`, the user's
+// predicates (each with its comma) and the Display stub's where clause.
+std::string stubs(const std::string& impl_generics, const std::string& ty,
+                  const std::string& ty_generics, const std::string& predicates,
+                  const std::string& where_clause) {
+  return "#[allow(unused_qualifications)] #[automatically_derived] impl " + impl_generics +
+         " ::faultline::__private21::Error for " + ty + " " + ty_generics + " where " + predicates +
+         " for<'workaround> " + ty + " " + ty_generics +
+         ": ::core::fmt::Debug, {} "
+         "#[allow(unused_qualifications)] #[automatically_derived] impl " +
+         impl_generics + " ::core::fmt::Display for " + ty + " " + ty_generics + " " +
+         where_clause +
+         " { fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { "
+         "::core::unreachable!() } }";
+}
+
+// Rows: the item, then the pieces of the expected stubs.
+struct FallbackCase {
+  const char* item;
+  const char* impl_generics;
+  const char* ty;
+  const char* ty_generics;
+  const char* predicates;
+  const char* where_clause;
+};
+
+constexpr FallbackCase FALLBACK_CASES[] = {
+    {"#[error(\"u\")] union U { a: u8, b: f32 }", "", "U", "", "", ""},
+    {"struct Plain;", "", "Plain", "", "", ""},
+    {"enum E<T> where T: Trait { A(T) }", "<T>", "E", "<T>", "T: Trait,", "where T: Trait"},
+    {"enum E<T> where T: Trait, { A(T) }", "<T>", "E", "<T>", "T: Trait,", "where T: Trait,"},
+    {"struct S<T, U>(T, U) where T: Clone, U: Copy;", "<T, U>", "S", "<T, U>", "T: Clone, U: Copy,",
+     "where T: Clone, U: Copy"},
+    {"struct S<T>(T) where;", "<T>", "S", "<T>", "", ""},
+    {"enum E<T> { A(T) }", "<T>", "E", "<T>", "", ""},
+    {"struct r#Type { x: u8 }", "", "r#Type", "", "", ""},
+    {"struct S<'a, T: Clone = u8, const N: usize = 3>(&'a [T; N]);",
+     "<'a, T: Clone, const N: usize>", "S", "<'a, T, N>", "", ""},
+};
+
+TEST(Fallback, StubsTable) {
+  for (const FallbackCase& c : FALLBACK_CASES) {
+    ParsedItem item = parse_ok(c.item);
+    const TokenStream out =
+        fallback::expand(item, SpannedError::over(item.first, item.last, "some error"));
+    EXPECT_TOKENS(out,
+                  "::core::compile_error! { \"some error\" } " +
+                      stubs(c.impl_generics, c.ty, c.ty_generics, c.predicates, c.where_clause))
+        << c.item;
+  }
+}
+
+TEST(Fallback, ErrorComesFirstAtItsSpans) {
+  ParsedItem item = parse_ok("struct S { x: u8 }");
+  const TokenStream out = fallback::expand(item, SpannedError::over(item.first, item.last, "bad"));
+  ASSERT_GE(out.size(), 6u);
+  EXPECT_TRUE(out[1].is_ident() && out[1].text == "core");
+  EXPECT_EQ(out[1].span, item.first);
+  EXPECT_TRUE(out[5].is_group(Delimiter::Brace));
+  EXPECT_EQ(out[5].span, item.last);
+}
+
+// Finds the first identifier `text` at the top level of `tokens`, from `from` on.
+size_t find_ident(const TokenStream& tokens, std::string_view text, size_t from = 0) {
+  for (size_t i = from; i < tokens.size(); ++i) {
+    if (tokens[i].is_ident() && tokens[i].text == text) return i;
+  }
+  return tokens.size();
+}
+
+TEST(Fallback, SpansOfNameGenericsAndFixedTokens) {
+  ParsedItem item = parse_ok("enum r#Type<T> where T: Trait { A(T) }");
+  ASSERT_TRUE(item.generics.where_clause.has_value());
+  const TokenStream out = fallback::expand(item, SpannedError::at(item.ident.span, "bad"));
+
+  // The name keeps its source location and rawness, with call-site resolution.
+  const size_t name = find_ident(out, "Type");
+  ASSERT_LT(name, out.size());
+  EXPECT_TRUE(out[name].raw);
+  const SpanInfo& info = current_spans().info(out[name].span);
+  EXPECT_EQ(info.kind, SpanInfo::Kind::LocatedAt);
+  EXPECT_EQ(info.a, Span::call_site().id);
+  EXPECT_EQ(info.b, item.ident.span.id);
+
+  // Fixed tokens are call-site; the user's generics and predicates keep their spans.
+  const size_t impl = find_ident(out, "impl");
+  ASSERT_LT(impl + 1, out.size());
+  EXPECT_EQ(out[impl].span, Span::call_site());
+  EXPECT_EQ(out[impl + 1].span, item.generics.lt->span);
+  const size_t where = find_ident(out, "where");
+  ASSERT_LT(where + 1, out.size());
+  EXPECT_EQ(out[where].span, Span::call_site());
+  EXPECT_EQ(out[where + 1].span, item.generics.where_clause->predicates[0].tokens[0].span);
+  const size_t workaround = find_ident(out, "workaround");
+  ASSERT_LT(workaround, out.size());
+  EXPECT_EQ(out[workaround].span, Span::call_site());
+
+  // The Display stub repeats the user's where clause, keyword included.
+  const size_t display_where = find_ident(out, "where", where + 1);
+  ASSERT_LT(display_where, out.size());
+  EXPECT_EQ(out[display_where].span, item.generics.where_clause->where_token.span);
+}
+
+}  // namespace
+}  // namespace faultline
