@@ -4,29 +4,91 @@
 
 namespace faultline {
 
-namespace {
-
-// The span that stands for a whole token: a group's whole span, else the token's own.
-Span token_span(const TokenTree& tree) { return tree.span; }
-
-}  // namespace
-
 SpannedError error_over(const TokenStream& tokens, std::string message) {
   if (tokens.empty()) return SpannedError::at(Span::call_site(), std::move(message));
-  return SpannedError::over(token_span(tokens[0]), token_span(tokens[tokens.size() - 1]),
-                            std::move(message));
+  // A group token's `span` is its whole span, so a group at either end is covered entirely.
+  return SpannedError::over(tokens[0].span, tokens[tokens.size() - 1].span, std::move(message));
 }
 
 TokenStream to_compile_error(const SpannedError& error) {
-  TokenStream inner;
-  inner.literal(quote_string(error.message), error.end);
+  TokenStream message;
+  message.literal(quote_string(error.message), error.end);
   TokenStream out;
   out.punct("::", error.start);
   out.ident("core", error.start);
   out.punct("::", error.start);
   out.ident("compile_error", error.start);
   out.punct("!", error.start);
-  out.group(Delimiter::Brace, std::move(inner), error.end);
+  out.group(Delimiter::Brace, std::move(message), error.end);
+  return out;
+}
+
+namespace {
+
+bool is_continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+
+// The text of 1-based line `line` of `source`, without its line end.
+std::string_view source_line(std::string_view source, uint32_t line) {
+  size_t start = 0;
+  for (uint32_t l = 1; l < line; ++l) {
+    size_t nl = source.find('\n', start);
+    if (nl == std::string_view::npos) return {};
+    start = nl + 1;
+  }
+  size_t end = source.find('\n', start);
+  if (end == std::string_view::npos) end = source.size();
+  std::string_view text = source.substr(start, end - start);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}
+
+// Number of characters (not bytes) of `text`.
+uint32_t char_count(std::string_view text) {
+  uint32_t n = 0;
+  for (char c : text) n += is_continuation(c) ? 0 : 1;
+  return n;
+}
+
+}  // namespace
+
+std::string render_error(const SpannedError& error, std::string_view file,
+                         std::string_view source) {
+  const SpanTable& spans = current_spans();
+  SpanInfo start = spans.location(error.start);
+  SpanInfo end = spans.location(error.end);
+  std::string out(file);
+  if (start.kind != SpanInfo::Kind::Source) {
+    out += ": error: ";
+    out += error.message;
+    out += '\n';
+    return out;
+  }
+  out += ':' + std::to_string(start.line) + ':' + std::to_string(start.column) + ": error: ";
+  out += error.message;
+  out += '\n';
+  std::string_view text = source_line(source, start.line);
+  out += text;
+  out += '\n';
+  // The caret line keeps the source line's tabs so the carets sit under the span.
+  uint32_t column = 1;
+  size_t i = 0;
+  while (i < text.size() && column < start.column) {
+    out += text[i] == '\t' ? '\t' : ' ';
+    ++i;
+    while (i < text.size() && is_continuation(text[i])) ++i;
+    ++column;
+  }
+  uint32_t last_column = char_count(text) + 1;
+  uint32_t stop = start.end_line == start.line ? start.end_column : last_column;
+  if (end.kind == SpanInfo::Kind::Source && end.end_line == start.line &&
+      end.end_column > stop) {
+    stop = end.end_column;
+  } else if (end.kind == SpanInfo::Kind::Source && end.end_line > start.line) {
+    stop = last_column;
+  }
+  uint32_t carets = stop > start.column ? stop - start.column : 1;
+  out.append(carets, '^');
+  out += '\n';
   return out;
 }
 

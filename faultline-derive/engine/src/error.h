@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "token.h"
@@ -33,6 +34,13 @@ SpannedError error_over(const TokenStream& tokens, std::string message);
 /// Renders the error as `::core::compile_error! { "message" }`: the two `::`, `core`,
 /// `compile_error` and `!` carry the start span; the brace group and the literal the end span.
 TokenStream to_compile_error(const SpannedError& error);
+
+/// Renders the error as the compiler shows it, for spans the lexer made in current_spans():
+/// `file:line:col: error: message`, then the source line and carets under the text from the
+/// start span's start to the end span's end (to the end of the line when the span runs on).
+/// A span with no source position gives the first line alone, as `file: error: message`.
+std::string render_error(const SpannedError& error, std::string_view file,
+                         std::string_view source);
 
 /// A value or one spanned error.
 template <class T>

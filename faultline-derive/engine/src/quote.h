@@ -9,8 +9,10 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "token.h"
 
@@ -33,5 +35,12 @@ struct Hole {
 TokenStream quote(std::string_view tmpl, std::initializer_list<Hole> holes = {});
 /// The template's tokens with `span` on every fixed token and its holes filled.
 TokenStream quote_spanned(Span span, std::string_view tmpl, std::initializer_list<Hole> holes = {});
+
+/// The names of the holes a template uses, each once, in order of first use (nothing when the
+/// template does not lex).
+std::vector<std::string> template_holes(std::string_view tmpl);
+/// What is wrong with the hole names given to a template, e.g. "missing hole `ty`, unused hole
+/// `body`"; empty when the template uses exactly the holes given.
+std::string check_holes(std::string_view tmpl, std::initializer_list<std::string_view> given);
 
 }  // namespace faultline
