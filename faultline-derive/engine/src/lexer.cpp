@@ -23,7 +23,6 @@ bool is_hex_digit(char c) {
 bool is_ascii_ident_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-bool is_ascii_ident_continue(char c) { return is_ascii_ident_start(c) || is_ascii_digit(c); }
 
 // Whitespace beyond ASCII that the language skips between tokens.
 bool is_unicode_whitespace(uint32_t cp) {
