@@ -26,6 +26,16 @@ faultline_buffer to_buffer(const std::vector<uint8_t>& bytes) {
   return buffer;
 }
 
+// Answers a malformed input with one error at the call site. The spans the decoder registered
+// before it stopped are left out, so the output names no input span.
+int malformed(const std::string& problem, faultline_buffer* output) {
+  faultline::SpanTable spans;
+  faultline::TokenStream error = faultline::to_compile_error(faultline::SpannedError::at(
+      faultline::Span::call_site(), "faultline engine: malformed input (" + problem + ")"));
+  *output = to_buffer(faultline::wire::encode_output(error, spans));
+  return output->data == nullptr ? 3 : 1;
+}
+
 }  // namespace
 
 extern "C" int faultline_derive_expand(const uint8_t* input, size_t input_len,
@@ -35,26 +45,16 @@ extern "C" int faultline_derive_expand(const uint8_t* input, size_t input_len,
 
   faultline::SpanTable spans;
   faultline::SpanTableScope scope(spans);
-  int status = 0;
-  faultline::TokenStream tokens;
-  if (input == nullptr && input_len != 0) {
-    tokens = faultline::to_compile_error(faultline::SpannedError::at(
-        faultline::Span::call_site(), "faultline engine: malformed input (no input buffer)"));
-    status = 1;
-  } else {
+  if (input != nullptr || input_len == 0) {
     auto decoded = faultline::wire::decode_input(input, input_len, spans);
     if (decoded.ok()) {
-      tokens = faultline::derive_error(decoded.value());
-    } else {
-      tokens = faultline::to_compile_error(faultline::SpannedError::at(
-          faultline::Span::call_site(),
-          "faultline engine: malformed input (" + decoded.error().message + ")"));
-      status = 1;
+      *output = to_buffer(faultline::wire::encode_output(faultline::derive_error(decoded.value()),
+                                                         spans));
+      return output->data == nullptr ? 3 : 0;
     }
+    return malformed(decoded.error().message, output);
   }
-  *output = to_buffer(faultline::wire::encode_output(tokens, spans));
-  if (output->data == nullptr) return 3;
-  return status;
+  return malformed("no input buffer", output);
 }
 
 extern "C" void faultline_buffer_free(faultline_buffer buffer) { std::free(buffer.data); }

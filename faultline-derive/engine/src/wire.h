@@ -17,7 +17,8 @@
 //   magic     4 bytes "FLWO"
 //   version   u16, VERSION
 //   reserved  u16, 0
-//   inputs    u32, number of input spans, call site included (so the first derived id)
+//   inputs    u32, number of input spans the output may name, call site included: the first
+//             derived id (1 when the input was refused: then no input span is named)
 //   derived   u32, number of derived span entries
 //   entries   derived x entry, with ids inputs, inputs + 1, ... in order
 //   count     u32, number of top-level token trees
