@@ -57,17 +57,27 @@ fn probe_compiles() -> bool {
         }
         None => Command::new(&rustc),
     };
-    cmd.args(["--edition", "2021", "--crate-type", "lib", "--emit", "metadata"])
-        .arg("--crate-name")
-        .arg("faultline_probe")
-        .arg("--out-dir")
-        .arg(&out_dir);
+    cmd.args([
+        "--edition",
+        "2021",
+        "--crate-type",
+        "lib",
+        "--emit",
+        "metadata",
+    ])
+    .arg("--crate-name")
+    .arg("faultline_probe")
+    .arg("--out-dir")
+    .arg(&out_dir);
     if let Some(target) = env::var_os("TARGET") {
         cmd.arg("--target").arg(target);
     }
     // The flags cargo passes to this crate can decide what the compiler accepts (-Z flags,
     // --cap-lints, a sysroot), so the probe sees them too.
-    if let Some(flags) = env::var("CARGO_ENCODED_RUSTFLAGS").ok().filter(|f| !f.is_empty()) {
+    if let Some(flags) = env::var("CARGO_ENCODED_RUSTFLAGS")
+        .ok()
+        .filter(|f| !f.is_empty())
+    {
         cmd.args(flags.split('\x1f'));
     }
     cmd.arg(&src)

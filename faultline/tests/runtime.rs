@@ -103,10 +103,18 @@ impl Holder {
 fn as_dyn_error_reaches_trait_objects_through_boxes_and_options() {
     let holder = Holder::new();
     for (i, source) in holder.sources().into_iter().enumerate() {
-        assert_eq!(source.map(|s| s.to_string()).as_deref(), Some("leaf"), "source {i}");
+        assert_eq!(
+            source.map(|s| s.to_string()).as_deref(),
+            Some("leaf"),
+            "source {i}"
+        );
     }
 
-    let empty = Holder { optional: None, optional_boxed: None, ..Holder::new() };
+    let empty = Holder {
+        optional: None,
+        optional_boxed: None,
+        ..Holder::new()
+    };
     let sources = empty.sources();
     assert!(sources[5].is_none() && sources[6].is_none());
 }
@@ -166,7 +174,16 @@ fn as_display_formats_paths_and_displayable_fields() {
         number: 7,
         generic: 'g',
     };
-    let Fields { path, path_ref, boxed_path, string, str_ref, cow, number, generic: _ } = &fields;
+    let Fields {
+        path,
+        path_ref,
+        boxed_path,
+        string,
+        str_ref,
+        cow,
+        number,
+        generic: _,
+    } = &fields;
     assert_eq!(display_of!(path), "/etc/hosts");
     assert_eq!(display_of!(path_ref), "relative/file");
     assert_eq!(display_of!(boxed_path), "boxed");

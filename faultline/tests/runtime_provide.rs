@@ -58,11 +58,19 @@ impl Error for Outer {
 }
 
 fn inner(code: u32) -> Inner {
-    Inner { code, backtrace: Backtrace::capture() }
+    Inner {
+        code,
+        backtrace: Backtrace::capture(),
+    }
 }
 
 fn outer(which: usize, optional: Option<Inner>) -> Outer {
-    Outer { concrete: inner(1), boxed: Box::new(inner(2)), optional, which }
+    Outer {
+        concrete: inner(1),
+        boxed: Box::new(inner(2)),
+        optional,
+        which,
+    }
 }
 
 #[test]
