@@ -1,0 +1,308 @@
+#include "expand.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ast.h"
+#include "printer.h"
+#include "syntax.h"
+#include "test_util.h"
+
+namespace faultline {
+namespace {
+
+using testing::canon;
+using testing::lex_ok;
+
+// Parses one item; a parse error fails the test and leaves an empty item.
+ParsedItem parse_ok(const TokenStream& tokens) {
+  auto item = parse_item(tokens);
+  EXPECT_TRUE(item.ok()) << (item.ok() ? "" : item.error().message);
+  return item.ok() ? item.take() : ParsedItem{};
+}
+
+// Parses a type from its source text.
+Type type_ok(const TokenStream& tokens) {
+  Cursor cursor(tokens);
+  auto ty = parse_type(cursor);
+  EXPECT_TRUE(ty.ok()) << (ty.ok() ? "" : ty.error().message);
+  EXPECT_TRUE(cursor.eof());
+  return ty.ok() ? ty.take() : Type{};
+}
+
+// The fields of a struct as the model builds them.
+struct ModelledStruct {
+  TokenStream tokens;
+  ParsedItem item;
+  std::vector<Field> fields;
+};
+
+void model_struct(std::string_view source, ModelledStruct& out) {
+  out.tokens = lex_ok(source);
+  out.item = parse_ok(out.tokens);
+  auto input = Input::from_parsed(out.item);
+  ASSERT_TRUE(input.ok()) << input.error().message;
+  ASSERT_TRUE(input.value().struct_.has_value());
+  out.fields = input.value().struct_->fields;
+}
+
+// Rows: item source, expected impl generics, ty generics and where clause ("" for nothing).
+struct SplitCase {
+  const char* item;
+  const char* impl_generics;
+  const char* ty_generics;
+  const char* where_clause;
+};
+
+constexpr SplitCase SPLIT_CASES[] = {
+    {"struct S;", "", "", ""},
+    {"struct S<>;", "", "", ""},
+    {"struct S<T>(T);", "<T>", "<T>", ""},
+    {"struct S<'a, T, const N: usize>;", "<'a, T, const N: usize>", "<'a, T, N>", ""},
+    // Lifetimes move to the front; the last lifetime had no comma, so one is inserted.
+    {"struct S<T, 'a>;", "<'a, T,>", "<'a, T,>", ""},
+    {"struct S<T, U, 'a, 'b>;", "<'a, 'b, T, U,>", "<'a, 'b, T, U,>", ""},
+    {"struct S<const N: u8, T, 'b, 'a>;", "<'b, 'a, const N: u8, T,>", "<'b, 'a, N, T,>", ""},
+    // Defaults are dropped, bounds kept.
+    {"struct S<T: Clone = u8, 'a, const N: usize = 3>;", "<'a, T: Clone, const N: usize>",
+     "<'a, T, N>", ""},
+    {"struct S<T = String, U: ?Sized + Send = str>;", "<T, U: ?Sized + Send>", "<T, U>", ""},
+    // Trailing commas are kept where they were written.
+    {"struct S<'a: 'b, 'b, T: ?Sized + 'a,>;", "<'a: 'b, 'b, T: ?Sized + 'a,>", "<'a, 'b, T,>", ""},
+    {"struct S<'b, 'a,>;", "<'b, 'a,>", "<'b, 'a,>", ""},
+    // A colon without bounds says nothing and is left out.
+    {"struct S<T:>;", "<T>", "<T>", ""},
+    // Attributes stay on the impl's parameters; the type's arguments are bare names.
+    {"struct S<#[cfg(x)] 'a, #[may_dangle] T: Default, #[cfg(y)] const N: u8>;",
+     "<#[cfg(x)] 'a, #[may_dangle] T: Default, #[cfg(y)] const N: u8>", "<'a, T, N>", ""},
+    {"struct S<T: Iterator<Item = u8>, F: Fn(u8) -> u8>;",
+     "<T: Iterator<Item = u8>, F: Fn(u8) -> u8>", "<T, F>", ""},
+    {"struct S<T> where T: Clone, u8: Into<T> { t: T }", "<T>", "<T>",
+     "where T: Clone, u8: Into<T>"},
+    {"struct S<T>(T) where T: Clone,;", "<T>", "<T>", "where T: Clone,"},
+    {"struct S<T>(T) where;", "<T>", "<T>", ""},
+    {"struct r#S<r#T, 'a>;", "<'a, r#T,>", "<'a, r#T,>", ""},
+};
+
+TEST(Expand, SplitForImplTable) {
+  for (const SplitCase& c : SPLIT_CASES) {
+    SCOPED_TRACE(c.item);
+    TokenStream tokens = lex_ok(c.item);
+    ParsedItem item = parse_ok(tokens);
+    SplitGenerics split = split_for_impl(item.generics);
+    EXPECT_TOKENS(split.impl_generics, c.impl_generics);
+    EXPECT_TOKENS(split.ty_generics, c.ty_generics);
+    EXPECT_TOKENS(split.where_clause, c.where_clause);
+  }
+}
+
+TEST(Expand, SplitForImplKeepsTheUserSpans) {
+  TokenStream tokens = lex_ok("struct S<T: Clone = u8, const N: usize>;");
+  ParsedItem item = parse_ok(tokens);
+  SplitGenerics split = split_for_impl(item.generics);
+  // Input:  struct S < T : Clone = u8 , const N : usize > ;
+  //         0      1 2 3 4 5     6 7  8 9     10 11 12   13
+  // Output: < T : Clone , const N : usize >, every token from the input.
+  const size_t from_input[] = {2, 3, 4, 5, 8, 9, 10, 11, 12, 13};
+  ASSERT_EQ(split.impl_generics.size(), std::size(from_input));
+  for (size_t i = 0; i < std::size(from_input); ++i) {
+    EXPECT_EQ(split.impl_generics[i].span, tokens[from_input[i]].span) << i;
+  }
+  ASSERT_EQ(split.ty_generics.size(), 5u);
+  EXPECT_EQ(split.ty_generics[1].span, tokens[3].span);
+  EXPECT_EQ(split.ty_generics[3].span, tokens[10].span);
+}
+
+TEST(Expand, PrivateMarkerIsOnePlainCallSiteIdent) {
+  TokenTree marker = private_marker();
+  EXPECT_TRUE(marker.is_ident());
+  EXPECT_EQ(marker.text, "__private21");
+  EXPECT_FALSE(marker.raw);
+  EXPECT_EQ(marker.span, Span::call_site());
+}
+
+TEST(Expand, CallSiteIdentKeepsTextRawnessAndLocation) {
+  for (const char* source : {"r#Type", "Plain", "r#match"}) {
+    SCOPED_TRACE(source);
+    TokenStream tokens = lex_ok(source);
+    ASSERT_EQ(tokens.size(), 1u);
+    const Ident written = tokens[0].as_ident();
+    const Ident ident = call_site_ident(written);
+    EXPECT_EQ(ident.text, written.text);
+    EXPECT_EQ(ident.raw, written.raw);
+    EXPECT_EQ(ident.written(), source);
+    const SpanInfo& info = current_spans().info(ident.span);
+    EXPECT_EQ(info.kind, SpanInfo::Kind::LocatedAt);
+    EXPECT_EQ(info.a, Span::call_site().id);
+    EXPECT_EQ(info.b, written.span.id);
+    const SpanInfo location = current_spans().location(ident.span);
+    EXPECT_EQ(location.line, 1u);
+    EXPECT_EQ(location.column, 1u);
+  }
+}
+
+// Rows: a type, and the printed type argument of the Option it is, or null when it is none.
+struct OptionCase {
+  const char* ty;
+  const char* argument;
+};
+
+constexpr OptionCase OPTION_CASES[] = {
+    {"Option<E>", "E"},
+    {"std::option::Option<E>", "E"},
+    {"::core::option::Option<E>", "E"},
+    {"my::Option<E>", "E"},
+    {"<X as Trait>::Option<E>", "E"},
+    {"Option::<E>", "E"},
+    {"Option<Box<dyn Error + Send>>", "Box<dyn Error + Send>"},
+    {"Option<Option<u8>>", "Option<u8>"},
+    {"Option<&'a str>", "&'a str"},
+    {"Option<'a>", nullptr},
+    {"Option<A, B>", nullptr},
+    {"Option<>", nullptr},
+    {"Option", nullptr},
+    {"Option<Item = E>", nullptr},
+    {"Option<N = 3>", nullptr},
+    {"Option<3>", nullptr},
+    {"Option(E)", nullptr},
+    {"&Option<E>", nullptr},
+    {"(Option<E>)", nullptr},
+    {"[Option<E>; 1]", nullptr},
+    {"r#Option<E>", nullptr},
+    {"Option<E>::Inner", nullptr},
+    {"option::Option<E>::Inner", nullptr},
+    {"Maybe<E>", nullptr},
+};
+
+TEST(Expand, OptionDetectionTable) {
+  for (const OptionCase& c : OPTION_CASES) {
+    SCOPED_TRACE(c.ty);
+    TokenStream tokens = lex_ok(c.ty);
+    Type ty = type_ok(tokens);
+    const Type* argument = type_parameter_of_option(ty);
+    EXPECT_EQ(type_is_option(ty), c.argument != nullptr);
+    if (c.argument) {
+      ASSERT_NE(argument, nullptr);
+      EXPECT_TOKENS(argument->tokens, c.argument);
+      EXPECT_TOKENS(unoptional_type(ty), c.argument);
+    } else {
+      EXPECT_EQ(argument, nullptr);
+      EXPECT_TOKENS(unoptional_type(ty), c.ty);
+    }
+  }
+}
+
+TEST(Expand, UnoptionalTypeKeepsTheArgumentSpans) {
+  TokenStream tokens = lex_ok("Option<io::Error>");
+  Type ty = type_ok(tokens);
+  TokenStream inner = unoptional_type(ty);
+  ASSERT_EQ(inner.size(), 4u);
+  EXPECT_EQ(inner[0].span, tokens[2].span);
+  EXPECT_EQ(inner[3].span, tokens[5].span);
+}
+
+// Rows: a struct, and the pattern that binds its fields.
+struct PatCase {
+  const char* item;
+  const char* pat;
+};
+
+constexpr PatCase PAT_CASES[] = {
+    {"struct S;", "{}"},
+    {"struct S {}", "{}"},
+    {"struct S();", "{}"},
+    {"struct S { a: u8, b: u16 }", "{ a, b }"},
+    {"struct S { r#type: u8, r#ok: u8 }", "{ r#type, ok }"},
+    {"struct S(u8);", "(_0)"},
+    {"struct S(u8, u8, u8);", "(_0, _1, _2)"},
+    {"struct S(#[source] E, pub(crate) u8,);", "(_0, _1)"},
+};
+
+TEST(Expand, FieldsPatTable) {
+  for (const PatCase& c : PAT_CASES) {
+    SCOPED_TRACE(c.item);
+    ModelledStruct s;
+    ASSERT_NO_FATAL_FAILURE(model_struct(c.item, s));
+    EXPECT_TOKENS(fields_pat(s.fields), c.pat);
+  }
+}
+
+TEST(Expand, FieldsPatGivesUnnamedBindingsTheMemberSpan) {
+  ModelledStruct s;
+  ASSERT_NO_FATAL_FAILURE(model_struct("struct S(u8, u8);", s));
+  TokenStream pat = fields_pat(s.fields);
+  ASSERT_EQ(pat.size(), 1u);
+  ASSERT_TRUE(pat[0].is_group(Delimiter::Parenthesis));
+  const TokenStream& inner = pat[0].stream;
+  ASSERT_EQ(inner.size(), 3u);
+  EXPECT_EQ(inner[0].span, s.fields[0].member.span());
+  EXPECT_EQ(inner[2].span, s.fields[1].member.span());
+}
+
+// Rows: a struct whose field 0 is converted from and whose field 1, if `with_backtrace`, is
+// the backtrace to capture; the initializer expected.
+struct FromCase {
+  const char* item;
+  bool with_backtrace;
+  const char* initializer;
+};
+
+constexpr FromCase FROM_CASES[] = {
+    {"struct E { #[from] source: io::Error }", false, "{ source: source, }"},
+    {"struct E(#[from] io::Error);", false, "{ 0: source, }"},
+    {"struct E { #[from] cause: Option<io::Error> }", false,
+     "{ cause: ::core::option::Option::Some(source), }"},
+    {"struct E { #[from] cause: Option<io::Error>, backtrace: Backtrace }", true,
+     "{ cause: ::core::option::Option::Some(source), backtrace: "
+     "::core::convert::From::from(::faultline::__private21::Backtrace::capture()), }"},
+    {"struct E { #[from] cause: io::Error, #[backtrace] trace: Option<Backtrace> }", true,
+     "{ cause: source, trace: "
+     "::core::option::Option::Some(::faultline::__private21::Backtrace::capture()), }"},
+    {"struct E(#[from] io::Error, std::backtrace::Backtrace);", true,
+     "{ 0: source, 1: ::core::convert::From::from(::faultline::__private21::Backtrace::capture()), "
+     "}"},
+    {"struct E { #[from] r#type: io::Error }", false, "{ r#type: source, }"},
+};
+
+TEST(Expand, FromInitializerTable) {
+  for (const FromCase& c : FROM_CASES) {
+    SCOPED_TRACE(c.item);
+    ModelledStruct s;
+    ASSERT_NO_FATAL_FAILURE(model_struct(c.item, s));
+    ASSERT_EQ(s.fields.size(), c.with_backtrace ? 2u : 1u);
+    const Ident source_var{"source", false, Span::call_site()};
+    TokenStream init =
+        from_initializer(s.fields[0], c.with_backtrace ? &s.fields[1] : nullptr, source_var);
+    EXPECT_TOKENS(init, c.initializer);
+  }
+}
+
+TEST(Expand, FromInitializerUsesTheGivenSourceVariable) {
+  ModelledStruct s;
+  ASSERT_NO_FATAL_FAILURE(model_struct("struct E { #[from] cause: Option<io::Error> }", s));
+  ASSERT_EQ(s.fields.size(), 1u);
+  const Span marked = lex_ok("x")[0].span;
+  TokenStream init = from_initializer(s.fields[0], nullptr, Ident{"source", false, marked});
+  ASSERT_EQ(init.size(), 1u);
+  ASSERT_TRUE(init[0].is_group(Delimiter::Brace));
+  EXPECT_EQ(init[0].span, Span::call_site());
+  // cause : :: core :: option :: Option :: Some ( source ) ,
+  const TokenStream& inner = init[0].stream;
+  ASSERT_GE(inner.size(), 2u);
+  const TokenTree& some_args = inner[inner.size() - 2];
+  ASSERT_TRUE(some_args.is_group(Delimiter::Parenthesis));
+  ASSERT_EQ(some_args.stream.size(), 1u);
+  EXPECT_EQ(some_args.stream[0].span, marked);
+}
+
+TEST(Expand, UseAsDisplay) {
+  EXPECT_FALSE(use_as_display(false).has_value());
+  auto line = use_as_display(true);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_TOKENS(*line, "use ::faultline::__private21::AsDisplay as _;");
+}
+
+}  // namespace
+}  // namespace faultline
