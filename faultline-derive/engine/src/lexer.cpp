@@ -392,8 +392,9 @@ Status Lexer::ident_or_prefixed() {
     if (c1 == '"') return raw_quoted(m, pos_ + 1);
     size_t after = pos_ + 1;
     while (after < src_.size() && src_[after] == '#') ++after;
-    if (after < src_.size() && src_[after] == '"') return raw_quoted(m, pos_ + 1);
     if (after == pos_ + 2 && ident_start_at(after)) return raw_ident(m);
+    // Anything else after `r#` is a malformed raw string, as the compiler reads it.
+    return raw_quoted(m, pos_ + 1);
   }
   if (c0 == 'b' || c0 == 'c') {
     if (c1 == '"') {

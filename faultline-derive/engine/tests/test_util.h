@@ -23,6 +23,38 @@ inline TokenStream lex_ok(std::string_view source) {
 /// The canonical text of Rust source, for comparing emitted tokens with expected Rust.
 inline std::string canon(std::string_view source) { return to_string(lex_ok(source)); }
 
+/// A compact dump of token kinds and spacing: `I:name`, `I:r#raw`, `P:+` (alone), `J:+` (joint),
+/// `L:1u8`, groups as their delimiters around their dumped contents (`«` `»` when invisible).
+inline std::string dump(const TokenStream& tokens) {
+  std::string out;
+  for (const TokenTree& tree : tokens) {
+    if (!out.empty()) out += ' ';
+    switch (tree.kind) {
+      case TokenKind::Ident:
+        out += tree.raw ? "I:r#" : "I:";
+        out += tree.text;
+        break;
+      case TokenKind::Punct:
+        out += tree.spacing == Spacing::Joint ? "J:" : "P:";
+        out += tree.ch;
+        break;
+      case TokenKind::Literal:
+        out += "L:" + tree.text;
+        break;
+      case TokenKind::Group: {
+        static constexpr const char* OPEN[] = {"(", "{", "[", "«"};
+        static constexpr const char* CLOSE[] = {")", "}", "]", "»"};
+        auto d = static_cast<size_t>(tree.delimiter);
+        out += OPEN[d];
+        out += dump(tree.stream);
+        out += CLOSE[d];
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace faultline::testing
 
 /// Compares emitted tokens with expected Rust source, token by token (both printed canonically).
