@@ -1,42 +1,1255 @@
+// Recursive descent over token trees. The grammar and the messages follow the language's own
+// parser, so a user who writes something the derive cannot read sees the wording they know.
+//
+// Recursion only ever goes through types (and invisible groups around bounds), and every such
+// step counts one level of `depth`; past MAX_NESTING the parser answers "nesting too deep"
+// instead of growing the stack.
 #include "syntax.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
 
 #include "printer.h"
 
 namespace faultline {
+namespace {
 
-const Ident* Attribute::single_ident() const { return nullptr; }
-TokenStream WhereClause::to_tokens() const { return {}; }
-bool Generics::has_type_params() const { return false; }
-bool Generics::has_lifetime_params() const { return false; }
+// Words that are identifiers only when written raw, in byte order for binary search.
+constexpr std::array<std::string_view, 52> KEYWORDS = {
+    "Self",  "_",        "abstract", "as",      "async",  "await",  "become",  "box",
+    "break", "const",    "continue", "crate",   "do",     "dyn",    "else",    "enum",
+    "extern", "false",   "final",    "fn",      "for",    "if",     "impl",    "in",
+    "let",   "loop",     "macro",    "match",   "mod",    "move",   "mut",     "override",
+    "priv",  "pub",      "ref",      "return",  "self",   "static", "struct",  "super",
+    "trait", "true",     "try",      "type",    "typeof", "unsafe", "unsized", "use",
+    "virtual", "where",  "while",    "yield",
+};
+static_assert(std::is_sorted(KEYWORDS.begin(), KEYWORDS.end()));
+
+// What may start a type, in the order the language's parser lists it.
+constexpr std::string_view TYPE_EXPECTED =
+    "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier, `::`, `<`, "
+    "`dyn`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime";
+
+bool is_keyword(std::string_view word) {
+  return std::binary_search(KEYWORDS.begin(), KEYWORDS.end(), word);
+}
+
+bool punct_at(const Cursor& c, size_t n, char ch) {
+  const TokenTree* t = c.peek(n);
+  return t != nullptr && t->is_punct(ch);
+}
+
+bool group_at(const Cursor& c, size_t n, Delimiter d) {
+  const TokenTree* t = c.peek(n);
+  return t != nullptr && t->is_group(d);
+}
+
+// An identifier usable as a name: raw, or not a keyword.
+bool peek_ident(const Cursor& c) {
+  const TokenTree* t = c.peek();
+  return t != nullptr && t->is_ident() && (t->raw || !is_keyword(t->text));
+}
+
+bool peek_any_ident(const Cursor& c) {
+  const TokenTree* t = c.peek();
+  return t != nullptr && t->is_ident();
+}
+
+// How many tokens a literal takes at the cursor: a literal token, `true`/`false`, or `-` before
+// a numeric literal; 0 when none is there.
+size_t literal_width(const Cursor& c) {
+  const TokenTree* t = c.peek();
+  if (t == nullptr) return 0;
+  if (t->is_literal() || t->is_keyword("true") || t->is_keyword("false")) return 1;
+  const TokenTree* next = c.peek(1);
+  if (t->is_punct('-') && next != nullptr && next->is_literal() && !next->text.empty() &&
+      next->text[0] >= '0' && next->text[0] <= '9') {
+    return 2;
+  }
+  return 0;
+}
+
+// The span of the token that ends the node just parsed (the cursor is past it).
+Span last_span(const Cursor& c) { return c.stream()[c.pos() - 1].span; }
+
+SpannedError too_deep(const Cursor& c) { return SpannedError::at(c.span(), "nesting too deep"); }
+
+Status expect_punct(Cursor& c, std::string_view op) {
+  if (!c.peek_punct(op)) return c.error("expected `" + std::string(op) + "`");
+  c.advance(op.size());
+  return {};
+}
+
+Status expect_keyword(Cursor& c, std::string_view word) {
+  if (!c.peek_keyword(word)) return c.error("expected `" + std::string(word) + "`");
+  c.advance();
+  return {};
+}
+
+// The first token of `stream` from `from` on that is not an empty invisible group, looking into
+// invisible groups; null when there is none.
+const TokenTree* first_unexpected(const TokenStream& stream, size_t from, size_t depth) {
+  for (size_t i = from; i < stream.size(); ++i) {
+    const TokenTree& t = stream[i];
+    if (!t.is_group(Delimiter::None)) return &t;
+    if (depth >= MAX_NESTING) return &t;
+    if (const TokenTree* inner = first_unexpected(t.stream, 0, depth + 1)) return inner;
+  }
+  return nullptr;
+}
+
+struct BoundsShape {
+  size_t count = 0;
+  bool trailing_plus = false;
+  bool any_trait = false;
+  Span last_lifetime;
+};
+
+struct QPath {
+  std::optional<QSelf> qself;
+  Path path;
+};
+
+Result<Type> type_at(Cursor& c, bool allow_plus, size_t depth, bool* bare_single = nullptr);
+Result<Path> path_at(Cursor& c, bool expr_style, size_t depth);
+Result<std::vector<GenericArgument>> angle_args_at(Cursor& c, size_t depth);
+Status bound_at(Cursor& c, size_t depth, bool* is_lifetime);
+Result<GenericParam> generic_param_at(Cursor& c);
+
+// lifetime: `'` ident
+Result<Lifetime> lifetime_at(Cursor& c) {
+  if (!c.peek_lifetime()) return c.error("expected lifetime");
+  size_t from = c.pos();
+  Lifetime lifetime;
+  lifetime.apostrophe = c.next().span;
+  lifetime.ident = c.next().as_ident();
+  lifetime.tokens = c.since(from);
+  return lifetime;
+}
+
+// const_arg: literal | `-` literal | ident | block
+Status const_arg_at(Cursor& c) {
+  if (size_t width = literal_width(c)) {
+    c.advance(width);
+  } else if (peek_ident(c) || group_at(c, 0, Delimiter::Brace)) {
+    c.advance();
+  } else {
+    return Lookahead(c).error();
+  }
+  return {};
+}
+
+// for_lifetimes: `for` `<` (generic_param `,`)* `>`
+Status bound_lifetimes_at(Cursor& c) {
+  c.advance();
+  FL_TRY(expect_punct(c, "<"));
+  while (!punct_at(c, 0, '>')) {
+    FL_TRY(generic_param_at(c));
+    if (punct_at(c, 0, '>')) break;
+    FL_TRY(expect_punct(c, ","));
+  }
+  c.advance();
+  return {};
+}
+
+// segment: `super` | `self` | `crate` | (ident | `Self`) (`::`? `<` args `>`)?
+// In expression style the arguments need the `::`.
+Result<PathSegment> segment_at(Cursor& c, bool expr_style, size_t depth) {
+  size_t from = c.pos();
+  PathSegment segment;
+  if (c.peek_keyword("super") || c.peek_keyword("self") || c.peek_keyword("crate")) {
+    segment.ident = c.next().as_ident();
+    segment.tokens = c.since(from);
+    return segment;
+  }
+  if (c.peek_keyword("Self")) {
+    segment.ident = c.next().as_ident();
+  } else {
+    FL_TRY_ASSIGN(segment.ident, parse_ident(c));
+  }
+  bool turbofish = c.peek_punct("::") && punct_at(c, 2, '<');
+  if (turbofish || (!expr_style && punct_at(c, 0, '<') && !c.peek_punct("<="))) {
+    if (turbofish) c.advance(2);
+    segment.turbofish = turbofish;
+    segment.arguments = PathSegment::Arguments::AngleBracketed;
+    FL_TRY_ASSIGN(segment.args, angle_args_at(c, depth));
+  }
+  segment.tokens = c.since(from);
+  return segment;
+}
+
+// The `::segment` continuations of a path; a `::` before parentheses is left to the caller.
+Status path_rest_at(Cursor& c, Path& path, bool expr_style, size_t depth) {
+  while (c.peek_punct("::") && !group_at(c, 2, Delimiter::Parenthesis)) {
+    c.advance(2);
+    FL_TRY_ASSIGN(PathSegment segment, segment_at(c, expr_style, depth));
+    path.segments.push_back(std::move(segment));
+  }
+  return {};
+}
+
+// path: `::`? segment (`::` segment)*
+Result<Path> path_at(Cursor& c, bool expr_style, size_t depth) {
+  size_t from = c.pos();
+  Path path;
+  if (c.peek_punct("::")) {
+    c.advance(2);
+    path.leading_colon = true;
+  }
+  FL_TRY_ASSIGN(PathSegment segment, segment_at(c, expr_style, depth));
+  path.segments.push_back(std::move(segment));
+  FL_TRY(path_rest_at(c, path, expr_style, depth));
+  path.tokens = c.since(from);
+  return path;
+}
+
+// qpath: `<` type (`as` path)? `>` `::` segment (`::` segment)* | path
+Result<QPath> qpath_at(Cursor& c, bool expr_style, size_t depth) {
+  QPath out;
+  size_t from = c.pos();
+  if (!punct_at(c, 0, '<')) {
+    FL_TRY_ASSIGN(out.path, path_at(c, expr_style, depth));
+    return out;
+  }
+  c.advance();
+  FL_TRY_ASSIGN(Type self_ty, type_at(c, true, depth + 1));
+  std::optional<Path> trait_path;
+  if (c.peek_keyword("as")) {
+    c.advance();
+    FL_TRY_ASSIGN(trait_path, path_at(c, false, depth));
+  }
+  FL_TRY(expect_punct(c, ">"));
+  FL_TRY(expect_punct(c, "::"));
+  QSelf qself;
+  qself.ty.push_back(std::move(self_ty));
+  if (trait_path) {
+    qself.position = trait_path->segments.size();
+    out.path.leading_colon = trait_path->leading_colon;
+    out.path.segments = std::move(trait_path->segments);
+  } else {
+    out.path.leading_colon = true;
+  }
+  while (true) {
+    FL_TRY_ASSIGN(PathSegment segment, segment_at(c, expr_style, depth));
+    out.path.segments.push_back(std::move(segment));
+    if (!c.peek_punct("::")) break;
+    c.advance(2);
+  }
+  out.path.tokens = c.since(from);
+  out.qself = std::move(qself);
+  return out;
+}
+
+// generic_arg: lifetime | const_arg | type | ident args? `=` (type | const_arg)
+//            | ident args? `:` bounds
+Result<GenericArgument> generic_arg_at(Cursor& c, size_t depth) {
+  size_t from = c.pos();
+  GenericArgument arg;
+  if (c.peek_lifetime() && !punct_at(c, 2, '+')) {
+    arg.kind = GenericArgument::Kind::Lifetime;
+    FL_TRY_ASSIGN(arg.lifetime, lifetime_at(c));
+  } else if (literal_width(c) > 0 || group_at(c, 0, Delimiter::Brace)) {
+    arg.kind = GenericArgument::Kind::Const;
+    FL_TRY(const_arg_at(c));
+  } else {
+    FL_TRY_ASSIGN(Type ty, type_at(c, true, depth + 1));
+    bool named = ty.kind == Type::Kind::Path && !ty.qself && !ty.path.leading_colon &&
+                 ty.path.segments.size() == 1 &&
+                 ty.path.segments[0].arguments != PathSegment::Arguments::Parenthesized;
+    if (named && punct_at(c, 0, '=')) {
+      c.advance();
+      arg.ident = ty.path.segments[0].ident;
+      if (literal_width(c) > 0 || group_at(c, 0, Delimiter::Brace)) {
+        arg.kind = GenericArgument::Kind::AssocConst;
+        FL_TRY(const_arg_at(c));
+      } else {
+        arg.kind = GenericArgument::Kind::AssocType;
+        FL_TRY_ASSIGN(Type bound, type_at(c, true, depth + 1));
+        arg.ty.push_back(std::move(bound));
+      }
+    } else if (named && punct_at(c, 0, ':')) {
+      c.advance();
+      arg.kind = GenericArgument::Kind::Constraint;
+      arg.ident = ty.path.segments[0].ident;
+      while (!punct_at(c, 0, ',') && !punct_at(c, 0, '>')) {
+        FL_TRY(bound_at(c, depth + 1, nullptr));
+        if (!punct_at(c, 0, '+')) break;
+        c.advance();
+      }
+    } else {
+      arg.kind = GenericArgument::Kind::Type;
+      arg.ty.push_back(std::move(ty));
+    }
+  }
+  arg.tokens = c.since(from);
+  return arg;
+}
+
+// angle_args: `<` (generic_arg `,`)* generic_arg? `>`
+Result<std::vector<GenericArgument>> angle_args_at(Cursor& c, size_t depth) {
+  FL_TRY(expect_punct(c, "<"));
+  std::vector<GenericArgument> args;
+  while (!punct_at(c, 0, '>')) {
+    FL_TRY_ASSIGN(GenericArgument arg, generic_arg_at(c, depth));
+    args.push_back(std::move(arg));
+    if (punct_at(c, 0, '>')) break;
+    FL_TRY(expect_punct(c, ","));
+  }
+  c.advance();
+  return args;
+}
+
+// paren_args: `(` (type `,`)* type? `)` (`->` type)?
+Status paren_args_at(Cursor& c, PathSegment& segment, size_t depth) {
+  const TokenTree& group = c.next();
+  Cursor inner(group.stream, group.span_close);
+  segment.arguments = PathSegment::Arguments::Parenthesized;
+  while (!inner.eof()) {
+    FL_TRY_ASSIGN(Type input, type_at(inner, true, depth + 1));
+    segment.inputs.push_back(std::move(input));
+    if (inner.eof()) break;
+    FL_TRY(expect_punct(inner, ","));
+  }
+  if (c.peek_punct("->")) {
+    c.advance(2);
+    FL_TRY_ASSIGN(Type output, type_at(c, false, depth + 1));
+    segment.output.push_back(std::move(output));
+  }
+  return {};
+}
+
+// trait_bound: for_lifetimes? (`~`? `const`)? `?`? for_lifetimes? path paren_args?
+Status trait_bound_at(Cursor& c, size_t depth) {
+  bool has_for = false;
+  if (c.peek_keyword("for")) {
+    FL_TRY(bound_lifetimes_at(c));
+    has_for = true;
+  }
+  if (punct_at(c, 0, '~')) {
+    c.advance();
+    FL_TRY(expect_keyword(c, "const"));
+  } else if (c.peek_keyword("const")) {
+    c.advance();
+  }
+  if (punct_at(c, 0, '?')) {
+    c.advance();
+    if (!has_for && c.peek_keyword("for")) FL_TRY(bound_lifetimes_at(c));
+  }
+  FL_TRY_ASSIGN(Path path, path_at(c, false, depth));
+  if (path.segments.back().arguments == PathSegment::Arguments::None &&
+      (group_at(c, 0, Delimiter::Parenthesis) ||
+       (c.peek_punct("::") && group_at(c, 2, Delimiter::Parenthesis)))) {
+    if (c.peek_punct("::")) c.advance(2);
+    FL_TRY(paren_args_at(c, path.segments.back(), depth));
+  }
+  return {};
+}
+
+// bound: lifetime | `(` trait_bound `)` | trait_bound
+// An invisible group (a macro fragment) holds one bound.
+Status bound_at(Cursor& c, size_t depth, bool* is_lifetime) {
+  if (depth >= MAX_NESTING) return too_deep(c);
+  if (is_lifetime != nullptr) *is_lifetime = false;
+  if (c.peek_lifetime()) {
+    if (is_lifetime != nullptr) *is_lifetime = true;
+    c.advance(2);
+    return {};
+  }
+  const TokenTree* t = c.peek();
+  if (t != nullptr && (t->is_group(Delimiter::Parenthesis) || t->is_group(Delimiter::None))) {
+    c.advance();
+    Cursor inner(t->stream, t->span_close);
+    if (t->is_group(Delimiter::None)) {
+      FL_TRY(bound_at(inner, depth + 1, is_lifetime));
+    } else {
+      FL_TRY(trait_bound_at(inner, depth));
+    }
+    return expect_end(inner);
+  }
+  return trait_bound_at(c, depth);
+}
+
+// bounds: bound (`+` bound)* `+`?   (one bound only without allow_plus)
+Status bounds_at(Cursor& c, bool allow_plus, size_t depth, BoundsShape& shape) {
+  while (true) {
+    bool is_lifetime = false;
+    FL_TRY(bound_at(c, depth, &is_lifetime));
+    ++shape.count;
+    shape.trailing_plus = false;
+    if (is_lifetime) {
+      shape.last_lifetime = c.stream()[c.pos() - 1].span;
+    } else {
+      shape.any_trait = true;
+    }
+    if (!(allow_plus && punct_at(c, 0, '+'))) break;
+    c.advance();
+    shape.trailing_plus = true;
+    if (!(peek_any_ident(c) || c.peek_punct("::") || punct_at(c, 0, '?') || c.peek_lifetime() ||
+          group_at(c, 0, Delimiter::Parenthesis) || punct_at(c, 0, '~'))) {
+      break;
+    }
+  }
+  return {};
+}
+
+Type make_type(Type::Kind kind, const Cursor& c, size_t from) {
+  Type ty;
+  ty.kind = kind;
+  ty.tokens = c.since(from);
+  return ty;
+}
+
+// `dyn` bounds | `impl` bounds | lifetime bounds (a bare object led by a lifetime)
+Result<Type> bounds_type_at(Cursor& c, bool allow_plus, size_t depth, Type::Kind kind) {
+  size_t from = c.pos();
+  Span keyword = c.span();
+  if (c.peek_keyword("dyn") || c.peek_keyword("impl")) c.advance();
+  BoundsShape shape;
+  FL_TRY(bounds_at(c, allow_plus, depth, shape));
+  if (!shape.any_trait) {
+    return SpannedError::over(keyword, shape.last_lifetime,
+                              kind == Type::Kind::ImplTrait
+                                  ? "at least one trait must be specified"
+                                  : "at least one trait is required for an object type");
+  }
+  return make_type(kind, c, from);
+}
+
+// A bare trait object continuing after its first bound: (`+` bound)*
+Status more_bounds_at(Cursor& c, size_t depth, bool check_next, size_t& count, bool& trailing) {
+  while (punct_at(c, 0, '+')) {
+    c.advance();
+    trailing = true;
+    if (check_next &&
+        !(peek_any_ident(c) || c.peek_punct("::") || punct_at(c, 0, '?') || c.peek_lifetime() ||
+          group_at(c, 0, Delimiter::Parenthesis))) {
+      break;
+    }
+    FL_TRY(bound_at(c, depth, nullptr));
+    ++count;
+    trailing = false;
+  }
+  return {};
+}
+
+// paren_type: `(` `)` | `(` type `,` ... `)` | `(` type `)` | `(` bounds `)` `+` ...
+Result<Type> paren_type_at(Cursor& c, bool allow_plus, size_t depth, bool* bare_single) {
+  size_t from = c.pos();
+  const TokenTree& group = c.next();
+  Cursor inner(group.stream, group.span_close);
+  if (inner.eof()) return make_type(Type::Kind::Tuple, c, from);
+  if (inner.peek_lifetime()) {
+    FL_TRY_ASSIGN(Type object, bounds_type_at(inner, true, depth + 1, Type::Kind::TraitObject));
+    FL_TRY(expect_end(inner));
+    Type ty = make_type(Type::Kind::Paren, c, from);
+    ty.elems.push_back(std::move(object));
+    return ty;
+  }
+  if (punct_at(inner, 0, '?')) {
+    FL_TRY(trait_bound_at(inner, depth + 1));
+    FL_TRY(expect_end(inner));
+    size_t count = 1;
+    bool trailing = false;
+    FL_TRY(more_bounds_at(c, depth + 1, false, count, trailing));
+    return make_type(Type::Kind::TraitObject, c, from);
+  }
+  bool first_bare_single = false;
+  FL_TRY_ASSIGN(Type first, type_at(inner, true, depth + 1, &first_bare_single));
+  if (punct_at(inner, 0, ',')) {
+    Type ty;
+    ty.kind = Type::Kind::Tuple;
+    ty.elems.push_back(std::move(first));
+    inner.advance();
+    while (!inner.eof()) {
+      FL_TRY_ASSIGN(Type elem, type_at(inner, true, depth + 1));
+      ty.elems.push_back(std::move(elem));
+      if (inner.eof()) break;
+      FL_TRY(expect_punct(inner, ","));
+    }
+    ty.tokens = c.since(from);
+    return ty;
+  }
+  FL_TRY(expect_end(inner));
+  bool plain_path = first.kind == Type::Kind::Path && !first.qself;
+  if (allow_plus && punct_at(c, 0, '+') && (plain_path || first_bare_single)) {
+    size_t count = 1;
+    bool trailing = false;
+    FL_TRY(more_bounds_at(c, depth + 1, false, count, trailing));
+    if (bare_single != nullptr) *bare_single = count == 1 && !trailing;
+    return make_type(Type::Kind::TraitObject, c, from);
+  }
+  Type ty = make_type(Type::Kind::Paren, c, from);
+  ty.elems.push_back(std::move(first));
+  return ty;
+}
+
+// bare_fn: for_lifetimes? `unsafe`? (`extern` string?)? `fn` `(` args `)` (`->` type)?
+// args: (attrs (name `:`)? (type | `...`) `,`)*
+Result<Type> bare_fn_at(Cursor& c, size_t from, size_t depth) {
+  if (c.peek_keyword("unsafe")) c.advance();
+  if (c.peek_keyword("extern")) {
+    c.advance();
+    const TokenTree* abi = c.peek();
+    if (abi != nullptr && abi->is_literal() && !abi->text.empty() &&
+        (abi->text[0] == '"' || abi->text[0] == 'r')) {
+      c.advance();
+    }
+  }
+  FL_TRY(expect_keyword(c, "fn"));
+  if (!group_at(c, 0, Delimiter::Parenthesis)) return c.error("expected parentheses");
+  const TokenTree& group = c.next();
+  Cursor inner(group.stream, group.span_close);
+  while (!inner.eof()) {
+    FL_TRY(parse_outer_attrs(inner));
+    const TokenTree* name = inner.peek();
+    bool named = name != nullptr && name->is_ident() &&
+                 (name->raw || !is_keyword(name->text) || name->text == "_" ||
+                  name->text == "self");
+    if (named && punct_at(inner, 1, ':') &&
+        !(inner.peek(1)->spacing == Spacing::Joint && punct_at(inner, 2, ':'))) {
+      inner.advance(2);
+    }
+    if (inner.peek_punct("...")) {
+      inner.advance(3);
+      if (punct_at(inner, 0, ',')) inner.advance();
+      FL_TRY(expect_end(inner));
+      break;
+    }
+    FL_TRY(type_at(inner, true, depth + 1));
+    if (inner.eof()) break;
+    FL_TRY(expect_punct(inner, ","));
+  }
+  if (c.peek_punct("->")) {
+    c.advance(2);
+    FL_TRY(type_at(c, false, depth + 1));
+  }
+  return make_type(Type::Kind::BareFn, c, from);
+}
+
+// A type starting with a path: a path type, a macro `m!(...)`, or a bare trait object.
+Result<Type> path_type_at(Cursor& c, size_t from, bool has_for, bool allow_plus, size_t depth,
+                          bool* bare_single) {
+  size_t path_from = c.pos();
+  FL_TRY_ASSIGN(QPath qpath, qpath_at(c, false, depth));
+  Path& path = qpath.path;
+  // `Fn(A) -> B`, and after it only an associated item when the output allows one.
+  while (path.segments.back().arguments == PathSegment::Arguments::None &&
+         (group_at(c, 0, Delimiter::Parenthesis) ||
+          (c.peek_punct("::") && group_at(c, 2, Delimiter::Parenthesis)))) {
+    PathSegment& last = path.segments.back();
+    size_t segment_from = c.pos() - last.tokens.size();
+    if (c.peek_punct("::")) c.advance(2);
+    FL_TRY(paren_args_at(c, last, depth));
+    last.tokens = c.since(segment_from);
+    bool allow_assoc = last.output.empty() || last.output[0].kind == Type::Kind::Paren;
+    if (allow_assoc) FL_TRY(path_rest_at(c, path, false, depth));
+  }
+  path.tokens = c.since(path_from);
+  if (qpath.qself) {
+    Type ty = make_type(Type::Kind::Path, c, from);
+    ty.qself = std::move(qpath.qself);
+    ty.path = std::move(path);
+    return ty;
+  }
+  bool mod_style = std::all_of(path.segments.begin(), path.segments.end(), [](const auto& s) {
+    return s.arguments == PathSegment::Arguments::None;
+  });
+  if (punct_at(c, 0, '!') && !c.peek_punct("!=") && mod_style) {
+    c.advance();
+    const TokenTree* body = c.peek();
+    if (body == nullptr || !body->is_group() || body->is_group(Delimiter::None)) {
+      return c.error("expected delimiter");
+    }
+    c.advance();
+    Type ty = make_type(Type::Kind::Macro, c, from);
+    ty.path = std::move(path);
+    return ty;
+  }
+  if (has_for || (allow_plus && punct_at(c, 0, '+'))) {
+    size_t count = 1;
+    bool trailing = false;
+    if (allow_plus) FL_TRY(more_bounds_at(c, depth + 1, true, count, trailing));
+    if (bare_single != nullptr) *bare_single = count == 1 && !trailing;
+    return make_type(Type::Kind::TraitObject, c, from);
+  }
+  Type ty = make_type(Type::Kind::Path, c, from);
+  ty.path = std::move(path);
+  return ty;
+}
+
+// array_or_slice: `[` type (`;` expr)? `]`
+Result<Type> bracket_type_at(Cursor& c, size_t depth) {
+  size_t from = c.pos();
+  const TokenTree& group = c.next();
+  Cursor inner(group.stream, group.span_close);
+  FL_TRY_ASSIGN(Type elem, type_at(inner, true, depth + 1));
+  Type::Kind kind = Type::Kind::Slice;
+  TokenStream len;
+  if (punct_at(inner, 0, ';')) {
+    inner.advance();
+    if (inner.eof()) return inner.error("expected an expression");
+    size_t len_from = inner.pos();
+    inner.set_pos(group.stream.size());
+    len = inner.since(len_from);
+    kind = Type::Kind::Array;
+  } else {
+    FL_TRY(expect_end(inner));
+  }
+  Type ty = make_type(kind, c, from);
+  ty.elems.push_back(std::move(elem));
+  ty.len = std::move(len);
+  return ty;
+}
+
+// ptr: `*` (`const` | `mut`) type_no_plus
+// reference: `&` lifetime? `mut`? type_no_plus
+Result<Type> pointer_type_at(Cursor& c, size_t depth) {
+  size_t from = c.pos();
+  bool is_ptr = punct_at(c, 0, '*');
+  c.advance();
+  std::optional<Lifetime> lifetime;
+  bool mutability = false;
+  if (is_ptr) {
+    Lookahead look(c);
+    if (look.peek(c.peek_keyword("const"), "`const`")) {
+      c.advance();
+    } else if (look.peek(c.peek_keyword("mut"), "`mut`")) {
+      c.advance();
+      mutability = true;
+    } else {
+      return look.error();
+    }
+  } else {
+    if (c.peek_lifetime()) {
+      FL_TRY_ASSIGN(lifetime, lifetime_at(c));
+    }
+    if (c.peek_keyword("mut")) {
+      c.advance();
+      mutability = true;
+    }
+  }
+  FL_TRY_ASSIGN(Type elem, type_at(c, false, depth + 1));
+  Type ty = make_type(is_ptr ? Type::Kind::Ptr : Type::Kind::Reference, c, from);
+  ty.lifetime = std::move(lifetime);
+  ty.mutability = mutability;
+  ty.elems.push_back(std::move(elem));
+  return ty;
+}
+
+// An invisible group from a macro fragment holds exactly one type.
+Result<Type> group_type_at(Cursor& c, size_t depth) {
+  size_t from = c.pos();
+  const TokenTree& group = c.next();
+  Cursor inner(group.stream, group.span_close);
+  FL_TRY_ASSIGN(Type elem, type_at(inner, true, depth + 1));
+  FL_TRY(expect_end(inner));
+  Type ty = make_type(Type::Kind::Group, c, from);
+  ty.elems.push_back(std::move(elem));
+  return ty;
+}
+
+bool peek_path_start(const Cursor& c) {
+  return peek_ident(c) || c.peek_keyword("super") || c.peek_keyword("self") ||
+         c.peek_keyword("Self") || c.peek_keyword("crate") || c.peek_punct("::") ||
+         punct_at(c, 0, '<');
+}
+
+// type: paren_type | bare_fn | path_type | `dyn` bounds | array_or_slice | ptr | reference
+//     | `!` | `impl` bounds | `_` | lifetime bounds | invisible group
+// `bare_single` learns whether the result is a bare trait object of exactly one bound.
+Result<Type> type_at(Cursor& c, bool allow_plus, size_t depth, bool* bare_single) {
+  if (depth >= MAX_NESTING) return too_deep(c);
+  if (bare_single != nullptr) *bare_single = false;
+  size_t from = c.pos();
+  if (group_at(c, 0, Delimiter::None)) return group_type_at(c, depth);
+  bool has_for = false;
+  if (c.peek_keyword("for")) {
+    FL_TRY(bound_lifetimes_at(c));
+    has_for = true;
+    bool fits = peek_ident(c) || c.peek_keyword("fn") || c.peek_keyword("unsafe") ||
+                c.peek_keyword("extern") || c.peek_keyword("super") || c.peek_keyword("self") ||
+                c.peek_keyword("Self") || c.peek_keyword("crate");
+    if (!fits) {
+      return c.error(
+          "expected one of: identifier, `fn`, `unsafe`, `extern`, `super`, `self`, `Self`, "
+          "`crate`");
+    }
+  }
+  if (!has_for && group_at(c, 0, Delimiter::Parenthesis)) {
+    return paren_type_at(c, allow_plus, depth, bare_single);
+  }
+  if (c.peek_keyword("fn") || c.peek_keyword("unsafe") || c.peek_keyword("extern")) {
+    return bare_fn_at(c, from, depth);
+  }
+  if (peek_path_start(c)) return path_type_at(c, from, has_for, allow_plus, depth, bare_single);
+  if (c.peek_keyword("dyn")) return bounds_type_at(c, allow_plus, depth, Type::Kind::TraitObject);
+  if (group_at(c, 0, Delimiter::Bracket)) return bracket_type_at(c, depth);
+  if (punct_at(c, 0, '*') || punct_at(c, 0, '&')) return pointer_type_at(c, depth);
+  if (punct_at(c, 0, '!')) {
+    c.advance();
+    return make_type(Type::Kind::Never, c, from);
+  }
+  if (c.peek_keyword("impl")) return bounds_type_at(c, allow_plus, depth, Type::Kind::ImplTrait);
+  if (c.peek_keyword("_")) {
+    c.advance();
+    return make_type(Type::Kind::Infer, c, from);
+  }
+  if (c.peek_lifetime()) return bounds_type_at(c, true, depth, Type::Kind::TraitObject);
+  return c.error(TYPE_EXPECTED);
+}
+
+// Bounds of a parameter or predicate up to one of the stop tokens: (bound `+`)* bound?
+Status param_bounds_at(Cursor& c, bool stop_at_eq, bool where_style) {
+  while (true) {
+    if (c.eof() || punct_at(c, 0, ',') || (stop_at_eq && punct_at(c, 0, '='))) break;
+    if (where_style) {
+      if (group_at(c, 0, Delimiter::Brace) || punct_at(c, 0, ';') ||
+          (punct_at(c, 0, ':') && !c.peek_punct("::"))) {
+        break;
+      }
+    } else if (punct_at(c, 0, '>')) {
+      break;
+    }
+    FL_TRY(bound_at(c, 0, nullptr));
+    if (!punct_at(c, 0, '+')) break;
+    c.advance();
+  }
+  return {};
+}
+
+// lifetime bounds: (lifetime `+`)* lifetime?, up to `,` or `>` (or a where clause's end)
+Status lifetime_bounds_at(Cursor& c, bool where_style) {
+  while (true) {
+    if (punct_at(c, 0, ',')) break;
+    if (where_style) {
+      if (c.eof() || group_at(c, 0, Delimiter::Brace) || punct_at(c, 0, ';') ||
+          punct_at(c, 0, ':') || punct_at(c, 0, '=')) {
+        break;
+      }
+    } else if (punct_at(c, 0, '>')) {
+      break;
+    }
+    FL_TRY(lifetime_at(c));
+    if (!punct_at(c, 0, '+')) break;
+    c.advance();
+  }
+  return {};
+}
+
+// generic_param: attrs (lifetime (`:` lifetime_bounds)?
+//                      | ident (`:` bounds)? (`=` type)?
+//                      | `const` ident `:` type (`=` const_arg)?)
+Result<GenericParam> generic_param_at(Cursor& c) {
+  size_t from = c.pos();
+  GenericParam param;
+  FL_TRY(parse_outer_attrs(c));
+  param.attrs = c.since(from);
+  Lookahead look(c);
+  if (look.peek(c.peek_lifetime(), "lifetime")) {
+    param.kind = GenericParam::Kind::Lifetime;
+    FL_TRY_ASSIGN(Lifetime lifetime, lifetime_at(c));
+    param.ident = std::move(lifetime.ident);
+    param.lifetime = std::move(lifetime.tokens);
+    if (punct_at(c, 0, ':')) {
+      c.advance();
+      param.colon = true;
+      size_t bounds_from = c.pos();
+      FL_TRY(lifetime_bounds_at(c, false));
+      param.bounds = c.since(bounds_from);
+    }
+  } else if (look.peek(peek_ident(c), "identifier") || c.peek_keyword("_")) {
+    param.kind = GenericParam::Kind::Type;
+    param.ident = c.next().as_ident();
+    if (punct_at(c, 0, ':')) {
+      c.advance();
+      param.colon = true;
+      size_t bounds_from = c.pos();
+      FL_TRY(param_bounds_at(c, true, false));
+      param.bounds = c.since(bounds_from);
+    }
+    if (punct_at(c, 0, '=')) {
+      c.advance();
+      size_t default_from = c.pos();
+      FL_TRY(type_at(c, true, 0));
+      param.default_value = c.since(default_from);
+    }
+  } else if (look.peek(c.peek_keyword("const"), "`const`")) {
+    param.kind = GenericParam::Kind::Const;
+    c.advance();
+    FL_TRY_ASSIGN(param.ident, parse_ident(c));
+    FL_TRY(expect_punct(c, ":"));
+    param.colon = true;
+    size_t ty_from = c.pos();
+    FL_TRY(type_at(c, true, 0));
+    param.const_ty = c.since(ty_from);
+    if (punct_at(c, 0, '=')) {
+      c.advance();
+      size_t default_from = c.pos();
+      FL_TRY(const_arg_at(c));
+      param.default_value = c.since(default_from);
+    }
+  } else {
+    return look.error();
+  }
+  param.tokens = c.since(from);
+  return param;
+}
+
+// A field's or variant's visibility is only kept as tokens; an invisible group around it comes
+// from a `$vis` fragment.
+Result<TokenStream> visibility_at(Cursor& c) {
+  size_t from = c.pos();
+  const TokenTree* t = c.peek();
+  if (t != nullptr && t->is_group(Delimiter::None)) {
+    Cursor inner(t->stream, t->span_close);
+    if (inner.eof()) {
+      c.advance();
+      return c.since(from);
+    }
+    if (inner.peek_keyword("pub")) {
+      FL_TRY(visibility_at(inner));
+      if (expect_end(inner).ok()) {
+        c.advance();
+        return c.since(from);
+      }
+    }
+    return TokenStream{};
+  }
+  if (!c.peek_keyword("pub")) return TokenStream{};
+  c.advance();
+  const TokenTree* group = c.peek();
+  if (group != nullptr && group->is_group(Delimiter::Parenthesis)) {
+    Cursor inner(group->stream, group->span_close);
+    if ((inner.peek_keyword("crate") || inner.peek_keyword("self") ||
+         inner.peek_keyword("super")) &&
+        group->stream.size() == 1) {
+      c.advance();
+    } else if (inner.peek_keyword("in")) {
+      c.advance();
+      inner.advance();
+      // pub(in path): a module path, plain identifiers only.
+      if (inner.peek_punct("::")) inner.advance(2);
+      while (true) {
+        const TokenTree* segment = inner.peek();
+        if (segment == nullptr || !segment->is_ident()) {
+          FL_TRY(parse_ident(inner));
+        }
+        inner.advance();
+        if (!inner.peek_punct("::")) break;
+        inner.advance(2);
+      }
+      FL_TRY(expect_end(inner));
+    }
+  }
+  return c.since(from);
+}
+
+// field: attrs vis (ident `:`)? type
+Result<ParsedField> field_at(Cursor& c, bool named) {
+  size_t from = c.pos();
+  ParsedField field;
+  FL_TRY_ASSIGN(field.attrs, parse_outer_attrs(c));
+  FL_TRY_ASSIGN(field.vis, visibility_at(c));
+  if (named) {
+    FL_TRY_ASSIGN(field.ident, parse_ident(c));
+    FL_TRY(expect_punct(c, ":"));
+  }
+  FL_TRY_ASSIGN(field.ty, type_at(c, true, 0));
+  field.first = c.stream()[from].span;
+  field.last = last_span(c);
+  return field;
+}
+
+// fields: `{` (field `,`)* field? `}` | `(` (field `,`)* field? `)`
+Result<ParsedFields> fields_at(Cursor& c) {
+  ParsedFields fields;
+  const TokenTree& group = c.next();
+  bool named = group.is_group(Delimiter::Brace);
+  fields.kind = named ? ParsedFields::Kind::Named : ParsedFields::Kind::Unnamed;
+  fields.span = group.span;
+  Cursor inner(group.stream, group.span_close);
+  while (!inner.eof()) {
+    FL_TRY_ASSIGN(ParsedField field, field_at(inner, named));
+    fields.fields.push_back(std::move(field));
+    if (inner.eof()) break;
+    FL_TRY(expect_punct(inner, ","));
+  }
+  return fields;
+}
+
+// variant: attrs vis ident fields? (`=` expr)?
+Result<ParsedVariant> variant_at(Cursor& c) {
+  size_t from = c.pos();
+  ParsedVariant variant;
+  FL_TRY_ASSIGN(variant.attrs, parse_outer_attrs(c));
+  FL_TRY(visibility_at(c));
+  FL_TRY_ASSIGN(variant.ident, parse_ident(c));
+  variant.fields.span = Span::call_site();
+  if (group_at(c, 0, Delimiter::Brace) || group_at(c, 0, Delimiter::Parenthesis)) {
+    FL_TRY_ASSIGN(variant.fields, fields_at(c));
+  }
+  if (punct_at(c, 0, '=')) {
+    c.advance();
+    size_t expr_from = c.pos();
+    while (!c.eof() && !punct_at(c, 0, ',')) c.advance();
+    if (c.pos() == expr_from) return c.error("expected an expression");
+    variant.discriminant = c.since(expr_from);
+  }
+  variant.first = c.stream()[from].span;
+  variant.last = last_span(c);
+  return variant;
+}
+
+// The body of a struct: where? `{` fields `}` | `(` fields `)` where? `;` | where? `;`
+Status struct_body_at(Cursor& c, ParsedItem& item) {
+  Lookahead look(c);
+  if (look.peek(c.peek_keyword("where"), "`where`")) {
+    FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
+    look = Lookahead(c);
+  }
+  if (!item.generics.where_clause &&
+      look.peek(group_at(c, 0, Delimiter::Parenthesis), "parentheses")) {
+    FL_TRY_ASSIGN(item.fields, fields_at(c));
+    look = Lookahead(c);
+    if (look.peek(c.peek_keyword("where"), "`where`")) {
+      FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
+      look = Lookahead(c);
+    }
+    if (!look.peek(punct_at(c, 0, ';'), "`;`")) return look.error();
+    c.advance();
+  } else if (look.peek(group_at(c, 0, Delimiter::Brace), "curly braces")) {
+    FL_TRY_ASSIGN(item.fields, fields_at(c));
+  } else if (look.peek(punct_at(c, 0, ';'), "`;`")) {
+    c.advance();
+    item.fields.kind = ParsedFields::Kind::Unit;
+    item.fields.span = Span::call_site();
+  } else {
+    return look.error();
+  }
+  return {};
+}
+
+// The body of an enum: where? `{` (variant `,`)* variant? `}`
+Status enum_body_at(Cursor& c, ParsedItem& item) {
+  FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
+  if (!group_at(c, 0, Delimiter::Brace)) return c.error("expected curly braces");
+  const TokenTree& group = c.next();
+  Cursor inner(group.stream, group.span_close);
+  while (!inner.eof()) {
+    FL_TRY_ASSIGN(ParsedVariant variant, variant_at(inner));
+    item.variants.push_back(std::move(variant));
+    if (inner.eof()) break;
+    FL_TRY(expect_punct(inner, ","));
+  }
+  return {};
+}
+
+// The body of a union: where? `{` fields `}`
+Status union_body_at(Cursor& c, ParsedItem& item) {
+  FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
+  if (!group_at(c, 0, Delimiter::Brace)) return c.error("expected curly braces");
+  FL_TRY_ASSIGN(item.fields, fields_at(c));
+  return {};
+}
+
+// meta: path (`(` tokens `)` | `[` tokens `]` | `{` tokens `}` | `=` tokens)?
+Status meta_at(Cursor& c, Attribute& attr) {
+  size_t from = c.pos();
+  if (c.peek_punct("::")) {
+    c.advance(2);
+    attr.path.leading_colon = true;
+  }
+  const TokenTree* first = c.peek();
+  if (first == nullptr) return c.error("expected nested attribute");
+  if (!first->is_ident()) {
+    return c.error(first->is_literal() ? "unexpected literal in nested attribute, expected ident"
+                                       : "unexpected token in nested attribute, expected ident");
+  }
+  while (true) {
+    const TokenTree* t = c.peek();
+    if (t == nullptr || !t->is_ident()) return c.error("expected identifier");
+    size_t segment_from = c.pos();
+    PathSegment segment;
+    segment.ident = c.next().as_ident();
+    segment.tokens = c.since(segment_from);
+    attr.path.segments.push_back(std::move(segment));
+    if (!c.peek_punct("::")) break;
+    c.advance(2);
+  }
+  attr.path.tokens = c.since(from);
+  const TokenTree* t = c.peek();
+  if (t != nullptr && t->is_group() && !t->is_group(Delimiter::None)) {
+    attr.meta = Attribute::Meta::List;
+    attr.delimiter = t->delimiter;
+    attr.args = t->stream;
+    attr.args_span = t->span;
+    attr.args_open = t->span_open;
+    attr.args_close = t->span_close;
+    c.advance();
+  } else if (punct_at(c, 0, '=')) {
+    attr.meta = Attribute::Meta::NameValue;
+    attr.eq = c.next().span;
+    if (c.eof()) return c.error("expected an expression");
+    size_t value_from = c.pos();
+    c.set_pos(c.stream().size());
+    attr.value = c.since(value_from);
+  }
+  return expect_end(c);
+}
+
+}  // namespace
+
+const Ident* Attribute::single_ident() const {
+  if (path.leading_colon || path.segments.size() != 1) return nullptr;
+  if (path.segments[0].arguments != PathSegment::Arguments::None) return nullptr;
+  return &path.segments[0].ident;
+}
+
+TokenStream WhereClause::to_tokens() const {
+  TokenStream out;
+  if (predicates.empty()) return out;
+  out.push(where_token);
+  for (const WherePredicate& predicate : predicates) {
+    out.extend(predicate.tokens);
+    if (predicate.comma) out.push(*predicate.comma);
+  }
+  return out;
+}
+
+bool Generics::has_type_params() const {
+  return std::any_of(params.begin(), params.end(),
+                     [](const GenericParam& p) { return p.kind == GenericParam::Kind::Type; });
+}
+
+bool Generics::has_lifetime_params() const {
+  return std::any_of(params.begin(), params.end(),
+                     [](const GenericParam& p) { return p.kind == GenericParam::Kind::Lifetime; });
+}
 
 const TokenTree* Cursor::peek(size_t n) const {
   return pos_ + n < tokens_->size() ? &(*tokens_)[pos_ + n] : nullptr;
 }
+
 const TokenTree& Cursor::next() { return (*tokens_)[pos_++]; }
+
 Span Cursor::span() const { return eof() ? end_span_ : (*tokens_)[pos_].span; }
-bool Cursor::peek_punct(std::string_view) const { return false; }
-bool Cursor::peek_keyword(std::string_view) const { return false; }
-bool Cursor::peek_lifetime() const { return false; }
+
+bool Cursor::peek_punct(std::string_view op) const {
+  for (size_t i = 0; i < op.size(); ++i) {
+    const TokenTree* t = peek(i);
+    if (t == nullptr || !t->is_punct(op[i])) return false;
+    if (i + 1 < op.size() && t->spacing != Spacing::Joint) return false;
+  }
+  return true;
+}
+
+bool Cursor::peek_keyword(std::string_view word) const {
+  const TokenTree* t = peek();
+  return t != nullptr && t->is_keyword(word);
+}
+
+bool Cursor::peek_lifetime() const {
+  const TokenTree* apostrophe = peek();
+  const TokenTree* name = peek(1);
+  return apostrophe != nullptr && apostrophe->is_punct('\'') &&
+         apostrophe->spacing == Spacing::Joint && name != nullptr && name->is_ident();
+}
+
 SpannedError Cursor::error(std::string_view message) const {
-  return SpannedError::at(span(), std::string(message));
+  if (eof()) return SpannedError::at(end_span_, "unexpected end of input, " + std::string(message));
+  const TokenTree& t = (*tokens_)[pos_];
+  return SpannedError::at(t.is_group() ? t.span_open : t.span, std::string(message));
 }
-TokenStream Cursor::since(size_t) const { return {}; }
 
-bool Lookahead::peek(bool matches, std::string_view) { return matches; }
-SpannedError Lookahead::error() const { return cursor_->error("unexpected token"); }
-
-Result<ParsedItem> parse_item(const TokenStream&) {
-  return SpannedError::at(Span::call_site(), "unimplemented");
+TokenStream Cursor::since(size_t from) const {
+  TokenStream out;
+  if (from < pos_) {
+    out.trees().assign(tokens_->begin() + static_cast<std::ptrdiff_t>(from),
+                       tokens_->begin() + static_cast<std::ptrdiff_t>(pos_));
+  }
+  return out;
 }
-Result<std::vector<Attribute>> parse_outer_attrs(Cursor&) { return std::vector<Attribute>{}; }
-Result<Type> parse_type(Cursor& cursor, bool) { return cursor.error("unimplemented"); }
-Result<ExprPath> parse_expr_path(Cursor& cursor) { return cursor.error("unimplemented"); }
+
+bool Lookahead::peek(bool matches, std::string_view display) {
+  if (!matches) expected_.emplace_back(display);
+  return matches;
+}
+
+SpannedError Lookahead::error() const {
+  switch (expected_.size()) {
+    case 0:
+      if (cursor_->eof()) return SpannedError::at(cursor_->end_span(), "unexpected end of input");
+      return SpannedError::at(cursor_->span(), "unexpected token");
+    case 1:
+      return cursor_->error("expected " + expected_[0]);
+    case 2:
+      return cursor_->error("expected " + expected_[0] + " or " + expected_[1]);
+    default: {
+      std::string message = "expected one of: ";
+      for (size_t i = 0; i < expected_.size(); ++i) {
+        if (i > 0) message += ", ";
+        message += expected_[i];
+      }
+      return cursor_->error(message);
+    }
+  }
+}
+
+Status expect_end(const Cursor& cursor) {
+  if (const TokenTree* t = first_unexpected(cursor.stream(), cursor.pos(), 0)) {
+    return SpannedError::at(t->span, "unexpected token");
+  }
+  return {};
+}
+
+Result<Ident> parse_ident(Cursor& cursor) {
+  const TokenTree* t = cursor.peek();
+  if (t != nullptr && t->is_ident()) {
+    if (t->raw || !is_keyword(t->text)) return cursor.next().as_ident();
+    return cursor.error("expected identifier, found keyword `" + t->text + "`");
+  }
+  return cursor.error("expected identifier");
+}
+
+Result<Lifetime> parse_lifetime(Cursor& cursor) { return lifetime_at(cursor); }
+
+Result<Path> parse_path(Cursor& cursor) { return path_at(cursor, false, 0); }
+
+Result<TokenStream> parse_visibility(Cursor& cursor) { return visibility_at(cursor); }
+
+// generics: (`<` (generic_param `,`)* generic_param? `>`)?
+Result<Generics> parse_generics(Cursor& cursor) {
+  Generics generics;
+  if (!punct_at(cursor, 0, '<')) return generics;
+  generics.lt = cursor.next();
+  while (!punct_at(cursor, 0, '>')) {
+    FL_TRY_ASSIGN(GenericParam param, generic_param_at(cursor));
+    generics.params.push_back(std::move(param));
+    if (punct_at(cursor, 0, '>')) break;
+    FL_TRY(expect_punct(cursor, ","));
+    generics.params.back().comma = cursor.stream()[cursor.pos() - 1];
+  }
+  generics.gt = cursor.next();
+  return generics;
+}
+
+// where_clause: `where` (predicate `,`)* predicate?
+Result<std::optional<WhereClause>> parse_where_clause(Cursor& cursor) {
+  if (!cursor.peek_keyword("where")) return std::optional<WhereClause>{};
+  WhereClause clause;
+  clause.where_token = cursor.next();
+  while (!(cursor.eof() || group_at(cursor, 0, Delimiter::Brace) || punct_at(cursor, 0, ',') ||
+           punct_at(cursor, 0, ';') || (punct_at(cursor, 0, ':') && !cursor.peek_punct("::")) ||
+           punct_at(cursor, 0, '='))) {
+    FL_TRY_ASSIGN(WherePredicate predicate, parse_where_predicate(cursor));
+    bool comma = punct_at(cursor, 0, ',');
+    if (comma) predicate.comma = cursor.next();
+    clause.predicates.push_back(std::move(predicate));
+    if (!comma) break;
+  }
+  return std::optional<WhereClause>(std::move(clause));
+}
+
+// predicate: lifetime `:` lifetime_bounds | for_lifetimes? type `:` bounds
+Result<WherePredicate> parse_where_predicate(Cursor& cursor) {
+  size_t from = cursor.pos();
+  if (cursor.peek_lifetime() && punct_at(cursor, 2, ':')) {
+    cursor.advance(3);
+    FL_TRY(lifetime_bounds_at(cursor, true));
+  } else {
+    if (cursor.peek_keyword("for")) FL_TRY(bound_lifetimes_at(cursor));
+    FL_TRY(type_at(cursor, true, 0));
+    FL_TRY(expect_punct(cursor, ":"));
+    FL_TRY(param_bounds_at(cursor, true, true));
+  }
+  WherePredicate predicate;
+  predicate.tokens = cursor.since(from);
+  return predicate;
+}
+
+// attrs: (`#` `[` meta `]`)*
+Result<std::vector<Attribute>> parse_outer_attrs(Cursor& cursor) {
+  std::vector<Attribute> attrs;
+  while (punct_at(cursor, 0, '#')) {
+    size_t from = cursor.pos();
+    Attribute attr;
+    attr.pound = cursor.next().span;
+    if (!group_at(cursor, 0, Delimiter::Bracket)) return cursor.error("expected square brackets");
+    const TokenTree& bracket = cursor.next();
+    attr.bracket = bracket.span;
+    // A `$meta` fragment arrives as one invisible group inside the brackets.
+    const TokenTree* inner_group = bracket.stream.size() == 1 &&
+                                           bracket.stream[0].is_group(Delimiter::None)
+                                       ? &bracket.stream[0]
+                                       : nullptr;
+    Cursor meta = inner_group != nullptr ? Cursor(inner_group->stream, inner_group->span_close)
+                                         : Cursor(bracket.stream, bracket.span_close);
+    FL_TRY(meta_at(meta, attr));
+    attr.tokens = cursor.since(from);
+    attrs.push_back(std::move(attr));
+  }
+  return attrs;
+}
+
+Result<Type> parse_type(Cursor& cursor, bool allow_plus) { return type_at(cursor, allow_plus, 0); }
+
+Result<ExprPath> parse_expr_path(Cursor& cursor) {
+  size_t from = cursor.pos();
+  FL_TRY_ASSIGN(QPath qpath, qpath_at(cursor, true, 0));
+  ExprPath path;
+  path.qself = std::move(qpath.qself);
+  path.path = std::move(qpath.path);
+  path.tokens = cursor.since(from);
+  return path;
+}
+
 Result<std::vector<GenericArgument>> parse_turbofish(Cursor& cursor) {
-  return cursor.error("unimplemented");
+  FL_TRY(expect_punct(cursor, "::"));
+  return angle_args_at(cursor, 0);
 }
+
 Result<std::vector<GenericArgument>> parse_angle_bracketed_args(Cursor& cursor) {
-  return cursor.error("unimplemented");
+  return angle_args_at(cursor, 0);
 }
+
+// item: attrs vis (`struct` | `enum` | `union`) ident generics body
+Result<ParsedItem> parse_item(const TokenStream& tokens) {
+  Cursor cursor(tokens);
+  ParsedItem item;
+  FL_TRY_ASSIGN(item.attrs, parse_outer_attrs(cursor));
+  FL_TRY_ASSIGN(item.vis, visibility_at(cursor));
+  Lookahead look(cursor);
+  if (look.peek(cursor.peek_keyword("struct"), "`struct`")) {
+    item.kind = ParsedItem::Kind::Struct;
+  } else if (look.peek(cursor.peek_keyword("enum"), "`enum`")) {
+    item.kind = ParsedItem::Kind::Enum;
+  } else if (look.peek(cursor.peek_keyword("union"), "`union`")) {
+    item.kind = ParsedItem::Kind::Union;
+  } else {
+    return look.error();
+  }
+  item.keyword = cursor.next();
+  FL_TRY_ASSIGN(item.ident, parse_ident(cursor));
+  FL_TRY_ASSIGN(item.generics, parse_generics(cursor));
+  switch (item.kind) {
+    case ParsedItem::Kind::Struct:
+      FL_TRY(struct_body_at(cursor, item));
+      break;
+    case ParsedItem::Kind::Enum:
+      FL_TRY(enum_body_at(cursor, item));
+      break;
+    case ParsedItem::Kind::Union:
+      FL_TRY(union_body_at(cursor, item));
+      break;
+  }
+  FL_TRY(expect_end(cursor));
+  item.first = tokens[0].span;
+  item.last = last_span(cursor);
+  return item;
+}
+
 std::string to_string(const Type& ty) { return to_string(ty.tokens); }
 
 }  // namespace faultline

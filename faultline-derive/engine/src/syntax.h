@@ -58,7 +58,8 @@ struct PathSegment {
   TokenStream tokens;
 };
 
-/// A path `a::b::<C>::d`, possibly with a leading `::`.
+/// A path `a::b::<C>::d`, possibly with a leading `::`. In a qualified path `<Q as Trait>::x`
+/// the segments are Trait's followed by `x`, and `tokens` holds the whole path from the `<`.
 struct Path {
   bool leading_colon = false;
   std::vector<PathSegment> segments;
@@ -96,6 +97,7 @@ struct Type {
   std::optional<Lifetime> lifetime;  // Reference: the explicit lifetime
   bool mutability = false;         // Reference, Ptr (`*mut`)
   std::vector<Type> elems;         // Reference/Ptr/Slice/Array/Paren/Group: one; Tuple: all
+  TokenStream len;                 // Array: the length expression after the `;`
   TokenStream tokens;              // the whole type as written
 };
 
@@ -230,7 +232,8 @@ class Cursor {
   /// A lifetime (`'` joint, then an identifier) is at the position.
   bool peek_lifetime() const;
 
-  /// An error at the current token, or "unexpected end of input, " + message at the end span.
+  /// An error at the current token (a group's opening delimiter), or "unexpected end of input, "
+  /// + message at the end span.
   SpannedError error(std::string_view message) const;
   /// The tokens from `from` up to the current position.
   TokenStream since(size_t from) const;
@@ -241,8 +244,9 @@ class Cursor {
   size_t pos_;
 };
 
-/// Collects what may come next and reports "expected one of: a, b, c" (or "expected a" for one
-/// alternative) when none matched.
+/// Collects what may come next and reports "expected a" (one alternative), "expected a or b"
+/// (two) or "expected one of: a, b, c" (more) when none matched; with nothing recorded it reports
+/// "unexpected token", or "unexpected end of input" at the end span.
 class Lookahead {
  public:
   explicit Lookahead(const Cursor& cursor) : cursor_(&cursor) {}
@@ -268,6 +272,25 @@ Result<ExprPath> parse_expr_path(Cursor& cursor);
 Result<std::vector<GenericArgument>> parse_turbofish(Cursor& cursor);
 /// Generic arguments between `<` and `>` (the cursor is at the `<`).
 Result<std::vector<GenericArgument>> parse_angle_bracketed_args(Cursor& cursor);
+
+/// An identifier that is not a keyword (raw identifiers always are): "expected identifier", or
+/// "expected identifier, found keyword `k`".
+Result<Ident> parse_ident(Cursor& cursor);
+/// A lifetime `'a`: "expected lifetime" otherwise.
+Result<Lifetime> parse_lifetime(Cursor& cursor);
+/// A path in type position: `a::b<C>`, `::a`, `Self::X` (no parenthesized arguments).
+Result<Path> parse_path(Cursor& cursor);
+/// `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)` or nothing, as tokens.
+Result<TokenStream> parse_visibility(Cursor& cursor);
+/// `<params>` at the cursor, or empty generics when no `<` follows (no where clause).
+Result<Generics> parse_generics(Cursor& cursor);
+/// A where clause at the cursor, or none when no `where` follows.
+Result<std::optional<WhereClause>> parse_where_clause(Cursor& cursor);
+/// One where-clause predicate (`T: A + B`, `for<'a> F: Fn(&'a u8)`, `'a: 'b`), without a comma.
+Result<WherePredicate> parse_where_predicate(Cursor& cursor);
+/// Success at the end of the stream; otherwise "unexpected token" at the first token left
+/// (empty invisible groups do not count).
+Status expect_end(const Cursor& cursor);
 
 /// The printed text of a type, e.g. for tests.
 std::string to_string(const Type& ty);
