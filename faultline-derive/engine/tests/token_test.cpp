@@ -1,0 +1,158 @@
+#include "token.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "test_util.h"
+
+namespace faultline {
+namespace {
+
+using testing::dump;
+
+TEST(Token, AppendApiMirrorsCompilerTokens) {
+  TokenStream ts;
+  ts.punct("::").ident("core").punct("::").ident("r#type").ident("plain");
+  ts.lifetime("a").punct_joint("'").literal("1u8").punct("=>");
+  ts.group(Delimiter::Parenthesis, TokenStream{}.ident("x"));
+  EXPECT_EQ(dump(ts), "J:: P:: I:core J:: P:: I:r#type I:plain J:' I:a J:' L:1u8 J:= P:> (I:x)");
+  EXPECT_EQ(ts[5].text, "type");
+  EXPECT_TRUE(ts[5].raw);
+}
+
+TEST(Token, AppendApiSpans) {
+  Span s{5};
+  TokenStream ts;
+  ts.punct("::", s).ident("a", s).lifetime("b", s).literal("0", s);
+  ts.group(Delimiter::Brace, TokenStream{}, s);
+  for (const TokenTree& t : ts) EXPECT_EQ(t.span, s);
+  EXPECT_EQ(ts[ts.size() - 1].span_open, s);
+  EXPECT_EQ(ts[ts.size() - 1].span_close, s);
+}
+
+TEST(Token, IdentWithoutRawPrefix) {
+  TokenStream ts;
+  ts.ident("r").ident("r#").ident("rust");
+  EXPECT_EQ(dump(ts), "I:r I:r# I:rust");
+  for (const TokenTree& t : ts) EXPECT_FALSE(t.raw);
+}
+
+TEST(Token, ExtendKeepsOrder) {
+  TokenStream a;
+  a.ident("a");
+  TokenStream b;
+  b.ident("b").ident("c");
+  a.extend(b);
+  EXPECT_EQ(dump(a), "I:a I:b I:c");
+  EXPECT_EQ(b.size(), 2u);
+  TokenStream empty;
+  empty.extend(std::move(a));
+  EXPECT_EQ(dump(empty), "I:a I:b I:c");
+  empty.extend(std::move(b));
+  EXPECT_EQ(dump(empty), "I:a I:b I:c I:b I:c");
+}
+
+TEST(Token, Predicates) {
+  TokenTree kw = TokenTree::make_ident("self", false, Span{});
+  TokenTree raw = TokenTree::make_ident("self", true, Span{});
+  EXPECT_TRUE(kw.is_keyword("self"));
+  EXPECT_FALSE(raw.is_keyword("self"));
+  EXPECT_EQ(raw.as_ident().written(), "r#self");
+  TokenTree group = TokenTree::make_group(Delimiter::Bracket, TokenStream{}, Span{1}, Span{2},
+                                          Span{3});
+  EXPECT_TRUE(group.is_group(Delimiter::Bracket));
+  EXPECT_FALSE(group.is_group(Delimiter::Brace));
+  EXPECT_EQ(group.span_open, Span{2});
+  EXPECT_EQ(group.span_close, Span{3});
+}
+
+TEST(SpanTable, CallSiteIsIdZero) {
+  SpanTable table;
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.info(Span::call_site()).kind, SpanInfo::Kind::CallSite);
+  EXPECT_EQ(table.location(Span::call_site()).kind, SpanInfo::Kind::CallSite);
+}
+
+TEST(SpanTable, EntriesAreNumberedInOrder) {
+  SpanTable table;
+  Span a = table.add_input();
+  Span b = table.add_input();
+  Span c = table.add_source(1, 2, 3, 4);
+  EXPECT_EQ(a.id, 1u);
+  EXPECT_EQ(b.id, 2u);
+  EXPECT_EQ(c.id, 3u);
+  EXPECT_EQ(table.info(a).kind, SpanInfo::Kind::Input);
+  SpanInfo src = table.info(c);
+  EXPECT_EQ(src.kind, SpanInfo::Kind::Source);
+  EXPECT_EQ(std::vector<uint32_t>({src.line, src.column, src.end_line, src.end_column}),
+            std::vector<uint32_t>({1, 2, 3, 4}));
+}
+
+TEST(SpanTable, LocationFollowsLocatedAtAndJoinFallback) {
+  SpanTable table;
+  Span input = table.add_input();
+  Span source = table.add_source(4, 5, 4, 9);
+  Span located = table.located_at(Span::call_site(), source);
+  SpanInfo l = table.info(located);
+  EXPECT_EQ(l.kind, SpanInfo::Kind::LocatedAt);
+  EXPECT_EQ(l.a, 0u);
+  EXPECT_EQ(l.b, source.id);
+  EXPECT_EQ(table.location(located).line, 4u);
+  EXPECT_EQ(table.location(located).column, 5u);
+
+  // Stable compilers cannot join, so the fallback decides where a join is shown.
+  Span joined = table.join(input, located, located);
+  EXPECT_EQ(table.info(joined).c, located.id);
+  EXPECT_EQ(table.location(joined).kind, SpanInfo::Kind::Source);
+  EXPECT_EQ(table.location(joined).end_column, 9u);
+  Span to_input = table.join(source, source, input);
+  EXPECT_EQ(table.location(to_input).kind, SpanInfo::Kind::Input);
+  // A location taken from a span resolved elsewhere follows the location, not the resolution.
+  Span chained = table.located_at(source, table.located_at(source, input));
+  EXPECT_EQ(table.location(chained).kind, SpanInfo::Kind::Input);
+}
+
+TEST(SpanTable, UnknownIdsAreTheCallSite) {
+  SpanTable table;
+  EXPECT_EQ(table.info(Span{99}).kind, SpanInfo::Kind::CallSite);
+  EXPECT_EQ(table.location(Span{99}).kind, SpanInfo::Kind::CallSite);
+  Span dangling = table.located_at(Span::call_site(), Span{1000});
+  EXPECT_EQ(table.location(dangling).kind, SpanInfo::Kind::CallSite);
+  // An entry that points at itself (only reachable through a forged id) still ends.
+  Span self_ref = table.join(Span{2}, Span{2}, Span{2});
+  ASSERT_EQ(self_ref.id, 2u);
+  EXPECT_EQ(table.location(self_ref).kind, SpanInfo::Kind::CallSite);
+}
+
+TEST(SpanTable, ScopesNestAndRestore) {
+  SpanTable& outside = current_spans();
+  SpanTable first;
+  {
+    SpanTableScope a(first);
+    EXPECT_EQ(&current_spans(), &first);
+    SpanTable second;
+    {
+      SpanTableScope b(second);
+      EXPECT_EQ(&current_spans(), &second);
+      current_spans().add_input();
+    }
+    EXPECT_EQ(&current_spans(), &first);
+    EXPECT_EQ(second.size(), 2u);
+    EXPECT_EQ(first.size(), 1u);
+  }
+  EXPECT_EQ(&current_spans(), &outside);
+}
+
+TEST(SpanTable, CurrentTableIsPerThread) {
+  SpanTable mine;
+  SpanTableScope scope(mine);
+  SpanTable* seen_by_other = nullptr;
+  std::thread other([&] { seen_by_other = &current_spans(); });
+  other.join();
+  EXPECT_NE(seen_by_other, &mine);
+  EXPECT_EQ(&current_spans(), &mine);
+}
+
+}  // namespace
+}  // namespace faultline
