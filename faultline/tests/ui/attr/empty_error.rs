@@ -1,0 +1,9 @@
+use faultline::Error;
+
+#[derive(Error, Debug)]
+#[error()]
+pub struct Empty;
+
+pub fn describe(e: &Empty) -> String {
+    e.to_string()
+}

@@ -1,0 +1,12 @@
+use faultline::Error;
+
+#[derive(Error, Debug)]
+#[error("cannot connect")]
+pub struct ConnectError {
+    #[source(io)]
+    cause: std::io::Error,
+}
+
+pub fn describe(e: &ConnectError) -> String {
+    e.to_string()
+}

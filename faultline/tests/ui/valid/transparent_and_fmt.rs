@@ -1,0 +1,16 @@
+use faultline::Error;
+
+pub fn render(_: &ReadError, f: &mut std::fmt::Formatter) -> std::fmt::Result {
+    f.write_str("read error")
+}
+
+#[derive(Error, Debug)]
+pub enum ReadError {
+    #[error(transparent)]
+    #[error(fmt = render)]
+    Io(std::io::Error),
+}
+
+pub fn describe(e: &ReadError) -> String {
+    e.to_string()
+}
