@@ -192,7 +192,7 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
 
     if (token.is_group()) {
       if (depth >= MAX_NESTING) {
-        return SpannedError::at(token.span_open, "too deeply nested");
+        return SpannedError::at(token.span_open, "nesting too deep");
       }
       Cursor inner(token.stream, token.span_close);
       FL_TRY_ASSIGN(TokenStream contents, scan_token_expr(inner, true, depth + 1));

@@ -390,7 +390,8 @@ TEST(Attr, TokenExprNestingIsBounded) {
   }
   Cursor cursor(groups);
   auto output = parse_token_expr(cursor, false);
-  EXPECT_FALSE(output.ok());
+  ASSERT_FALSE(output.ok());
+  EXPECT_EQ(output.error().message, "nesting too deep");
 }
 
 TEST(Attr, FollowsHyphenAndPathSep) {
