@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -373,6 +374,78 @@ TEST(Fmt, NoFieldsMeansAllNamed) {
   ASSERT_TRUE(expand_shorthand(display, fields, ContainerKind::UnitStruct).ok());
   EXPECT_EQ(display.format_string.value, "{0}");
   EXPECT_TRUE(display.local_bindings.empty());
+}
+
+}  // namespace
+}  // namespace faultline
+
+namespace faultline {
+namespace {
+
+TEST(Fmt, ParsedItemsGetTheirMessagesRewritten) {
+  // Rows: item source, rewritten message, bindings as `var = value` joined by "; ".
+  struct Case {
+    const char* item;
+    const char* rewritten;
+    const char* bindings;
+  };
+  const Case cases[] = {
+      {R"(#[error("cannot open {path:?}")] struct E { path: String, #[source] cause: Io })",
+       "cannot open {__field_path:?}", "__field_path = path"},
+      {R"(#[error("{r#type} {type}")] struct E { r#type: u8 })", "{r#type} {__display_type}",
+       "__display_type = r#type.as_display()"},
+      {R"(#[error("{0} {x}", x = .0)] struct E(u8);)", "{__display0} {x}",
+       "__display0 = _0.as_display()"},
+      {R"(#[error("{a:p} {0}", .0)] struct E { a: Box<u8> })", "{__pointer_a:p} {0}",
+       "__pointer_a = ::faultline::__private21::Var(a)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    TokenStream tokens = lex_ok(c.item);
+    Result<ParsedItem> item = parse_item(tokens);
+    ASSERT_TRUE(item.ok()) << item.error().message;
+    Result<Struct> model = Struct::from_parsed(item.value(), item.value().fields);
+    ASSERT_TRUE(model.ok()) << model.error().message;
+    ASSERT_TRUE(model.value().attrs.display.has_value());
+    const faultline::Display& display = *model.value().attrs.display;
+    EXPECT_EQ(display.format_string.value, c.rewritten);
+    std::string bindings;
+    for (const auto& [var, value] : display.local_bindings) {
+      if (!bindings.empty()) bindings += "; ";
+      bindings += var.written() + " = " + to_string(value);
+    }
+    std::string expected;
+    for (std::string_view rest = c.bindings; !rest.empty();) {
+      size_t end = std::min(rest.find("; "), rest.size());
+      std::string_view one = rest.substr(0, end);
+      size_t eq = one.find(" = ");
+      if (!expected.empty()) expected += "; ";
+      expected += std::string(one.substr(0, eq)) + " = " + canon(one.substr(eq + 3));
+      rest.remove_prefix(std::min(end + 2, rest.size()));
+    }
+    EXPECT_EQ(bindings, expected);
+  }
+}
+
+TEST(Fmt, AmbiguityInAParsedVariantPointsAtTheArgument) {
+  TokenStream tokens = lex_ok(
+      "enum E {\n"
+      "    #[error(\"line {1}: {}\", \"expected a digit\")]\n"
+      "    Digit(String, usize),\n"
+      "}\n");
+  Result<ParsedItem> item = parse_item(tokens);
+  ASSERT_TRUE(item.ok()) << item.error().message;
+  Result<Input> input = Input::from_parsed(item.value());
+  ASSERT_FALSE(input.ok());
+  EXPECT_EQ(input.error().message,
+            "ambiguous reference to positional arguments by number in a tuple variant; change "
+            "this to a named argument");
+  SpanInfo start = current_spans().location(input.error().start);
+  SpanInfo end = current_spans().location(input.error().end);
+  EXPECT_EQ(start.line, 2u);
+  EXPECT_EQ(start.column, 29u);
+  EXPECT_EQ(end.line, 2u);
+  EXPECT_EQ(end.column, 29u);
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+use faultline::Error;
+
+// `{0}` could mean the first field or the first positional argument.
+#[derive(Error, Debug)]
+#[error("{0} of {}", .1 + 1)]
+pub struct Count(u32, u32);
+
+fn main() {
+    let _ = Count(1, 2).to_string();
+}
