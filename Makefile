@@ -22,17 +22,18 @@ CPP_SOURCES = $(wildcard $(ENGINE)/src/*.cpp $(ENGINE)/src/*.h $(ENGINE)/include
         lint demo clean
 
 check:
-	@$(MAKE) --no-print-directory -j$(JOBS) --output-sync=target suites
+	@$(MAKE) --no-print-directory --keep-going -j$(JOBS) --output-sync=target suites
 	@echo "check: every suite passed"
 
 suites: engine-tests engine-sanitize cargo-test cargo-test-bootstrap fmt-check
 
-# The engine's GoogleTest suite, warnings as errors.
+# The engine's GoogleTest suite and the faultline-expand checks, warnings as errors.
 engine-tests:
 	$(CMAKE) -S $(ENGINE) -B $(ENGINE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DFAULTLINE_WERROR=ON
 	$(CMAKE) --build $(ENGINE_BUILD)
 	$(ENGINE_BUILD)/engine_tests --gtest_brief=1
+	$(ENGINE)/tools/faultline_expand_test.sh $(ENGINE_BUILD)/faultline-expand
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 engine-sanitize:
