@@ -27,7 +27,7 @@ std::string stubs(const std::string& impl_generics, const std::string& ty,
   return "#[allow(unused_qualifications)] #[automatically_derived] impl " + impl_generics +
          " ::faultline::__private21::Error for " + ty + " " + ty_generics + " where " + predicates +
          " for<'workaround> " + ty + " " + ty_generics +
-         ": ::core::fmt::Debug, {} "
+         " : ::core::fmt::Debug, {} "
          "#[allow(unused_qualifications)] #[automatically_derived] impl " +
          impl_generics + " ::core::fmt::Display for " + ty + " " + ty_generics + " " +
          where_clause +
@@ -74,11 +74,12 @@ TEST(Fallback, StubsTable) {
 TEST(Fallback, ErrorComesFirstAtItsSpans) {
   ParsedItem item = parse_ok("struct S { x: u8 }");
   const TokenStream out = fallback::expand(item, SpannedError::over(item.first, item.last, "bad"));
-  ASSERT_GE(out.size(), 6u);
-  EXPECT_TRUE(out[1].is_ident() && out[1].text == "core");
-  EXPECT_EQ(out[1].span, item.first);
-  EXPECT_TRUE(out[5].is_group(Delimiter::Brace));
-  EXPECT_EQ(out[5].span, item.last);
+  ASSERT_GE(out.size(), 9u);
+  EXPECT_TRUE(out[2].is_keyword("core"));
+  EXPECT_EQ(out[2].span, item.first);
+  EXPECT_TRUE(out[7].is_group(Delimiter::Brace));
+  EXPECT_EQ(out[7].span, item.last);
+  EXPECT_TRUE(out[8].is_punct('#'));
 }
 
 // Finds the first identifier `text` at the top level of `tokens`, from `from` on.

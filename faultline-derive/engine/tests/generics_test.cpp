@@ -142,7 +142,7 @@ TEST(InferredBounds, KeysIgnoreSpansButNotTokens) {
   bounds.insert(lex_ok("Vec<T>"), lex_ok("A"));
   bounds.insert(lex_ok("r#T"), lex_ok("A"));
   EXPECT_EQ(augmented("struct S<T, U>(T, U);", bounds),
-            canon("where Vec<T>: A + B, T: A, Vec<U>: A, r#T: A"));
+            canon("where Vec<T> : A + B, T: A, Vec<U> : A, r#T: A"));
 }
 
 TEST(InferredBounds, BoundsMayBeSumsAndTraits) {
@@ -159,7 +159,7 @@ TEST(InferredBounds, BoundsMayBeSumsAndTraits) {
   EXPECT_EQ(to_string(bounds.augment_where_clause(item.generics)),
             canon("where E: ::faultline::__private21::Error + 'static, "
                   "Self: ::core::fmt::Debug + ::core::fmt::Display, "
-                  "Option<E>: ::core::fmt::Display + ::core::fmt::Debug + Clone"));
+                  "Option<E> : ::core::fmt::Display + ::core::fmt::Debug + Clone"));
 }
 
 // Rows: an item, the bounds inserted for `T` (empty for none), the where clause printed.
@@ -173,13 +173,13 @@ constexpr WhereCase WHERE_CASES[] = {
     {"struct S<T>(T);", "", ""},
     {"struct S<T>(T) where;", "", ""},
     {"struct S<T>(T) where T: Clone;", "", "where T: Clone"},
-    {"struct S<T>(T) where T: Clone,;", "", "where T: Clone,"},
+    {"struct S<T>(T) where T: Clone, ;", "", "where T: Clone,"},
     {"struct S<T>(T);", "Debug", "where T: Debug"},
     {"struct S<T>(T) where;", "Debug", "where T: Debug"},
     {"struct S<T>(T) where T: Clone;", "Debug", "where T: Clone, T: Debug"},
-    {"struct S<T>(T) where T: Clone,;", "Debug", "where T: Clone, T: Debug"},
+    {"struct S<T>(T) where T: Clone, ;", "Debug", "where T: Clone, T: Debug"},
     {"struct S<T, U>(T, U) where T: Clone, U: Copy;", "Debug", "where T: Clone, U: Copy, T: Debug"},
-    {"struct S<'a, T>(&'a T) where T: 'a, for<'b> &'b T: Clone,;", "Debug",
+    {"struct S<'a, T>(&'a T) where T: 'a, for<'b> &'b T: Clone, ;", "Debug",
      "where T: 'a, for<'b> &'b T: Clone, T: Debug"},
     {"struct S<T> where T: Clone { x: T }", "Debug", "where T: Clone, T: Debug"},
 };
