@@ -12,7 +12,8 @@ namespace {
 
 // The path names of the nine formatting traits, indexed by Trait.
 constexpr std::array<std::string_view, 9> TRAIT_NAMES = {
-    "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp", "UpperExp",
+    "Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
+    "Pointer", "Binary",  "LowerExp", "UpperExp",
 };
 
 // Keywords after which an expression may begin.
@@ -44,8 +45,7 @@ Status require_path_only(const Attribute& attribute) {
 
 // The span of a whole `#[source]` or `#[from]`, or its name where spans cannot be joined.
 Span whole_attribute_span(const Attribute& attribute) {
-  return current_spans().join(attribute.pound, attribute.bracket,
-                              attribute.single_ident()->span);
+  return current_spans().join(attribute.pound, attribute.bracket, attribute.single_ident()->span);
 }
 
 // The value of an integer literal's digits in any base, underscores allowed; nothing when it
@@ -55,10 +55,17 @@ std::optional<uint32_t> integer_value(std::string_view digits, bool& overflow) {
   uint32_t base = 10;
   if (digits.size() > 2 && digits[0] == '0') {
     switch (digits[1]) {
-      case 'x': base = 16; break;
-      case 'o': base = 8; break;
-      case 'b': base = 2; break;
-      default: break;
+      case 'x':
+        base = 16;
+        break;
+      case 'o':
+        base = 8;
+        break;
+      case 'b':
+        base = 2;
+        break;
+      default:
+        break;
     }
     if (base != 10) digits.remove_prefix(2);
   }
@@ -218,8 +225,8 @@ TokenStream to_tokens(Trait trait) {
 TokenStream Display::to_tokens() const {
   TokenStream out;
   if (self_recursive) {
-    out.extend(quote_spanned(format_string.span,
-                             "#[warn(unconditional_recursion)] fn _fmt() { _fmt() }"));
+    out.extend(
+        quote_spanned(format_string.span, "#[warn(unconditional_recursion)] fn _fmt() { _fmt() }"));
   }
 
   TokenStream write;
@@ -335,8 +342,7 @@ Result<TokenStream> parse_token_expr(Cursor& input, bool expr_start) {
 }
 
 bool follows_hyphen(const std::vector<TokenTree>& tokens) {
-  return !tokens.empty() && tokens.back().is_punct('-') &&
-         tokens.back().spacing == Spacing::Joint;
+  return !tokens.empty() && tokens.back().is_punct('-') && tokens.back().spacing == Spacing::Joint;
 }
 
 bool follows_path_sep(const std::vector<TokenTree>& tokens) {

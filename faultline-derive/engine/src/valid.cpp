@@ -73,9 +73,9 @@ Status check_field_attrs(const std::vector<Field>& fields) {
       has_backtrace = true;
     }
     if (field.attrs.transparent) {
-      return error_over(
-          *field.attrs.transparent->attribute,
-          "#[error(transparent)] needs to go outside the enum or struct, not on an individual field");
+      return error_over(*field.attrs.transparent->attribute,
+                        "#[error(transparent)] needs to go outside the enum or struct, not on an "
+                        "individual field");
     }
     has_backtrace |= field.is_backtrace();
   }

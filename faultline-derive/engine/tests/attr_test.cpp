@@ -60,8 +60,8 @@ std::string summary(const Attrs& attrs) {
   auto add = [&](const std::string& part) { out += (out.empty() ? "" : " | ") + part; };
   if (attrs.display) {
     const Display& d = *attrs.display;
-    add("display=" + d.format_string.value + (d.explicit_args.empty() ? "" : " args=" +
-                                                                           dump(d.explicit_args)) +
+    add("display=" + d.format_string.value +
+        (d.explicit_args.empty() ? "" : " args=" + dump(d.explicit_args)) +
         (d.uses_format_macro ? " macro" : ""));
   }
   if (attrs.source) add("source");
@@ -163,18 +163,22 @@ TEST(Attr, MalformedLists) {
       {"#[error(r#transparent)]", "expected one of: string literal, `transparent`, `fmt`",
        "9:r#transparent"},
       {"#[error(, \"x\")]", "expected one of: string literal, `transparent`, `fmt`", "9:,"},
-      {"#[error()]", "unexpected end of input, expected one of: string literal, `transparent`, "
-                     "`fmt`", "9:)"},
-      {"#[error[]]", "unexpected end of input, expected one of: string literal, `transparent`, "
-                     "`fmt`", "9:]"},
+      {"#[error()]",
+       "unexpected end of input, expected one of: string literal, `transparent`, "
+       "`fmt`",
+       "9:)"},
+      {"#[error[]]",
+       "unexpected end of input, expected one of: string literal, `transparent`, "
+       "`fmt`",
+       "9:]"},
       {"#[error(fmt path)]", "expected `=`", "13:path"},
       {"#[error(fmt)]", "unexpected end of input, expected `=`", "12:)"},
       {"#[error(transparent, x)]", "unexpected token", "20:,"},
       {"#[error(transparent transparent)]", "unexpected token", "21:transparent"},
       {"#[error(fmt = f, x)]", "unexpected token", "16:,"},
       // The first error ends the list, whatever follows.
-      {"#[error(\"{}\", .4294967296)] #[source] #[source]", "number too large to fit in target type",
-       "16:4294967296"},
+      {"#[error(\"{}\", .4294967296)] #[source] #[source]",
+       "number too large to fit in target type", "16:4294967296"},
   };
   for (const Case& c : cases) {
     Parsed parsed = parse_attrs(c.attrs);
@@ -187,8 +191,9 @@ TEST(Attr, MalformedLists) {
 }
 
 TEST(Attr, RecordsPointAtTheirAttributes) {
-  Parsed parsed = parse_attrs("#[doc = \"d\"] #[source] #[from] #[backtrace] #[error(transparent)]"
-                              " #[error(\"m\")] #[error(fmt = f)]");
+  Parsed parsed = parse_attrs(
+      "#[doc = \"d\"] #[source] #[from] #[backtrace] #[error(transparent)]"
+      " #[error(\"m\")] #[error(fmt = f)]");
   ASSERT_TRUE(parsed.item);
   const std::vector<Attribute>& list = parsed.item->attrs;
   auto result = get(list);
@@ -468,14 +473,16 @@ TEST(Attr, DisplayTokens) {
     Display d = message("{__field_x:?}");
     d.uses_format_macro = true;
     d.local_bindings.push_back({Ident{"__field_x", false, Span{}}, lex_ok("x")});
-    EXPECT_TOKENS(d.to_tokens(),
-                  R"rs(match (x,) { (__field_x,) => ::core::write!(__formatter, "{__field_x:?}") })rs");
+    EXPECT_TOKENS(
+        d.to_tokens(),
+        R"rs(match (x,) { (__field_x,) => ::core::write!(__formatter, "{__field_x:?}") })rs");
   }
   {
     Display d = message("failed at {__display_line}: {}");
     d.uses_format_macro = true;
     d.explicit_args = lex_ok(", msg");
-    d.local_bindings.push_back({Ident{"__display_line", false, Span{}}, lex_ok("line.as_display()")});
+    d.local_bindings.push_back(
+        {Ident{"__display_line", false, Span{}}, lex_ok("line.as_display()")});
     d.local_bindings.push_back({Ident{"__field_x", false, Span{}}, lex_ok("x")});
     EXPECT_TOKENS(d.to_tokens(), R"rs(
         match (line.as_display(), x,) {
@@ -524,7 +531,8 @@ TEST(Attr, DisplayWithoutRecursionHasNoGuard) {
 // Attribute lists on fields and variants go through the same path as the item's.
 TEST(Attr, ParsedFromTheWholeItem) {
   std::string source =
-      "enum E { #[error(\"a {0}\", .0)] A(#[from] #[backtrace] io::Error), #[error(transparent)] B(X) }";
+      "enum E { #[error(\"a {0}\", .0)] A(#[from] #[backtrace] io::Error), #[error(transparent)] "
+      "B(X) }";
   auto item = parse_item(lex_ok(source));
   ASSERT_TRUE(item.ok()) << item.error().message;
   const ParsedItem& parsed = item.value();

@@ -93,8 +93,8 @@ TEST(Prop, StructRoles) {
 }
 
 TEST(Prop, VariantRolesUseTheVariantsOwnFields) {
-  Model m = model(
-      "enum E { A(#[from] io::Error, Backtrace), B { source: X, #[backtrace] t: T }, C }");
+  Model m =
+      model("enum E { A(#[from] io::Error, Backtrace), B { source: X, #[backtrace] t: T }, C }");
   ASSERT_TRUE(m.input && m.input->enum_);
   const std::vector<Variant>& v = m.input->enum_->variants;
   ASSERT_EQ(v.size(), 3u);

@@ -40,7 +40,7 @@ TEST(Unraw, StringEqualityKeepsTheRawPrefix) {
     bool equal;
   };
   const Case cases[] = {
-      {"source", "source", true},   {"r#source", "source", false}, {"r#source", "r#source", true},
+      {"source", "source", true},    {"r#source", "source", false}, {"r#source", "r#source", true},
       {"source", "r#source", false}, {"r#type", "type", false},     {"r#type", "r#type", true},
       {"source", "sourc", false},    {"r#s", "r#source", false},
   };
@@ -77,11 +77,20 @@ TEST(Unraw, ToLocal) {
     bool call_site;
   };
   const Case cases[] = {
-      {"foo", "foo", false},        {"r#foo", "foo", false},      {"r#type", "r#type", true},
-      {"r#match", "r#match", true}, {"r#yield", "r#yield", true}, {"r#try", "r#try", true},
-      {"r#union", "union", false},  {"r#auto", "auto", false},    {"self", "self", false},
-      {"Self", "Self", false},      {"super", "super", false},    {"crate", "crate", false},
-      {"_", "_", false},            {"r#abstract", "r#abstract", true},
+      {"foo", "foo", false},
+      {"r#foo", "foo", false},
+      {"r#type", "r#type", true},
+      {"r#match", "r#match", true},
+      {"r#yield", "r#yield", true},
+      {"r#try", "r#try", true},
+      {"r#union", "union", false},
+      {"r#auto", "auto", false},
+      {"self", "self", false},
+      {"Self", "Self", false},
+      {"super", "super", false},
+      {"crate", "crate", false},
+      {"_", "_", false},
+      {"r#abstract", "r#abstract", true},
   };
   for (const Case& c : cases) {
     Ident local = unraw(c.written, 9).to_local();
@@ -100,13 +109,12 @@ TEST(Unraw, SetSpan) {
 
 TEST(Unraw, ReservedWords) {
   const char* const reserved[] = {
-      "_",      "abstract", "as",     "async",  "await",   "become",   "box",    "break",
-      "const",  "continue", "crate",  "do",     "dyn",     "else",     "enum",   "extern",
-      "false",  "final",    "fn",     "for",    "if",      "impl",     "in",     "let",
-      "loop",   "macro",    "match",  "mod",    "move",    "mut",      "override", "priv",
-      "pub",    "ref",      "return", "Self",   "self",    "static",   "struct", "super",
-      "trait",  "true",     "try",    "type",   "typeof",  "unsafe",   "unsized", "use",
-      "virtual", "where",   "while",  "yield",
+      "_",        "abstract", "as",     "async",    "await", "become", "box",    "break",  "const",
+      "continue", "crate",    "do",     "dyn",      "else",  "enum",   "extern", "false",  "final",
+      "fn",       "for",      "if",     "impl",     "in",    "let",    "loop",   "macro",  "match",
+      "mod",      "move",     "mut",    "override", "priv",  "pub",    "ref",    "return", "Self",
+      "self",     "static",   "struct", "super",    "trait", "true",   "try",    "type",   "typeof",
+      "unsafe",   "unsized",  "use",    "virtual",  "where", "while",  "yield",
   };
   for (const char* word : reserved) EXPECT_TRUE(is_reserved_word(word)) << word;
   for (const char* word : {"union", "auto", "default", "macro_rules", "raw", "safe", "gen",
