@@ -431,7 +431,9 @@ TEST(Attr, TraitTokens) {
     TokenStream tokens = to_tokens(cases[i].first);
     EXPECT_TOKENS(tokens, cases[i].second);
     for (const TokenTree& tree : tokens) EXPECT_EQ(tree.span, Span::call_site());
-    if (i > 0) EXPECT_LT(cases[i - 1].first, cases[i].first);
+    if (i > 0) {
+      EXPECT_LT(cases[i - 1].first, cases[i].first);
+    }
   }
 }
 

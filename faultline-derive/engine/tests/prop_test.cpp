@@ -87,7 +87,9 @@ TEST(Prop, StructRoles) {
     EXPECT_EQ(name(s.distinct_backtrace_field()), c.distinct) << c.source;
     // The roles are fields of the list that was asked.
     for (const Field* f : {s.source_field(), s.from_field(), s.backtrace_field()}) {
-      if (f) EXPECT_TRUE(f >= s.fields.data() && f < s.fields.data() + s.fields.size());
+      if (f) {
+        EXPECT_TRUE(f >= s.fields.data() && f < s.fields.data() + s.fields.size());
+      }
     }
   }
 }
