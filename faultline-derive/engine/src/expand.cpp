@@ -20,6 +20,12 @@ TokenTree call_site_comma() {
   return TokenTree::make_punct(',', Spacing::Alone, Span::call_site());
 }
 
+// A written punct moved next to other tokens: its spacing described what followed it before.
+TokenTree alone(TokenTree punct) {
+  punct.spacing = Spacing::Alone;
+  return punct;
+}
+
 // The tokens of `param.tokens` from `from` on, `count` of them, when they are all there.
 bool copy_written(const GenericParam& param, size_t from, size_t count, TokenStream& out) {
   if (param.tokens.size() < from + count) return false;
@@ -93,7 +99,7 @@ SplitGenerics split_for_impl(const Generics& generics) {
   size_t lifetimes = 0;
   for (const GenericParam& param : generics.params) {
     if (param.kind == GenericParam::Kind::Lifetime) {
-      ordered.insert(ordered.begin() + static_cast<std::ptrdiff_t>(lifetimes), &param);
+      ordered.push_back(&param);
       ++lifetimes;
     }
   }
@@ -108,16 +114,16 @@ SplitGenerics split_for_impl(const Generics& generics) {
     push_impl_param(param, impl_params);
     push_ty_param(param, ty_params);
     if (param.comma) {
-      impl_params.push(*param.comma);
-      ty_params.push(*param.comma);
+      impl_params.push(alone(*param.comma));
+      ty_params.push(alone(*param.comma));
     } else if (i + 1 == lifetimes && lifetimes < ordered.size()) {
       impl_params.push(call_site_comma());
       ty_params.push(call_site_comma());
     }
   }
 
-  const TokenTree lt =
-      generics.lt ? *generics.lt : TokenTree::make_punct('<', Spacing::Alone, Span::call_site());
+  const TokenTree lt = generics.lt ? alone(*generics.lt)
+                                   : TokenTree::make_punct('<', Spacing::Alone, Span::call_site());
   const TokenTree gt =
       generics.gt ? *generics.gt : TokenTree::make_punct('>', Spacing::Alone, Span::call_site());
   split.impl_generics.push(lt).extend(std::move(impl_params)).push(gt);

@@ -16,6 +16,21 @@ namespace {
 using testing::canon;
 using testing::lex_ok;
 
+// Joint spacing means something only before another punct, and for the `'` of a lifetime;
+// elsewhere (a punct that stood before a template hole) it is cleared before comparing.
+TokenStream normalized(TokenStream tokens) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    TokenTree& tree = tokens[i];
+    if (tree.is_group()) tree.stream = normalized(std::move(tree.stream));
+    const bool before_punct = i + 1 < tokens.size() && tokens[i + 1].is_punct();
+    if (tree.is_punct() && tree.ch != '\'' && !before_punct) tree.spacing = Spacing::Alone;
+  }
+  return tokens;
+}
+
+#define EXPECT_RUST(actual, expected_source) \
+  EXPECT_EQ(to_string(normalized(actual)), to_string(normalized(lex_ok(expected_source))))
+
 // Parses one item; a parse error fails the test and leaves an empty item.
 ParsedItem parse_ok(const TokenStream& tokens) {
   auto item = parse_item(tokens);
@@ -62,28 +77,29 @@ constexpr SplitCase SPLIT_CASES[] = {
     {"struct S<T>(T);", "<T>", "<T>", ""},
     {"struct S<'a, T, const N: usize>;", "<'a, T, const N: usize>", "<'a, T, N>", ""},
     // Lifetimes move to the front; the last lifetime had no comma, so one is inserted.
-    {"struct S<T, 'a>;", "<'a, T,>", "<'a, T,>", ""},
-    {"struct S<T, U, 'a, 'b>;", "<'a, 'b, T, U,>", "<'a, 'b, T, U,>", ""},
-    {"struct S<const N: u8, T, 'b, 'a>;", "<'b, 'a, const N: u8, T,>", "<'b, 'a, N, T,>", ""},
+    {"struct S<T, 'a>;", "<'a, T, >", "<'a, T, >", ""},
+    {"struct S<T, U, 'a, 'b>;", "<'a, 'b, T, U, >", "<'a, 'b, T, U, >", ""},
+    {"struct S<const N: u8, T, 'b, 'a>;", "<'b, 'a, const N: u8, T, >", "<'b, 'a, N, T, >", ""},
     // Defaults are dropped, bounds kept.
     {"struct S<T: Clone = u8, 'a, const N: usize = 3>;", "<'a, T: Clone, const N: usize>",
      "<'a, T, N>", ""},
     {"struct S<T = String, U: ?Sized + Send = str>;", "<T, U: ?Sized + Send>", "<T, U>", ""},
     // Trailing commas are kept where they were written.
-    {"struct S<'a: 'b, 'b, T: ?Sized + 'a,>;", "<'a: 'b, 'b, T: ?Sized + 'a,>", "<'a, 'b, T,>", ""},
-    {"struct S<'b, 'a,>;", "<'b, 'a,>", "<'b, 'a,>", ""},
+    {"struct S<'a: 'b, 'b, T: ?Sized + 'a,>;", "<'a: 'b, 'b, T: ?Sized + 'a, >", "<'a, 'b, T, >",
+     ""},
+    {"struct S<'b, 'a,>;", "<'b, 'a, >", "<'b, 'a, >", ""},
     // A colon without bounds says nothing and is left out.
     {"struct S<T:>;", "<T>", "<T>", ""},
     // Attributes stay on the impl's parameters; the type's arguments are bare names.
     {"struct S<#[cfg(x)] 'a, #[may_dangle] T: Default, #[cfg(y)] const N: u8>;",
-     "<#[cfg(x)] 'a, #[may_dangle] T: Default, #[cfg(y)] const N: u8>", "<'a, T, N>", ""},
+     "< #[cfg(x)] 'a, #[may_dangle] T: Default, #[cfg(y)] const N: u8>", "<'a, T, N>", ""},
     {"struct S<T: Iterator<Item = u8>, F: Fn(u8) -> u8>;",
      "<T: Iterator<Item = u8>, F: Fn(u8) -> u8>", "<T, F>", ""},
     {"struct S<T> where T: Clone, u8: Into<T> { t: T }", "<T>", "<T>",
      "where T: Clone, u8: Into<T>"},
     {"struct S<T>(T) where T: Clone,;", "<T>", "<T>", "where T: Clone,"},
     {"struct S<T>(T) where;", "<T>", "<T>", ""},
-    {"struct r#S<r#T, 'a>;", "<'a, r#T,>", "<'a, r#T,>", ""},
+    {"struct r#S<r#T, 'a>;", "<'a, r#T, >", "<'a, r#T, >", ""},
 };
 
 TEST(Expand, SplitForImplTable) {
@@ -92,9 +108,9 @@ TEST(Expand, SplitForImplTable) {
     TokenStream tokens = lex_ok(c.item);
     ParsedItem item = parse_ok(tokens);
     SplitGenerics split = split_for_impl(item.generics);
-    EXPECT_TOKENS(split.impl_generics, c.impl_generics);
-    EXPECT_TOKENS(split.ty_generics, c.ty_generics);
-    EXPECT_TOKENS(split.where_clause, c.where_clause);
+    EXPECT_RUST(split.impl_generics, c.impl_generics);
+    EXPECT_RUST(split.ty_generics, c.ty_generics);
+    EXPECT_RUST(split.where_clause, c.where_clause);
   }
 }
 
@@ -185,11 +201,11 @@ TEST(Expand, OptionDetectionTable) {
     EXPECT_EQ(type_is_option(ty), c.argument != nullptr);
     if (c.argument) {
       ASSERT_NE(argument, nullptr);
-      EXPECT_TOKENS(argument->tokens, c.argument);
-      EXPECT_TOKENS(unoptional_type(ty), c.argument);
+      EXPECT_RUST(argument->tokens, c.argument);
+      EXPECT_RUST(unoptional_type(ty), c.argument);
     } else {
       EXPECT_EQ(argument, nullptr);
-      EXPECT_TOKENS(unoptional_type(ty), c.ty);
+      EXPECT_RUST(unoptional_type(ty), c.ty);
     }
   }
 }
@@ -225,7 +241,7 @@ TEST(Expand, FieldsPatTable) {
     SCOPED_TRACE(c.item);
     ModelledStruct s;
     ASSERT_NO_FATAL_FAILURE(model_struct(c.item, s));
-    EXPECT_TOKENS(fields_pat(s.fields), c.pat);
+    EXPECT_RUST(fields_pat(s.fields), c.pat);
   }
 }
 
@@ -275,7 +291,7 @@ TEST(Expand, FromInitializerTable) {
     const Ident source_var{"source", false, Span::call_site()};
     TokenStream init =
         from_initializer(s.fields[0], c.with_backtrace ? &s.fields[1] : nullptr, source_var);
-    EXPECT_TOKENS(init, c.initializer);
+    EXPECT_RUST(init, c.initializer);
   }
 }
 
@@ -301,7 +317,7 @@ TEST(Expand, UseAsDisplay) {
   EXPECT_FALSE(use_as_display(false).has_value());
   auto line = use_as_display(true);
   ASSERT_TRUE(line.has_value());
-  EXPECT_TOKENS(*line, "use ::faultline::__private21::AsDisplay as _;");
+  EXPECT_RUST(*line, "use ::faultline::__private21::AsDisplay as _;");
 }
 
 }  // namespace

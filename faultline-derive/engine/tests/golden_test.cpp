@@ -155,6 +155,22 @@ class Pretty {
   bool line_start_ = true;
 };
 
+// Joint spacing means something only before another punct, and for the `'` of a lifetime;
+// elsewhere (a punct that stood before a template hole) it is cleared before comparing.
+TokenStream normalized(TokenStream tokens) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    TokenTree& tree = tokens[i];
+    if (tree.is_group()) tree.stream = normalized(std::move(tree.stream));
+    const bool before_punct = i + 1 < tokens.size() && tokens[i + 1].is_punct();
+    if (tree.is_punct() && tree.ch != '\'' && !before_punct) tree.spacing = Spacing::Alone;
+  }
+  return tokens;
+}
+
+std::string normalized_text(std::string_view source) {
+  return to_string(normalized(testing::lex_ok(source)));
+}
+
 // Expands one golden input in a span table of its own.
 std::string expand_file(const fs::path& input, std::vector<uint32_t>* span_ids = nullptr) {
   SpanTable table;
@@ -195,7 +211,7 @@ TEST(Golden, ExpansionsMatch) {
     }
     ASSERT_TRUE(fs::exists(expected_file))
         << "missing " << expected_file.filename().string() << " (run with FAULTLINE_BLESS=1)";
-    EXPECT_EQ(testing::canon(actual), testing::canon(read_file(expected_file)));
+    EXPECT_EQ(normalized_text(actual), normalized_text(read_file(expected_file)));
   }
 }
 
@@ -218,7 +234,7 @@ TEST(Golden, PrettyPrintingKeepsTheTokens) {
     auto tokens = lex(read_file(input));
     ASSERT_TRUE(tokens.ok());
     const TokenStream output = derive_error(tokens.value());
-    EXPECT_EQ(testing::canon(Pretty().print(output)), to_string(output));
+    EXPECT_EQ(normalized_text(Pretty().print(output)), to_string(normalized(output)));
   }
 }
 
