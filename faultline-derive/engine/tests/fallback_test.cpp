@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "lib.h"
 #include "syntax.h"
 #include "test_util.h"
 
@@ -121,6 +122,43 @@ TEST(Fallback, SpansOfNameGenericsAndFixedTokens) {
   const size_t display_where = find_ident(out, "where", where + 1);
   ASSERT_LT(display_where, out.size());
   EXPECT_EQ(out[display_where].span, item.generics.where_clause->where_token.span);
+}
+
+TEST(DeriveError, ParseErrorStandsAlone) {
+  for (const char* source : {"fn f() {}", "struct", "struct S { x: }", "enum E { A B }"}) {
+    const TokenStream tokens = lex_ok(source);
+    auto parsed = parse_item(tokens);
+    ASSERT_FALSE(parsed.ok()) << source;
+    const TokenStream out = derive_error(tokens);
+    EXPECT_EQ(to_string(out), to_string(to_compile_error(parsed.error()))) << source;
+    EXPECT_EQ(out.size(), 8u) << source;
+  }
+}
+
+TEST(DeriveError, UnionGetsTheErrorAndBothStubs) {
+  const TokenStream tokens = lex_ok("#[error(\"u {a}\")] union U { a: u8, b: f32 }");
+  const TokenStream out = derive_error(tokens);
+  EXPECT_TOKENS(out, "::core::compile_error! { \"union as errors are not supported\" } " +
+                         stubs("", "U", "", "", ""));
+  // The error covers the whole item: it starts at `#` and ends at the body's braces.
+  ASSERT_GE(out.size(), 8u);
+  EXPECT_EQ(out[2].span, tokens[0].span);
+  EXPECT_EQ(out[7].span, tokens[tokens.size() - 1].span);
+}
+
+TEST(DeriveError, ValidationErrorGetsTheStubsForTheEnum) {
+  const TokenStream tokens = lex_ok("enum E<T> { #[error(\"a\")] A(T), B }");
+  const TokenStream out = derive_error(tokens);
+  EXPECT_TOKENS(out,
+                "::core::compile_error! { \"missing #[error(\\\"...\\\")] display attribute\" } " +
+                    stubs("<T>", "E", "<T>", "", ""));
+  // Spanned over the variant `B`.
+  ASSERT_GE(out.size(), 8u);
+  const TokenTree& body = tokens[tokens.size() - 1];
+  const TokenTree& b = body.stream[body.stream.size() - 1];
+  ASSERT_TRUE(b.is_ident());
+  EXPECT_EQ(out[2].span, b.span);
+  EXPECT_EQ(out[7].span, b.span);
 }
 
 }  // namespace
