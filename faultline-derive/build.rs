@@ -28,7 +28,9 @@ fn main() {
     let objects = thread::scope(|scope| {
         let compiling = scope.spawn(|| compile(&env, &tool, &flags, &units));
         print_rerun_lines(&engine, &sources);
-        compiling.join().unwrap_or_else(|_| fail("faultline-derive: a compile thread failed"))
+        compiling
+            .join()
+            .unwrap_or_else(|_| fail("faultline-derive: a compile thread failed"))
     });
 
     let archive = make_archive(&env, &tool, &objects);
@@ -52,7 +54,8 @@ fn target_var(env: &Env, name: &str) -> Option<(String, String)> {
         format!("HOST_{name}"),
         name.to_string(),
     ];
-    keys.into_iter().find_map(|key| var(&key).map(|value| (key, value)))
+    keys.into_iter()
+        .find_map(|key| var(&key).map(|value| (key, value)))
 }
 
 struct Env {
@@ -83,7 +86,10 @@ impl Env {
             target_env: var("CARGO_CFG_TARGET_ENV").unwrap_or_default(),
             jobs: jobs.max(1),
             opt_level: var("OPT_LEVEL").unwrap_or_else(|| "0".into()),
-            debug: !matches!(var("DEBUG").as_deref(), None | Some("" | "0" | "false" | "none")),
+            debug: !matches!(
+                var("DEBUG").as_deref(),
+                None | Some("" | "0" | "false" | "none")
+            ),
         }
     }
 
@@ -96,7 +102,10 @@ impl Env {
 fn engine_sources(engine: &Path) -> Vec<PathBuf> {
     let dir = engine.join("src");
     let entries = fs::read_dir(&dir).unwrap_or_else(|e| {
-        fail(&format!("faultline-derive: cannot read {}: {e}", dir.display()))
+        fail(&format!(
+            "faultline-derive: cannot read {}: {e}",
+            dir.display()
+        ))
     });
     let mut sources: Vec<(u64, PathBuf)> = entries
         .filter_map(|entry| entry.ok().map(|entry| entry.path()))
@@ -134,7 +143,9 @@ fn print_rerun_lines(engine: &Path, sources: &[PathBuf]) {
 }
 
 fn collect_files(dir: &Path, recurse: bool, out: &mut Vec<PathBuf>) {
-    let Ok(entries) = fs::read_dir(dir) else { return };
+    let Ok(entries) = fs::read_dir(dir) else {
+        return;
+    };
     for path in entries.filter_map(|entry| entry.ok().map(|entry| entry.path())) {
         if path.is_dir() {
             if recurse {
@@ -171,13 +182,18 @@ fn find_compiler(env: &Env) -> Tool {
             let mut words = value.split_whitespace().map(String::from);
             let name = words.next().unwrap_or_default();
             let program = find_program(&name).unwrap_or_else(|| {
-                fail(&format!("{NO_COMPILER}: `{name}` (from {key}) does not exist; {INSTALL_COMPILER}"))
+                fail(&format!(
+                    "{NO_COMPILER}: `{name}` (from {key}) does not exist; {INSTALL_COMPILER}"
+                ))
             });
             (program, words.collect())
         }
         None => {
-            let candidates: &[&str] =
-                if env.is_msvc() { &["cl", "clang-cl"] } else { &["c++", "g++", "clang++"] };
+            let candidates: &[&str] = if env.is_msvc() {
+                &["cl", "clang-cl"]
+            } else {
+                &["c++", "g++", "clang++"]
+            };
             let program = candidates
                 .iter()
                 .find_map(|name| find_program(name))
@@ -190,7 +206,11 @@ fn find_compiler(env: &Env) -> Tool {
         .map(|stem| stem.to_string_lossy().to_ascii_lowercase())
         .unwrap_or_default();
     let msvc_style = stem == "cl" || stem == "clang-cl";
-    Tool { program, args, msvc_style }
+    Tool {
+        program,
+        args,
+        msvc_style,
+    }
 }
 
 /// A program named by a path, or found on PATH (with `.exe` on Windows).
@@ -230,11 +250,18 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
             "s" | "z" => "/O1",
             _ => "/O2",
         };
-        let mut flags: Vec<String> =
-            ["/nologo", "/std:c++20", "/EHs-c-", "/GR-", "/D_HAS_EXCEPTIONS=0", "/utf-8", "/MD"]
-                .iter()
-                .map(|s| s.to_string())
-                .collect();
+        let mut flags: Vec<String> = [
+            "/nologo",
+            "/std:c++20",
+            "/EHs-c-",
+            "/GR-",
+            "/D_HAS_EXCEPTIONS=0",
+            "/utf-8",
+            "/MD",
+        ]
+        .iter()
+        .map(|s| s.to_string())
+        .collect();
         flags.push(opt.into());
         if env.debug {
             flags.push("/Z7".into());
@@ -295,9 +322,16 @@ fn describe(command: &Command) -> String {
 /// Runs a command with its output buffered; a failure keeps the command line and the output.
 fn run(mut command: Command) -> Result<(), Failure> {
     let result = command.output();
-    let failure = |output: String| Failure { command: describe(&command), output };
+    let failure = |output: String| Failure {
+        command: describe(&command),
+        output,
+    };
     match result {
-        Ok(Output { status, stdout, stderr }) if !status.success() => {
+        Ok(Output {
+            status,
+            stdout,
+            stderr,
+        }) if !status.success() => {
             let mut text = String::from_utf8_lossy(&stdout).into_owned();
             text.push_str(&String::from_utf8_lossy(&stderr));
             Err(failure(format!("{text}({status})")))
@@ -312,12 +346,19 @@ fn run(mut command: Command) -> Result<(), Failure> {
 fn compile(env: &Env, tool: &Tool, flags: &[String], units: &[PathBuf]) -> Vec<PathBuf> {
     let obj_dir = env.out_dir.join("engine");
     fs::create_dir_all(&obj_dir).unwrap_or_else(|e| {
-        fail(&format!("faultline-derive: cannot create {}: {e}", obj_dir.display()))
+        fail(&format!(
+            "faultline-derive: cannot create {}: {e}",
+            obj_dir.display()
+        ))
     });
     let ext = if tool.msvc_style { "obj" } else { "o" };
     let objects: Vec<PathBuf> = units
         .iter()
-        .map(|unit| obj_dir.join(unit.file_stem().unwrap_or_default()).with_extension(ext))
+        .map(|unit| {
+            obj_dir
+                .join(unit.file_stem().unwrap_or_default())
+                .with_extension(ext)
+        })
         .collect();
 
     let next = AtomicUsize::new(0);
@@ -326,16 +367,24 @@ fn compile(env: &Env, tool: &Tool, flags: &[String], units: &[PathBuf]) -> Vec<P
         for _ in 0..env.jobs.min(units.len()) {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
-                let (Some(unit), Some(object)) = (units.get(i), objects.get(i)) else { break };
+                let (Some(unit), Some(object)) = (units.get(i), objects.get(i)) else {
+                    break;
+                };
                 let mut command = tool.command();
                 command.args(flags);
                 if tool.msvc_style {
-                    command.arg("/c").arg(unit).arg(format!("/Fo{}", object.display()));
+                    command
+                        .arg("/c")
+                        .arg(unit)
+                        .arg(format!("/Fo{}", object.display()));
                 } else {
                     command.arg("-c").arg(unit).arg("-o").arg(object);
                 }
                 if let Err(failure) = run(command) {
-                    failures.lock().unwrap_or_else(|e| e.into_inner()).push(failure);
+                    failures
+                        .lock()
+                        .unwrap_or_else(|e| e.into_inner())
+                        .push(failure);
                 }
             });
         }
@@ -343,15 +392,15 @@ fn compile(env: &Env, tool: &Tool, flags: &[String], units: &[PathBuf]) -> Vec<P
 
     let failures = failures.into_inner().unwrap_or_else(|e| e.into_inner());
     if !failures.is_empty() {
-        for failure in &failures {
-            eprintln!("running: {}\n{}\n", failure.command, failure.output.trim_end());
-        }
-        fail(&format!(
-            "faultline-derive: compiling the C++20 engine failed in {} of {} files (output \
-             above): it needs g++ 10+ or clang++ 12+ (set CXX to choose the compiler)",
-            failures.len(),
-            units.len()
-        ));
+        fail_with_output(
+            &format!(
+                "faultline-derive: compiling the C++20 engine failed in {} of {} files: it needs \
+                 g++ 10+ or clang++ 12+ (set CXX to choose the compiler)",
+                failures.len(),
+                units.len()
+            ),
+            &failures,
+        );
     }
     objects
 }
@@ -359,7 +408,11 @@ fn compile(env: &Env, tool: &Tool, flags: &[String], units: &[PathBuf]) -> Vec<P
 // ---- archive --------------------------------------------------------------------------------
 
 fn make_archive(env: &Env, tool: &Tool, objects: &[PathBuf]) -> PathBuf {
-    let name = if tool.msvc_style { format!("{ARCHIVE}.lib") } else { format!("lib{ARCHIVE}.a") };
+    let name = if tool.msvc_style {
+        format!("{ARCHIVE}.lib")
+    } else {
+        format!("lib{ARCHIVE}.a")
+    };
     let archive = env.out_dir.join(name);
     // `ar` adds to an existing archive; start afresh so a removed source leaves nothing behind.
     let _ = fs::remove_file(&archive);
@@ -387,11 +440,13 @@ fn make_archive(env: &Env, tool: &Tool, objects: &[PathBuf]) -> PathBuf {
     let mut command = Command::new(&program);
     command.args(&args).args(&sorted);
     if let Err(failure) = run(command) {
-        eprintln!("running: {}\n{}\n", failure.command, failure.output.trim_end());
-        fail(&format!(
-            "faultline-derive: archiving the engine with `{program}` failed (output above): \
-             install binutils or set AR to an archiver"
-        ));
+        fail_with_output(
+            &format!(
+                "faultline-derive: archiving the engine with `{program}` failed: install \
+                 binutils or set AR to an archiver"
+            ),
+            &[failure],
+        );
     }
     archive
 }
@@ -420,9 +475,37 @@ fn link(env: &Env, archive: &Path) {
     }
 }
 
-/// Stops the build with one line saying what went wrong and what to do.
+/// Stops the build with one line saying what went wrong and what to do. Cargo shows it as the
+/// build's error; the script's own output stays hidden.
 fn fail(headline: &str) -> ! {
+    println!("cargo::error={headline}");
+    process::exit(0)
+}
+
+/// Stops the build after a tool failed: the headline, then the tool's output (which cargo shows
+/// for a script that exits with an error).
+fn fail_with_output(headline: &str, failures: &[Failure]) -> ! {
+    // An old compiler fails every file the same way: a few of them say it all.
+    const SHOWN_FAILURES: usize = 3;
+    const SHOWN_LINES: usize = 40;
+    for failure in failures.iter().take(SHOWN_FAILURES) {
+        eprintln!("running: {}", failure.command);
+        let lines: Vec<&str> = failure.output.trim_end().lines().collect();
+        for line in lines.iter().take(SHOWN_LINES) {
+            eprintln!("{line}");
+        }
+        if lines.len() > SHOWN_LINES {
+            eprintln!("[{} more lines]", lines.len() - SHOWN_LINES);
+        }
+        eprintln!();
+    }
+    if failures.len() > SHOWN_FAILURES {
+        eprintln!(
+            "[{} more failed commands]\n",
+            failures.len() - SHOWN_FAILURES
+        );
+    }
     eprintln!("{headline}");
-    println!("cargo:warning={headline}");
+    println!("cargo::error={headline}");
     process::exit(1)
 }

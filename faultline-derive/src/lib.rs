@@ -35,7 +35,10 @@ pub fn derive_error(input: TokenStream) -> TokenStream {
         Ok(encoded) => encoded,
         Err(message) => return wire::compile_error(&message),
     };
-    let mut output = EngineBuffer { data: std::ptr::null_mut(), len: 0 };
+    let mut output = EngineBuffer {
+        data: std::ptr::null_mut(),
+        len: 0,
+    };
     // SAFETY: `buffer` is valid for reads of its length for the whole call, and `output` is a
     // valid place for the engine to write its buffer to. A nonzero status still comes with an
     // output buffer (holding a compile error), so it needs no handling of its own.

@@ -69,12 +69,19 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
     }
 
     let mut out = Vec::with_capacity(4096);
-    let mut table = InputSpans { spans: vec![Span::call_site()], dollar_crate: Vec::new() };
+    let mut table = InputSpans {
+        spans: vec![Span::call_site()],
+        dollar_crate: Vec::new(),
+    };
     out.extend_from_slice(&INPUT_MAGIC);
     put_u16(&mut out, VERSION);
     put_u16(&mut out, 0);
     // Counts are patched in when a stream ends, so no stream is walked twice.
-    let mut stack = vec![Frame { iter: input.into_iter(), count_at: out.len(), count: 0 }];
+    let mut stack = vec![Frame {
+        iter: input.into_iter(),
+        count_at: out.len(),
+        count: 0,
+    }];
     put_u32(&mut out, 0);
 
     while let Some(frame) = stack.last_mut() {
@@ -131,7 +138,11 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
                 put_u32(&mut out, close);
                 let count_at = out.len();
                 put_u32(&mut out, 0);
-                stack.push(Frame { iter: group.stream().into_iter(), count_at, count: 0 });
+                stack.push(Frame {
+                    iter: group.stream().into_iter(),
+                    count_at,
+                    count: 0,
+                });
             }
         }
     }
@@ -149,24 +160,61 @@ impl InputSpans {
 
 /// Rebuilds the output tokens over the input's spans and the spans the engine derived.
 pub(crate) fn decode(buffer: &[u8], input: &InputSpans) -> Result<TokenStream, String> {
+    let trees = decode_with(buffer, &input.spans, &Compiler { input })?;
+    Ok(trees.into_iter().collect())
+}
+
+/// What the decoder builds from checked parts: compiler tokens in the macro, plain values in the
+/// unit tests (where the compiler's token API is not available).
+trait Build {
+    type Span: Clone;
+    type Tree;
+    /// The span with the name resolution of `resolution` and the location of `location`.
+    fn located_at(&self, resolution: &Self::Span, location: &Self::Span) -> Self::Span;
+    /// An identifier from text that `check_ident` accepted; `id` is the span's id.
+    fn ident(
+        &self,
+        text: &str,
+        raw: bool,
+        span: &Self::Span,
+        id: u32,
+    ) -> Result<Self::Tree, String>;
+    /// A punctuation character from `PUNCT_CHARS`.
+    fn punct(&self, ch: char, spacing: Spacing, span: &Self::Span) -> Self::Tree;
+    /// A literal from text that `check_literal` accepted.
+    fn literal(&self, text: &str, span: &Self::Span) -> Result<Self::Tree, String>;
+    fn group(&self, delimiter: Delimiter, trees: Vec<Self::Tree>, span: &Self::Span) -> Self::Tree;
+}
+
+/// Decodes an output buffer whose first `inputs` span ids name `input_spans`.
+fn decode_with<B: Build>(
+    buffer: &[u8],
+    input_spans: &[B::Span],
+    build: &B,
+) -> Result<Vec<B::Tree>, String> {
     let mut r = Reader { buffer, pos: 0 };
     if r.bytes(4)? != OUTPUT_MAGIC {
         return Err("malformed output (bad magic)".into());
     }
     let version = r.u16()?;
     if version != VERSION {
-        return Err(format!("output of wire version {version}, expected {VERSION}"));
+        return Err(format!(
+            "output of wire version {version}, expected {VERSION}"
+        ));
     }
     if r.u16()? != 0 {
         return Err("malformed output (reserved header field)".into());
     }
     let inputs = r.u32()? as usize;
-    if inputs == 0 || inputs > input.spans.len() {
-        return Err(format!("output names {inputs} input spans of {}", input.spans.len()));
+    if inputs == 0 || inputs > input_spans.len() {
+        return Err(format!(
+            "output names {inputs} input spans of {}",
+            input_spans.len()
+        ));
     }
     let derived = r.count(MIN_ENTRY_BYTES)?;
     let mut spans = Vec::with_capacity(inputs + derived);
-    spans.extend_from_slice(&input.spans[..inputs]);
+    spans.extend_from_slice(&input_spans[..inputs]);
     for _ in 0..derived {
         let at = r.pos;
         let id = r.u32()? as usize;
@@ -176,54 +224,54 @@ pub(crate) fn decode(buffer: &[u8], input: &InputSpans) -> Result<TokenStream, S
         let kind = r.u8()?;
         let (a, b) = (r.span_index(id)?, r.span_index(id)?);
         let span = match kind {
-            ENTRY_LOCATED_AT => spans[a].located_at(spans[b]),
+            ENTRY_LOCATED_AT => build.located_at(&spans[a], &spans[b]),
             // Stable compilers cannot join spans: the fallback is what users see.
-            ENTRY_JOIN => spans[r.span_index(id)?],
+            ENTRY_JOIN => spans[r.span_index(id)?].clone(),
             _ => return Err(r.malformed(at + 4, "unknown span kind")),
         };
         spans.push(span);
     }
-    decode_trees(&mut r, &spans, input)
+    decode_trees(&mut r, &spans, build)
 }
 
 /// Reads the token trees, each group followed by its children, with an explicit stack.
-fn decode_trees(
+fn decode_trees<B: Build>(
     r: &mut Reader<'_>,
-    spans: &[Span],
-    input: &InputSpans,
-) -> Result<TokenStream, String> {
-    struct Frame {
+    spans: &[B::Span],
+    build: &B,
+) -> Result<Vec<B::Tree>, String> {
+    struct Frame<S, T> {
         delimiter: Delimiter,
-        span: Span,
+        span: S,
         remaining: usize,
-        trees: Vec<TokenTree>,
+        trees: Vec<T>,
     }
 
-    let top = r.count(MIN_TREE_BYTES)?;
-    let mut stack = vec![Frame {
-        delimiter: Delimiter::None,
-        span: Span::call_site(),
-        remaining: top,
-        trees: Vec::with_capacity(top),
-    }];
+    let mut root_remaining = r.count(MIN_TREE_BYTES)?;
+    let mut root = Vec::with_capacity(root_remaining);
+    let mut stack: Vec<Frame<B::Span, B::Tree>> = Vec::new();
     loop {
-        let frame = stack.last_mut().expect("the loop holds a frame");
-        if frame.remaining == 0 {
-            if stack.len() == 1 {
-                break;
+        let remaining = match stack.last_mut() {
+            Some(frame) => &mut frame.remaining,
+            None => &mut root_remaining,
+        };
+        if *remaining == 0 {
+            let Some(done) = stack.pop() else { break };
+            let group = build.group(done.delimiter, done.trees, &done.span);
+            match stack.last_mut() {
+                Some(parent) => parent.trees.push(group),
+                None => root.push(group),
             }
-            let done = stack.pop().expect("the loop holds a frame");
-            let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
-            group.set_span(done.span);
-            stack.last_mut().expect("a group has a parent").trees.push(group.into());
             continue;
         }
-        frame.remaining -= 1;
+        *remaining -= 1;
         let at = r.pos;
         let kind = r.u8()?;
         let id = r.u32()?;
-        let span = *spans.get(id as usize).ok_or_else(|| r.malformed(at + 1, "unknown span id"))?;
-        let tree: TokenTree = match kind {
+        let span = spans
+            .get(id as usize)
+            .ok_or_else(|| r.malformed(at + 1, "unknown span id"))?;
+        let tree = match kind {
             KIND_IDENT => {
                 let raw = match r.u8()? {
                     0 => false,
@@ -231,7 +279,9 @@ fn decode_trees(
                     _ => return Err(r.malformed(at + 5, "bad raw flag")),
                 };
                 let text = r.text()?;
-                make_ident(text, raw, span, id, input).map_err(|e| r.malformed(at, &e))?.into()
+                check_ident(text, raw)
+                    .and_then(|()| build.ident(text, raw, span, id))
+                    .map_err(|e| r.malformed(at, &e))?
             }
             KIND_PUNCT => {
                 let ch = r.u8()?;
@@ -243,13 +293,13 @@ fn decode_trees(
                 if !PUNCT_CHARS.contains(&ch) {
                     return Err(r.malformed(at + 5, "invalid punctuation character"));
                 }
-                let mut punct = Punct::new(char::from(ch), spacing);
-                punct.set_span(span);
-                punct.into()
+                build.punct(char::from(ch), spacing, span)
             }
             KIND_LITERAL => {
                 let text = r.text()?;
-                make_literal(text, span).map_err(|e| r.malformed(at, &e))?.into()
+                check_literal(text)
+                    .and_then(|()| build.literal(text, span))
+                    .map_err(|e| r.malformed(at, &e))?
             }
             KIND_GROUP => {
                 let delimiter = match r.u8()? {
@@ -267,77 +317,140 @@ fn decode_trees(
                     }
                 }
                 let children = r.count(MIN_TREE_BYTES)?;
-                if stack.len() > MAX_OUTPUT_NESTING {
+                if stack.len() >= MAX_OUTPUT_NESTING {
                     return Err(r.malformed(at, "groups nest too deeply"));
                 }
-                stack.push(Frame { delimiter, span, remaining: children, trees: Vec::new() });
+                stack.push(Frame {
+                    delimiter,
+                    span: span.clone(),
+                    remaining: children,
+                    trees: Vec::new(),
+                });
                 continue;
             }
             _ => return Err(r.malformed(at, "unknown token kind")),
         };
-        stack.last_mut().expect("the loop holds a frame").trees.push(tree);
+        match stack.last_mut() {
+            Some(frame) => frame.trees.push(tree),
+            None => root.push(tree),
+        }
     }
     if r.pos != r.buffer.len() {
         return Err(r.malformed(r.pos, "trailing bytes"));
     }
-    let root = stack.pop().expect("the loop holds a frame");
-    Ok(root.trees.into_iter().collect())
+    Ok(root)
 }
 
-/// An identifier, if the compiler can make one from this text.
-fn make_ident(
-    text: &str,
-    raw: bool,
-    span: Span,
-    id: u32,
-    input: &InputSpans,
-) -> Result<Ident, String> {
-    if text == "$crate" && !raw {
-        // Only the compiler makes `$crate`: send back the input's own, untouched when the span is
-        // its own, since its span is what `$crate` resolves by.
-        if let Some((_, ident)) = input.dollar_crate.iter().find(|(own, _)| *own == id) {
-            return Ok(ident.clone());
+/// Refuses identifier text that the compiler's constructors would panic on. Which non-ASCII
+/// characters make an identifier is left to the compiler's lexer (see `Compiler::ident`).
+fn check_ident(text: &str, raw: bool) -> Result<(), String> {
+    let written = || {
+        if raw {
+            format!("r#{text}")
+        } else {
+            text.to_owned()
         }
-        let (_, ident) = input.dollar_crate.first().ok_or("`$crate` not in the input")?;
-        let mut ident = ident.clone();
-        ident.set_span(span);
-        return Ok(ident);
+    };
+    if text == "$crate" {
+        return if raw {
+            Err(format!("invalid identifier `{}`", written()))
+        } else {
+            Ok(())
+        };
     }
-    let written = if raw { format!("r#{text}") } else { text.to_owned() };
-    if text.is_ascii() {
-        let bytes = text.as_bytes();
-        let valid = !bytes.is_empty()
-            && !bytes[0].is_ascii_digit()
-            && bytes.iter().all(|&c| c.is_ascii_alphanumeric() || c == b'_');
-        if !valid || (raw && NOT_RAW.contains(&text)) {
-            return Err(format!("invalid identifier `{written}`"));
-        }
-        return Ok(if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) });
+    let bytes = text.as_bytes();
+    let valid = !bytes.is_empty()
+        && !bytes[0].is_ascii_digit()
+        && bytes
+            .iter()
+            .all(|&c| !c.is_ascii() || c.is_ascii_alphanumeric() || c == b'_');
+    if !valid || (raw && NOT_RAW.contains(&text)) {
+        return Err(format!("invalid identifier `{}`", written()));
     }
-    // Which non-ASCII characters make an identifier is the compiler's call: let its lexer read it.
-    let mut trees = TokenStream::from_str(&written)
-        .map_err(|_| format!("invalid identifier `{written}`"))?
-        .into_iter();
-    match (trees.next(), trees.next()) {
-        (Some(TokenTree::Ident(mut ident)), None) if ident.to_string() == written => {
-            ident.set_span(span);
-            Ok(ident)
-        }
-        _ => Err(format!("invalid identifier `{written}`")),
-    }
+    Ok(())
 }
 
-/// A literal, if the compiler reads this text as exactly one.
-fn make_literal(text: &str, span: Span) -> Result<Literal, String> {
+/// Refuses literal text that cannot be one literal token before the compiler reads it.
+fn check_literal(text: &str) -> Result<(), String> {
     // The compiler keeps a negative number as one literal token; no other literal takes a sign.
-    if let Some(digits) = text.strip_prefix('-') {
-        if !digits.starts_with(|c: char| c.is_ascii_digit()) {
-            return Err(format!("invalid literal `{text}`"));
+    let unsigned = text.strip_prefix('-').unwrap_or(text);
+    if unsigned.is_empty()
+        || (unsigned.len() < text.len() && !unsigned.starts_with(|c: char| c.is_ascii_digit()))
+    {
+        return Err(format!("invalid literal `{text}`"));
+    }
+    Ok(())
+}
+
+/// Builds compiler tokens.
+struct Compiler<'a> {
+    input: &'a InputSpans,
+}
+
+impl Build for Compiler<'_> {
+    type Span = Span;
+    type Tree = TokenTree;
+
+    fn located_at(&self, resolution: &Span, location: &Span) -> Span {
+        resolution.located_at(*location)
+    }
+
+    fn ident(&self, text: &str, raw: bool, span: &Span, id: u32) -> Result<TokenTree, String> {
+        if text == "$crate" {
+            // Only the compiler makes `$crate`: send back the input's own, untouched when the
+            // span is its own, since its span is what `$crate` resolves by.
+            let dollar_crate = &self.input.dollar_crate;
+            if let Some((_, ident)) = dollar_crate.iter().find(|(own, _)| *own == id) {
+                return Ok(ident.clone().into());
+            }
+            let (_, ident) = dollar_crate.first().ok_or("`$crate` not in the input")?;
+            let mut ident = ident.clone();
+            ident.set_span(*span);
+            return Ok(ident.into());
+        }
+        if text.is_ascii() {
+            let ident = if raw {
+                Ident::new_raw(text, *span)
+            } else {
+                Ident::new(text, *span)
+            };
+            return Ok(ident.into());
+        }
+        let written = if raw {
+            format!("r#{text}")
+        } else {
+            text.to_owned()
+        };
+        let mut trees = TokenStream::from_str(&written)
+            .map_err(|_| format!("invalid identifier `{written}`"))?
+            .into_iter();
+        match (trees.next(), trees.next()) {
+            (Some(TokenTree::Ident(mut ident)), None) if ident.to_string() == written => {
+                ident.set_span(*span);
+                Ok(ident.into())
+            }
+            _ => Err(format!("invalid identifier `{written}`")),
         }
     }
-    let mut literal = Literal::from_str(text).map_err(|_| format!("invalid literal `{text}`"))?;
-    literal.set_span(span);
-    Ok(literal)
+
+    fn punct(&self, ch: char, spacing: Spacing, span: &Span) -> TokenTree {
+        let mut punct = Punct::new(ch, spacing);
+        punct.set_span(*span);
+        punct.into()
+    }
+
+    fn literal(&self, text: &str, span: &Span) -> Result<TokenTree, String> {
+        let mut literal =
+            Literal::from_str(text).map_err(|_| format!("invalid literal `{text}`"))?;
+        literal.set_span(*span);
+        Ok(literal.into())
+    }
+
+    fn group(&self, delimiter: Delimiter, trees: Vec<TokenTree>, span: &Span) -> TokenTree {
+        let mut group = Group::new(delimiter, trees.into_iter().collect());
+        group.set_span(*span);
+        group.into()
+    }
 }
 
 /// `::core::compile_error! { "faultline engine: <message>" }` at the call site.
@@ -435,5 +548,405 @@ impl<'a> Reader<'a> {
         let n = self.u32()? as usize;
         let at = self.pos;
         std::str::from_utf8(self.bytes(n)?).map_err(|_| self.malformed(at, "text is not UTF-8"))
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    /// Builds a compact dump instead of compiler tokens: spans as their ids, `r<l` for a span
+    /// located at another, puncts with `~` when joint.
+    struct Dump;
+
+    impl Build for Dump {
+        type Span = String;
+        type Tree = String;
+
+        fn located_at(&self, resolution: &String, location: &String) -> String {
+            format!("{resolution}<{location}")
+        }
+
+        fn ident(&self, text: &str, raw: bool, span: &String, _: u32) -> Result<String, String> {
+            Ok(format!("{}{text}@{span}", if raw { "r#" } else { "" }))
+        }
+
+        fn punct(&self, ch: char, spacing: Spacing, span: &String) -> String {
+            let joint = if spacing == Spacing::Joint { "~" } else { "" };
+            format!("{ch}{joint}@{span}")
+        }
+
+        fn literal(&self, text: &str, span: &String) -> Result<String, String> {
+            Ok(format!("{text}@{span}"))
+        }
+
+        fn group(&self, delimiter: Delimiter, trees: Vec<String>, span: &String) -> String {
+            let (open, close) = match delimiter {
+                Delimiter::Parenthesis => ("(", ")"),
+                Delimiter::Brace => ("{", "}"),
+                Delimiter::Bracket => ("[", "]"),
+                Delimiter::None => ("<", ">"),
+            };
+            format!("{open}@{span} {} {close}", trees.join(" "))
+        }
+    }
+
+    fn spans(n: usize) -> Vec<String> {
+        (0..n).map(|id| id.to_string()).collect()
+    }
+
+    fn decode_dump(buffer: &[u8], inputs: usize) -> Result<String, String> {
+        decode_with(buffer, &spans(inputs), &Dump).map(|trees| trees.join(" "))
+    }
+
+    /// Hand-written buffers, for what the engine never writes.
+    #[derive(Clone, Default)]
+    struct Bytes(Vec<u8>);
+
+    impl Bytes {
+        fn output(inputs: u32, derived: u32) -> Bytes {
+            Bytes(OUTPUT_MAGIC.to_vec())
+                .u16(VERSION)
+                .u16(0)
+                .u32(inputs)
+                .u32(derived)
+        }
+        fn u8(mut self, v: u8) -> Bytes {
+            self.0.push(v);
+            self
+        }
+        fn u16(mut self, v: u16) -> Bytes {
+            self.0.extend_from_slice(&v.to_le_bytes());
+            self
+        }
+        fn u32(mut self, v: u32) -> Bytes {
+            self.0.extend_from_slice(&v.to_le_bytes());
+            self
+        }
+        fn str(self, text: &[u8]) -> Bytes {
+            let mut b = self.u32(text.len() as u32);
+            b.0.extend_from_slice(text);
+            b
+        }
+        fn ident(self, span: u32, text: &str, raw: u8) -> Bytes {
+            self.u8(KIND_IDENT).u32(span).u8(raw).str(text.as_bytes())
+        }
+        fn punct(self, span: u32, ch: u8, spacing: u8) -> Bytes {
+            self.u8(KIND_PUNCT).u32(span).u8(ch).u8(spacing)
+        }
+        fn literal(self, span: u32, text: &[u8]) -> Bytes {
+            self.u8(KIND_LITERAL).u32(span).str(text)
+        }
+        fn group(self, span: u32, delimiter: u8, children: u32) -> Bytes {
+            self.u8(KIND_GROUP)
+                .u32(span)
+                .u8(delimiter)
+                .u32(span)
+                .u32(span)
+                .u32(children)
+        }
+    }
+
+    #[test]
+    fn decodes_tokens_over_input_and_derived_spans() {
+        // Inputs 0..3; 3 = located_at(0, 2); 4 = join(1, 2) with fallback 3.
+        let buffer = Bytes::output(3, 2)
+            .u32(3)
+            .u8(ENTRY_LOCATED_AT)
+            .u32(0)
+            .u32(2)
+            .u32(4)
+            .u8(ENTRY_JOIN)
+            .u32(1)
+            .u32(2)
+            .u32(3)
+            .u32(4)
+            .ident(3, "impl", 0)
+            .punct(1, b'\'', 1)
+            .ident(1, "a", 0)
+            .group(4, 1, 3)
+            .ident(2, "try", 1)
+            .literal(0, b"-1i8")
+            .group(0, 3, 1)
+            .literal(2, "\"é\"".as_bytes());
+        assert_eq!(
+            decode_dump(&buffer.0, 3).unwrap(),
+            "impl@0<2 '~@1 a@1 {@0<2 r#try@2 -1i8@0 <@0 \"é\"@2 > }"
+        );
+    }
+
+    #[test]
+    fn malformed_output_is_an_error_not_a_panic() {
+        // Offsets: header 0..8, inputs 8..12, derived 12..16, then entries or the tree count.
+        let one = |tree: Bytes| {
+            Bytes::output(2, 0)
+                .u32(1)
+                .0
+                .into_iter()
+                .chain(tree.0)
+                .collect()
+        };
+        let cases: Vec<(&str, Vec<u8>, &str)> = vec![
+            ("empty", vec![], "malformed output (truncated at byte 0)"),
+            (
+                "magic",
+                b"FLWI\x01\0\0\0".to_vec(),
+                "malformed output (bad magic)",
+            ),
+            (
+                "version",
+                Bytes(OUTPUT_MAGIC.to_vec()).u16(9).u16(0).0,
+                "output of wire version 9, expected 1",
+            ),
+            (
+                "inputs zero",
+                Bytes::output(0, 0).u32(0).0,
+                "output names 0 input spans of 2",
+            ),
+            (
+                "inputs too many",
+                Bytes::output(3, 0).u32(0).0,
+                "output names 3 input spans of 2",
+            ),
+            (
+                "entries too many",
+                Bytes::output(2, 9).u32(0).0,
+                "malformed output (count larger than the buffer at byte 12)",
+            ),
+            (
+                "entry order",
+                Bytes::output(2, 1).u32(3).u8(0).u32(0).u32(0).u32(0).0,
+                "malformed output (span entry out of order at byte 16)",
+            ),
+            (
+                "entry forward",
+                Bytes::output(2, 1).u32(2).u8(0).u32(0).u32(2).u32(0).0,
+                "malformed output (span entry names a later span at byte 25)",
+            ),
+            (
+                "entry kind",
+                Bytes::output(2, 1).u32(2).u8(5).u32(0).u32(1).u32(0).0,
+                "malformed output (unknown span kind at byte 20)",
+            ),
+            (
+                "trees too many",
+                Bytes::output(2, 0).u32(2).punct(0, b'+', 0).0,
+                "malformed output (count larger than the buffer at byte 16)",
+            ),
+            (
+                "trailing",
+                Bytes::output(2, 0).u32(0).u8(0).0,
+                "malformed output (trailing bytes at byte 20)",
+            ),
+            (
+                "kind",
+                one(Bytes::default().u8(7).u32(0).u16(0)),
+                "malformed output (unknown token kind at byte 20)",
+            ),
+            (
+                "span",
+                one(Bytes::default().punct(2, b'+', 0)),
+                "malformed output (unknown span id at byte 21)",
+            ),
+            (
+                "raw flag",
+                one(Bytes::default().ident(0, "a", 2)),
+                "malformed output (bad raw flag at byte 25)",
+            ),
+            (
+                "text length",
+                one(Bytes::default().u8(KIND_IDENT).u32(0).u8(0).u32(99)),
+                "malformed output (truncated at byte 30)",
+            ),
+            (
+                "utf8",
+                one(Bytes::default().literal(0, b"\"\xff\"")),
+                "malformed output (text is not UTF-8 at byte 29)",
+            ),
+            (
+                "ident text",
+                one(Bytes::default().ident(0, "a b", 0)),
+                "malformed output (invalid identifier `a b` at byte 20)",
+            ),
+            (
+                "empty ident",
+                one(Bytes::default().ident(0, "", 0)),
+                "malformed output (invalid identifier `` at byte 20)",
+            ),
+            (
+                "digit ident",
+                one(Bytes::default().ident(0, "9", 0)),
+                "malformed output (invalid identifier `9` at byte 20)",
+            ),
+            (
+                "raw self",
+                one(Bytes::default().ident(0, "self", 1)),
+                "malformed output (invalid identifier `r#self` at byte 20)",
+            ),
+            (
+                "raw underscore",
+                one(Bytes::default().ident(0, "_", 1)),
+                "malformed output (invalid identifier `r#_` at byte 20)",
+            ),
+            (
+                "raw $crate",
+                one(Bytes::default().ident(0, "$crate", 1)),
+                "malformed output (invalid identifier `r#$crate` at byte 20)",
+            ),
+            (
+                "dollar",
+                one(Bytes::default().ident(0, "$x", 0)),
+                "malformed output (invalid identifier `$x` at byte 20)",
+            ),
+            (
+                "punct",
+                one(Bytes::default().punct(0, b'a', 0)),
+                "malformed output (invalid punctuation character at byte 25)",
+            ),
+            (
+                "punct nul",
+                one(Bytes::default().punct(0, 0, 0)),
+                "malformed output (invalid punctuation character at byte 25)",
+            ),
+            (
+                "spacing",
+                one(Bytes::default().punct(0, b'+', 2)),
+                "malformed output (bad spacing at byte 26)",
+            ),
+            (
+                "empty literal",
+                one(Bytes::default().literal(0, b"")),
+                "malformed output (invalid literal `` at byte 20)",
+            ),
+            (
+                "minus",
+                one(Bytes::default().literal(0, b"-")),
+                "malformed output (invalid literal `-` at byte 20)",
+            ),
+            (
+                "negative string",
+                one(Bytes::default().literal(0, b"-\"s\"")),
+                "malformed output (invalid literal `-\"s\"` at byte 20)",
+            ),
+            (
+                "delimiter",
+                one(Bytes::default().group(0, 4, 0)),
+                "malformed output (bad delimiter at byte 25)",
+            ),
+            (
+                "close span",
+                one(Bytes::default()
+                    .u8(KIND_GROUP)
+                    .u32(0)
+                    .u8(0)
+                    .u32(0)
+                    .u32(5)
+                    .u32(0)),
+                "malformed output (unknown span id at byte 30)",
+            ),
+            (
+                "children",
+                one(Bytes::default().group(0, 0, 1)),
+                "malformed output (count larger than the buffer at byte 34)",
+            ),
+        ];
+        for (name, buffer, message) in cases {
+            assert_eq!(decode_dump(&buffer, 2), Err(message.to_string()), "{name}");
+        }
+    }
+
+    /// `depth` groups nested around one punct.
+    fn nested(depth: u32) -> Vec<u8> {
+        let mut b = Bytes::output(1, 0).u32(1);
+        for _ in 0..depth {
+            b = b.group(0, 0, 1);
+        }
+        b.punct(0, b'+', 0).0
+    }
+
+    #[test]
+    fn nesting_is_bounded() {
+        let bound = MAX_OUTPUT_NESTING as u32;
+        assert!(decode_dump(&nested(bound), 1).is_ok());
+        let too_deep = format!(
+            "malformed output (groups nest too deeply at byte {})",
+            20 + 18 * bound
+        );
+        assert_eq!(decode_dump(&nested(bound + 1), 1), Err(too_deep.clone()));
+        assert_eq!(decode_dump(&nested(100_000), 1), Err(too_deep));
+    }
+
+    /// An input buffer for `#[error("x")] struct E;`, spans numbered as `encode` numbers them.
+    fn input() -> Vec<u8> {
+        let ident =
+            |b: Bytes, span, text: &str| b.u8(KIND_IDENT).u32(span).u8(0).str(text.as_bytes());
+        let group = |b: Bytes, span, delimiter, children| {
+            b.u8(KIND_GROUP)
+                .u32(span)
+                .u8(delimiter)
+                .u32(span + 1)
+                .u32(span + 2)
+                .u32(children)
+        };
+        let b = Bytes(INPUT_MAGIC.to_vec()).u16(VERSION).u16(0).u32(5);
+        let b = group(b.u8(KIND_PUNCT).u32(1).u8(b'#').u8(0), 2, 2, 2);
+        let b = group(ident(b, 5, "error"), 6, 0, 1);
+        let b = b.u8(KIND_LITERAL).u32(9).str(b"\"x\"");
+        let b = ident(ident(b, 10, "struct"), 11, "E");
+        b.u8(KIND_PUNCT).u32(12).u8(b';').u8(0).0
+    }
+
+    /// Runs the engine over an input buffer and returns its output buffer.
+    fn expand(input: &[u8]) -> (i32, Vec<u8>) {
+        let mut output = crate::EngineBuffer {
+            data: std::ptr::null_mut(),
+            len: 0,
+        };
+        // SAFETY: as in `derive_error`.
+        let status =
+            unsafe { crate::faultline_derive_expand(input.as_ptr(), input.len(), &mut output) };
+        assert!(!output.data.is_null());
+        // SAFETY: as in `derive_error`; the bytes are copied before the buffer is released.
+        let bytes = unsafe { std::slice::from_raw_parts(output.data, output.len) }.to_vec();
+        // SAFETY: released once.
+        unsafe { crate::faultline_buffer_free(output) };
+        (status, bytes)
+    }
+
+    #[test]
+    fn engine_output_decodes_and_every_damage_is_caught() {
+        let (status, output) = expand(&input());
+        assert_eq!(status, 0);
+        let decoded = decode_dump(&output, 13).unwrap();
+        assert!(decoded.contains("Display@"), "{decoded}");
+        assert!(
+            decoded.contains("E@0<11"),
+            "the type name keeps its location: {decoded}"
+        );
+        for len in 0..output.len() {
+            assert!(
+                decode_dump(&output[..len], 13).is_err(),
+                "prefix of {len} bytes"
+            );
+        }
+        // Damage anywhere is either refused or still builds only checked tokens.
+        for i in 0..output.len() {
+            let mut damaged = output.clone();
+            damaged[i] ^= 0xA5;
+            let _ = decode_dump(&damaged, 13);
+        }
+    }
+
+    #[test]
+    fn engine_refuses_a_damaged_input_with_one_error() {
+        let mut damaged = input();
+        damaged[12] = 9; // the first tree's kind
+        let (status, output) = expand(&damaged);
+        assert_ne!(status, 0);
+        assert_eq!(
+            decode_dump(&output, 13).unwrap(),
+            ":~@0 :@0 core@0 :~@0 :@0 compile_error@0 !@0 \
+             {@0 \"faultline engine: malformed input (unknown token kind 9 at byte 12)\"@0 }"
+        );
     }
 }

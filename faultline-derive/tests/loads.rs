@@ -96,7 +96,14 @@ error_with_crate_path!(ThroughCrate);
 fn derived_types_display_their_messages() {
     assert_eq!(Unit.to_string(), "unit");
     assert_eq!(Tuple(7, String::new()).to_string(), "tuple 7");
-    assert_eq!(Named { code: -1, r#type: "" }.to_string(), "named -1");
+    assert_eq!(
+        Named {
+            code: -1,
+            r#type: ""
+        }
+        .to_string(),
+        "named -1"
+    );
     assert_eq!(Generic(&[1, 2]).to_string(), "generic [1, 2]");
     assert_eq!(WithWhere { value: 'x' }.to_string(), "where 'x'");
     assert_eq!(Enum::Struct { x: 3 }.to_string(), "struct variant 3");
@@ -104,7 +111,7 @@ fn derived_types_display_their_messages() {
     assert_eq!(Discriminants::Second.to_string(), "second");
     assert_eq!(GenericEnum::Wrapped(1).to_string(), "wrapped 1");
     assert_eq!(FromMacro(vec![1]).to_string(), "generated [1]");
-    let io = std::io::Error::new(std::io::ErrorKind::Other, "disk");
+    let io = std::io::Error::other("disk");
     assert_eq!(WithFrom::from(io).to_string(), "io");
     let inner = ThroughCrate(Tuple(1, String::new()));
     let source = std::error::Error::source(&inner).expect("a source");
