@@ -5,7 +5,7 @@ CARGO ?= cargo
 CMAKE ?= cmake
 CLANG_FORMAT ?= clang-format
 CARGO_FLAGS ?= --offline
-JOBS ?= 4
+JOBS ?= 5
 
 ENGINE := faultline-derive/engine
 BUILD := build

@@ -38,7 +38,7 @@ fn struct_message_and_source() {
 
 #[test]
 fn enum_messages_from_and_transparent() {
-    let io = io::Error::new(io::ErrorKind::Other, "disk");
+    let io = io::Error::other("disk");
     let from: LoadError = io.into();
     assert!(matches!(from, LoadError::Io(_)));
     assert_eq!(from.to_string(), "io");
