@@ -16,7 +16,12 @@ macro_rules! assert_form {
             x: $ty,
         }
         let error = Form { x: $value };
-        assert_eq!(error.to_string(), format!($fmt, x = &error.x), "message {}", $fmt);
+        assert_eq!(
+            error.to_string(),
+            format!($fmt, x = &error.x),
+            "message {}",
+            $fmt
+        );
     }};
 }
 
@@ -28,7 +33,7 @@ fn each_placeholder_form_prints_like_format() {
     assert_form!("{x:#?}", Vec<(u8, &'static str)>, vec![(1, "a"), (2, "b")]);
     assert_form!("[{x:>8}]", &'static str, "ab");
     assert_form!("[{x:<6}|{x:^7}|{x:*>5}]", u16, 42);
-    assert_form!("{x:08.3}", f64, -3.14159);
+    assert_form!("{x:08.3}", f64, -12.34567);
     assert_form!("{x:+}", i32, 7);
     assert_form!("{x:x}", u32, 0xbeef);
     assert_form!("{x:#X}", u32, 0xbeef);
@@ -90,7 +95,11 @@ struct UserArgWins {
 }
 
 #[derive(Error, Debug)]
-#[error("{x}/{__display_x}/{___display_x}", __display_x = "two", ___display_x = "three")]
+#[error(
+    "{x}/{__display_x}/{___display_x}",
+    __display_x = "two",
+    ___display_x = "three"
+)]
 struct ArgNamedLikeTheVariable {
     x: u8,
 }

@@ -8,5 +8,8 @@ pub struct OpenError {
 }
 
 fn main() {
-    let _ = OpenError { path: String::new() }.to_string();
+    let _ = OpenError {
+        path: String::new(),
+    }
+    .to_string();
 }
