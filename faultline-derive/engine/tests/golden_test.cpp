@@ -64,6 +64,17 @@ class Pretty {
   }
 
  private:
+  // Keywords after which a space stays: `impl ::x`, `match (a,)`, `dyn ::x`.
+  static bool is_keyword(const TokenTree& tree) {
+    static constexpr std::string_view KEYWORDS[] = {"as",     "dyn", "else", "for",   "if",
+                                                    "impl",   "in",  "let",  "match", "mut",
+                                                    "return", "use", "where"};
+    for (std::string_view word : KEYWORDS) {
+      if (tree.is_keyword(word)) return true;
+    }
+    return false;
+  }
+
   static bool is_block(const TokenStream& inner) {
     if (inner.size() > 12) return true;
     for (const TokenTree& tree : inner) {
@@ -94,11 +105,18 @@ class Pretty {
     for (size_t i = 0; i < tokens.size(); ++i) {
       const TokenTree& tree = tokens[i];
       const TokenTree* next = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr;
+      const bool after_word = prev &&
+                              (prev->is_ident() || prev->is_literal() || prev->is_group()) &&
+                              !is_keyword(*prev);
       bool glued = glue || tree.is_punct(',') || tree.is_punct(';') ||
-                   (tree.is_punct('.') && prev && !prev->is_punct()) ||
-                   (tree.is_punct('?') && prev && !prev->is_punct()) ||
+                   ((tree.is_punct('.') || tree.is_punct('?')) && prev && !prev->is_punct()) ||
+                   // `a::b`, `x: T`, `write!`, `Vec<T>`: the punct binds to the word before.
+                   (tree.is_punct(':') && after_word) || (tree.is_punct('!') && after_word) ||
+                   (tree.is_punct('<') && after_word) ||
+                   (tree.is_punct('>') && prev && !prev->is_punct()) ||
                    (tree.is_group(Delimiter::Parenthesis) && prev &&
-                    (prev->is_ident() || prev->is_punct('!'))) ||
+                    ((prev->is_ident() && !is_keyword(*prev)) || prev->is_punct('!') ||
+                     prev->is_punct('>'))) ||
                    (tree.is_group(Delimiter::Bracket) && prev && prev->is_punct('#'));
       glue = false;
       if (tree.is_group()) {
@@ -106,18 +124,30 @@ class Pretty {
         if (tree.is_group(Delimiter::Bracket) && prev && prev->is_punct('#') && in_block) {
           newline();
         }
-        if (tree.is_group(Delimiter::Brace) && is_block(tree.stream) && in_block &&
-            !(next && (next->is_punct(',') || next->is_punct(';') || next->is_punct('.') ||
-                       next->is_keyword("else")))) {
+        // A block ends its line, and so does any brace group that an item or arm follows.
+        const bool item_follows =
+            next && (next->is_punct('#') || next->is_ident()) && !next->is_keyword("else");
+        if (tree.is_group(Delimiter::Brace) && in_block &&
+            ((is_block(tree.stream) &&
+              !(next && (next->is_punct(',') || next->is_punct(';') || next->is_punct('.') ||
+                         next->is_keyword("else")))) ||
+             item_follows)) {
           newline();
         }
       } else {
         write(to_string(tree), glued);
         if (tree.is_punct() && tree.spacing == Spacing::Joint) glue = true;
-        if (tree.is_punct('.') && tree.spacing == Spacing::Alone && next && next->is_ident()) {
+        // `.field`, `::path`, `&self`, `<T`: an alone punct followed by a word reads as one unit
+        // (never before a `'`, which the lexer would join).
+        const bool second_colon =
+            tree.is_punct(':') && prev && prev->is_punct(':') && prev->spacing == Spacing::Joint;
+        if ((tree.is_punct('.') || second_colon || tree.is_punct('&') || tree.is_punct('<')) &&
+            tree.spacing == Spacing::Alone && next && !next->is_punct() &&
+            !next->is_group(Delimiter::Brace)) {
           glue = true;
         }
-        if (in_block && (tree.is_punct(';') || tree.is_punct(','))) newline();
+        // Inside blocks: one statement, field or arm a line (impl headers stay whole).
+        if (in_block && indent_ > 0 && (tree.is_punct(';') || tree.is_punct(','))) newline();
       }
       prev = &tree;
     }
