@@ -3,7 +3,7 @@
 #![allow(dead_code)]
 
 use faultline_derive::Error;
-use std::fmt::Debug;
+use std::fmt::{Debug, Display};
 
 #[derive(Error, Debug)]
 #[error("unit")]
@@ -92,6 +92,117 @@ macro_rules! error_with_crate_path {
 }
 error_with_crate_path!(ThroughCrate);
 
+#[derive(Error, Debug)]
+#[error(transparent)]
+pub struct Transparent(#[from] std::io::Error);
+
+#[derive(Error, Debug)]
+#[error("{msg}: {}", .code + 1)]
+pub struct Args {
+    msg: String,
+    code: i32,
+}
+
+#[derive(Error, Debug)]
+#[error("generic source")]
+pub struct GenericSource<E: std::error::Error + 'static> {
+    #[source]
+    inner: E,
+}
+
+#[derive(Error, Debug)]
+pub enum WhereEnum<T, U = u8>
+where
+    T: Display + Debug,
+    U: Debug,
+{
+    #[error("t = {0}")]
+    T(T),
+    #[error("u = {0:?}")]
+    U(U),
+}
+
+#[derive(Error, Debug)]
+#[error("lifetime {text}")]
+pub struct Borrowed<'a, 'b: 'a> {
+    text: &'a str,
+    other: &'b [u8],
+}
+
+#[derive(Error, Debug)]
+#[error("const {0:?}")]
+pub struct ConstDefault<const N: usize = 4>([u8; N]);
+
+#[derive(Error, Debug)]
+#[error("enum level {}", 1)]
+pub enum EnumLevel {
+    A,
+    #[error("b override")]
+    B,
+}
+
+#[derive(Error, Debug)]
+pub enum Transparents {
+    #[error(transparent)]
+    Io(#[from] std::io::Error),
+    #[error("parse {0}")]
+    Parse(#[from] std::num::ParseIntError),
+}
+
+macro_rules! generic_error {
+    ($name:ident<$p:ident>, $t:ty) => {
+        #[derive(Error, Debug)]
+        #[error("generic generated {0:?}")]
+        pub struct $name<$p: Debug>($t, $p);
+    };
+}
+generic_error!(Gen<T>, Option<T>);
+
+macro_rules! enum_error {
+    ($name:ident { $($variant:ident($t:ty)),* }) => {
+        #[derive(Error, Debug)]
+        pub enum $name { $( #[error("{0:?}")] $variant($t), )* }
+    };
+}
+enum_error!(Generated { A(u8), B(Vec<String>), C((i32, i32)) });
+
+#[derive(Error, Debug)]
+#[error("raw {}", .r#type)]
+pub struct r#Raw {
+    r#type: u8,
+}
+
+#[derive(Error, Debug)]
+#[error("größe {größe}")]
+pub struct Größe {
+    größe: u8,
+}
+
+#[derive(Error, Debug)]
+#[error("{0} {1}")]
+pub struct WithAttrs(#[doc = "first"] u8, /** second */ u16);
+
+#[derive(Error, Debug)]
+#[error("dyn")]
+pub struct DynSource(#[source] Box<dyn std::error::Error + Send + Sync>);
+
+#[derive(Error, Debug)]
+#[error("negative {}", -1)]
+pub struct Negative;
+
+// A variant's `fmt` function takes the variant's fields.
+fn render_fmt(n: &u8, formatter: &mut std::fmt::Formatter) -> std::fmt::Result {
+    write!(formatter, "custom {n}")
+}
+
+#[derive(Error, Debug)]
+pub enum WithFmt {
+    #[error(fmt = render_fmt)]
+    Custom(u8),
+    #[error("plain")]
+    Plain,
+}
+
 #[test]
 fn derived_types_display_their_messages() {
     assert_eq!(Unit.to_string(), "unit");
@@ -116,4 +227,34 @@ fn derived_types_display_their_messages() {
     let inner = ThroughCrate(Tuple(1, String::new()));
     let source = std::error::Error::source(&inner).expect("a source");
     assert_eq!(source.to_string(), "tuple 1");
+}
+
+#[test]
+fn every_shape_expands() {
+    assert_eq!(
+        Args {
+            msg: "m".into(),
+            code: 1
+        }
+        .to_string(),
+        "m: 2"
+    );
+    assert_eq!(EnumLevel::A.to_string(), "enum level 1");
+    assert_eq!(EnumLevel::B.to_string(), "b override");
+    assert_eq!(Gen(Some(1), 2).to_string(), "generic generated Some(1)");
+    assert_eq!(Generated::C((1, 2)).to_string(), "(1, 2)");
+    assert_eq!(r#Raw { r#type: 1 }.to_string(), "raw 1");
+    assert_eq!(Größe { größe: 2 }.to_string(), "größe 2");
+    assert_eq!(WhereEnum::<u8>::T(5).to_string(), "t = 5");
+    assert_eq!(Negative.to_string(), "negative -1");
+    assert_eq!(ConstDefault([1u8; 4]).to_string(), "const [1, 1, 1, 1]");
+    assert_eq!(WithFmt::Custom(4).to_string(), "custom 4");
+    assert_eq!(WithFmt::Plain.to_string(), "plain");
+    let dyn_source = DynSource(Box::new(Unit));
+    assert_eq!(
+        std::error::Error::source(&dyn_source).unwrap().to_string(),
+        "unit"
+    );
+    let transparent = Transparent::from(std::io::Error::other("inner"));
+    assert_eq!(transparent.to_string(), "inner");
 }
