@@ -217,6 +217,11 @@ fn run_case(env: &Env, case: &Path, bless: bool) -> Outcome {
         .arg(deps_arg)
         // Nightly-only hints would make the output depend on how the suite was started.
         .env_remove("RUSTC_BOOTSTRAP")
+        // Under make or cargo, these name a jobserver whose descriptors the child does not
+        // inherit, and rustc warns about it.
+        .env_remove("MAKEFLAGS")
+        .env_remove("MFLAGS")
+        .env_remove("CARGO_MAKEFLAGS")
         .output();
     let output = match output {
         Ok(output) => output,
