@@ -14,7 +14,7 @@ constexpr char close_char(Delimiter d) {
 }
 
 // Writes token trees with one space before every tree except at the very start and right after
-// a joint punct. Groups nest through an explicit stack, so depth costs no native stack.
+// a joint punct that glues to what follows. Groups nest through an explicit stack, so depth costs no native stack.
 class Printer {
  public:
   explicit Printer(std::string& out) : out_(out) {}
@@ -41,7 +41,7 @@ class Printer {
             Level{tree.stream.trees().data(), tree.stream.size(), 0, tree.delimiter, delimited});
         continue;
       }
-      leaf(tree);
+      leaf(tree, glues(tree, level.trees + level.next, level.trees + level.count));
     }
   }
 
@@ -69,7 +69,27 @@ class Printer {
     out_ += close_char(d);
     space_ = true;
   }
-  void leaf(const TokenTree& tree) {
+  // Whether a joint punct is printed against the tree after it. Joint spacing only means
+  // something before another punct (`::`, `=>`), and for the `'` of a lifetime before its name;
+  // elsewhere, e.g. a `<` carried over from `<#[attr] 'a` or a joint `:` before an identifier,
+  // it reads as alone, so tokens that mean the same to the compiler print the same.
+  static bool glues(const TokenTree& punct, const TokenTree* next, const TokenTree* end) {
+    if (!punct.is_punct() || punct.spacing != Spacing::Joint) return false;
+    // Look through invisible groups to the first tree they print.
+    while (next != end && next->is_group(Delimiter::None)) {
+      if (next->stream.empty()) {
+        ++next;
+        continue;
+      }
+      end = next->stream.trees().data() + next->stream.size();
+      next = next->stream.trees().data();
+    }
+    if (next == end) return false;
+    if (punct.ch == '\'') return next->is_ident();
+    return next->is_punct() && next->ch != '\'';
+  }
+
+  void leaf(const TokenTree& tree, bool glue) {
     separate();
     switch (tree.kind) {
       case TokenKind::Ident:
@@ -83,7 +103,7 @@ class Printer {
         break;
       case TokenKind::Punct:
         out_ += tree.ch;
-        space_ = tree.spacing == Spacing::Alone;
+        space_ = !glue;
         break;
       case TokenKind::Group:
         break;

@@ -92,10 +92,26 @@ TEST(Printer, InvisibleGroupsPrintTheirContents) {
   EXPECT_EQ(to_string(empty), "a b");
 }
 
-TEST(Printer, JointPunctsGlueToWhatFollows) {
+TEST(Printer, JointPunctsGlueOnlyWhereJoiningMeansSomething) {
   TokenStream ts;
   ts.punct("::").ident("core").lifetime("a").punct_joint("'").ident("b");
   EXPECT_EQ(to_string(ts), ":: core 'a 'b");
+  // A joint punct before an identifier, group, literal or lifetime joins nothing.
+  TokenStream loose;
+  loose.punct_joint("::").ident("x").punct_joint(",").group(Delimiter::Parenthesis, {});
+  loose.punct_joint("<").lifetime("a").punct_joint("=").literal("1").punct_joint(",");
+  EXPECT_EQ(to_string(loose), ":: x , () < 'a = 1 ,");
+  EXPECT_EQ(to_string(loose), to_string(lex_ok(to_string(loose))));
+  // An alone apostrophe is not a lifetime and prints apart from its name.
+  TokenStream apart;
+  apart.punct("'").ident("a");
+  EXPECT_EQ(to_string(apart), "' a");
+  // Joint spacing is seen through invisible groups.
+  TokenStream inner;
+  inner.punct(":");
+  TokenStream through;
+  through.punct_joint(":").group(Delimiter::None, TokenStream{}).group(Delimiter::None, inner);
+  EXPECT_EQ(to_string(through), "::");
 }
 
 TEST(Printer, SingleTree) {
