@@ -48,8 +48,8 @@ extern "C" int faultline_derive_expand(const uint8_t* input, size_t input_len,
   if (input != nullptr || input_len == 0) {
     auto decoded = faultline::wire::decode_input(input, input_len, spans);
     if (decoded.ok()) {
-      *output = to_buffer(faultline::wire::encode_output(faultline::derive_error(decoded.value()),
-                                                         spans));
+      *output = to_buffer(
+          faultline::wire::encode_output(faultline::derive_error(decoded.value()), spans));
       return output->data == nullptr ? 3 : 0;
     }
     return malformed(decoded.error().message, output);

@@ -265,8 +265,9 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
           return wire_error("invalid punctuation character " + std::to_string(ch) +
                             at_byte(at + 5));
         }
-        if (spacing > 1) return wire_error("invalid spacing " + std::to_string(spacing) +
-                                           at_byte(at + 6));
+        if (spacing > 1) {
+          return wire_error("invalid spacing " + std::to_string(spacing) + at_byte(at + 6));
+        }
         out.push(TokenTree::make_punct(static_cast<char>(ch),
                                        spacing ? Spacing::Joint : Spacing::Alone, Span{span}));
         break;
@@ -412,8 +413,8 @@ Status check_output_tree(const TokenTree& tree) {
 // it. Every later entry was made during the expansion.
 uint32_t input_span_count(const SpanTable& spans) {
   size_t n = 1;
-  while (n < spans.size() && spans.info(Span{static_cast<uint32_t>(n)}).kind ==
-                                 SpanInfo::Kind::Input) {
+  while (n < spans.size() &&
+         spans.info(Span{static_cast<uint32_t>(n)}).kind == SpanInfo::Kind::Input) {
     ++n;
   }
   return static_cast<uint32_t>(n);

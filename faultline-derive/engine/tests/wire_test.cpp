@@ -166,9 +166,9 @@ struct Expansion {
 TEST(Wire, OutputCarriesDerivedSpansAndTokens) {
   Expansion ex("struct E { x: u8 }");  // struct@1 E@2 {@3/4/5 x@6 :@7 u8@8 }
   Span located = ex.spans.located_at(Span::call_site(), Span{2});  // 9
-  Span joined = ex.spans.join(Span{6}, Span{8}, Span{6});           // 10
-  Span nested = ex.spans.located_at(located, joined);               // 11
-  Span lexed = ex.spans.add_source(1, 1, 1, 2);                     // 12
+  Span joined = ex.spans.join(Span{6}, Span{8}, Span{6});          // 10
+  Span nested = ex.spans.located_at(located, joined);              // 11
+  Span lexed = ex.spans.add_source(1, 1, 1, 2);                    // 12
 
   TokenStream body;
   body.ident("x", joined).punct("::", nested).literal("1u8", lexed);
@@ -299,6 +299,25 @@ TEST(Wire, EveryTruncationIsAnError) {
   }
 }
 
+TEST(Abi, DamagedInputNeverCrashesTheEngine) {
+  // Every byte of a valid input, flipped a few ways: the decoder refuses it or yields tokens the
+  // engine expands, and the output always decodes.
+  std::vector<uint8_t> input = encode_input(testing::lex_ok(
+      "#[derive(Error)] pub enum E<T: Clone> where T: Copy { #[error(\"{0} {x:?}\", x = 1)] "
+      "A(#[from] T), #[error(transparent)] B { #[source] s: Box<u8> } }"));
+  for (size_t i = 0; i < input.size(); ++i) {
+    for (uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}, uint8_t{0xFF}}) {
+      std::vector<uint8_t> damaged = input;
+      damaged[i] = static_cast<uint8_t>(damaged[i] ^ flip);
+      faultline_buffer buffer{nullptr, 0};
+      faultline_derive_expand(damaged.data(), damaged.size(), &buffer);
+      ASSERT_NE(buffer.data, nullptr);
+      EXPECT_TRUE(decode_output(buffer.data, buffer.len).ok()) << "byte " << i;
+      faultline_buffer_free(buffer);
+    }
+  }
+}
+
 TEST(Wire, MalformedInputIsRefusedWithItsPlace) {
   // Byte offsets: header 0..8, top-level count 8..12, first tree's kind at 12, span at 13.
   struct Case {
@@ -320,8 +339,7 @@ TEST(Wire, MalformedInputIsRefusedWithItsPlace) {
        "unknown token kind 9 at byte 12"},
       {"string too long", Bytes{}.header().u32(1).u8(0).u32(1).u8(0).u32(100).u8('a'),
        "truncated buffer: 100 bytes needed, 1 left, at byte 22"},
-      {"trailing", Bytes{}.header().u32(1).punct(1, '+').u8(0),
-       "1 trailing bytes at byte 19"},
+      {"trailing", Bytes{}.header().u32(1).punct(1, '+').u8(0), "1 trailing bytes at byte 19"},
       {"raw flag", Bytes{}.header().u32(1).ident(1, "a", 2), "raw flag 2 at byte 17"},
       {"ident utf8", Bytes{}.header().u32(1).ident(1, "a\xC3"),
        "identifier is not UTF-8 at byte 18"},
@@ -331,8 +349,7 @@ TEST(Wire, MalformedInputIsRefusedWithItsPlace) {
        "identifier is not UTF-8 at byte 18"},
       {"ident text", Bytes{}.header().u32(1).ident(1, "1a"), "invalid identifier at byte 18"},
       {"empty ident", Bytes{}.header().u32(1).ident(1, ""), "invalid identifier at byte 18"},
-      {"raw crate", Bytes{}.header().u32(1).ident(1, "crate", 1),
-       "invalid identifier at byte 18"},
+      {"raw crate", Bytes{}.header().u32(1).ident(1, "crate", 1), "invalid identifier at byte 18"},
       {"raw $crate", Bytes{}.header().u32(1).ident(1, "$crate", 1),
        "invalid identifier at byte 18"},
       {"punct char", Bytes{}.header().u32(1).punct(1, 'a'),
@@ -344,8 +361,7 @@ TEST(Wire, MalformedInputIsRefusedWithItsPlace) {
       {"delimiter", Bytes{}.header().u32(1).group(1, 4, 0), "invalid delimiter 4 at byte 17"},
       {"children", Bytes{}.header().u32(1).group(1, 0, 2).punct(4, '+'),
        "2 token trees cannot fit in the 7 bytes left at byte 26"},
-      {"span zero", Bytes{}.header().u32(1).punct(0, '+'),
-       "span id 0 at byte 13, expected 1"},
+      {"span zero", Bytes{}.header().u32(1).punct(0, '+'), "span id 0 at byte 13, expected 1"},
       {"span skipped", Bytes{}.header().u32(2).punct(1, '+').punct(3, '+'),
        "span id 3 at byte 20, expected 2"},
       {"span repeated", Bytes{}.header().u32(2).punct(1, '+').punct(1, '+'),
@@ -409,8 +425,7 @@ TEST(Wire, MalformedOutputIsRefused) {
   const Case cases[] = {
       {"magic", Bytes{}.header("FLWI").u32(1).u32(0).u32(0),
        "not a faultline output buffer (bad magic)"},
-      {"no call site", Bytes{}.header("FLWO").u32(0).u32(0).u32(0),
-       "no call-site span at byte 8"},
+      {"no call site", Bytes{}.header("FLWO").u32(0).u32(0).u32(0), "no call-site span at byte 8"},
       {"entries too many", Bytes{}.header("FLWO").u32(1).u32(5).u32(0),
        "5 span entries cannot fit in the 4 bytes left at byte 12"},
       {"entry id", Bytes{}.header("FLWO").u32(3).u32(1).u32(4).u8(0).u32(0).u32(0).u32(0),
@@ -454,8 +469,9 @@ TEST(Abi, MalformedInputGivesOneEngineErrorAndNonzeroStatus) {
   EXPECT_NE(result.status, 0);
   ASSERT_TRUE(result.output.ok()) << result.output.error().message;
   EXPECT_EQ(result.output.value().inputs, 1u);
-  EXPECT_TOKENS(result.output.value().tokens,
-                R"x(::core::compile_error! { "faultline engine: malformed input (unknown token kind 9 at byte 12)" })x");
+  EXPECT_TOKENS(
+      result.output.value().tokens,
+      R"x(::core::compile_error! { "faultline engine: malformed input (unknown token kind 9 at byte 12)" })x");
 }
 
 TEST(Abi, WellFormedInputIsExpandedOverItsOwnSpans) {
