@@ -282,6 +282,32 @@ TEST(ScanExpr, MethodsFailOrSucceedAsDocumented) {
   EXPECT_EQ(result.error().message, "expected `,`");
 }
 
+TEST(ScanExpr, EveryShortTokenSequenceEnds) {
+  // Every sequence of up to three pieces after a comma: splitting never crashes, always reads
+  // the whole input, and a first positional argument is never empty.
+  const char* pieces[] = {",",   "a",    "=",     "==",   "|",   "if",     "{}",    "..",
+                          "..=", "-",    "1",     "as",   "<",   ">",      "::",    "'a",
+                          "#",   "!",    "match", "else", "(x)", "&",      "for",   "in",
+                          "let", "move", ".",     "?",    "_",   "return", "async", "->"};
+  std::vector<std::string> inputs = {""};
+  for (size_t begin = 0, length = 0; length < 3; ++length) {
+    size_t end = inputs.size();
+    for (size_t i = begin; i < end; ++i) {
+      for (const char* piece : pieces) inputs.push_back(inputs[i] + " " + piece);
+    }
+    begin = end;
+  }
+  for (const std::string& rest : inputs) {
+    for (const std::string& text : {", " + rest, rest}) {
+      TokenStream tokens = lex_ok(text);
+      Cursor input(tokens);
+      FmtArguments args = explicit_named_args(input);
+      EXPECT_TRUE(input.eof()) << text;
+      if (args.first_positional) EXPECT_FALSE(args.first_positional->empty()) << text;
+    }
+  }
+}
+
 TEST(ScanExpr, NoFullExpressionParser) { EXPECT_FALSE(has_full_expression_parser()); }
 
 TEST(ScanExpr, BetweenTakesTheTokensInRange) {
