@@ -18,7 +18,7 @@ fn provided(error: &dyn StdError) -> Option<&Backtrace> {
 }
 
 fn io_error() -> io::Error {
-    io::Error::new(io::ErrorKind::Other, "io")
+    io::Error::other("io")
 }
 
 /// A hand-written error that provides a backtrace of its own.

@@ -247,9 +247,9 @@ pub enum ForwardedVariant {
 
 #[test]
 fn transparent_display() {
-    let forwarded = Forwarded(io::Error::new(io::ErrorKind::Other, "inner text"));
+    let forwarded = Forwarded(io::Error::other("inner text"));
     assert_eq!(forwarded.to_string(), "inner text");
-    let io = ForwardedVariant::Io(io::Error::new(io::ErrorKind::Other, "io text"));
+    let io = ForwardedVariant::Io(io::Error::other("io text"));
     assert_eq!(io.to_string(), "io text");
     let fmt = ForwardedVariant::Fmt { inner: fmt::Error };
     assert_eq!(fmt.to_string(), fmt::Error.to_string());

@@ -82,7 +82,7 @@ fn enum_from_via_question_mark() {
     assert!(matches!(error, AppError::Number { .. }));
     assert_eq!(error.to_string(), "number");
     assert!(error.source().unwrap().is::<ParseIntError>());
-    let io: AppError = io::Error::new(io::ErrorKind::Other, "io").into();
+    let io: AppError = io::Error::other("io").into();
     assert!(matches!(io, AppError::Io(_)));
     let format = AppError::from(fmt::Error);
     assert!(matches!(format, AppError::Format(_)));

@@ -60,7 +60,7 @@ fn bounds_follow_the_message() {
 #[test]
 fn bounds_follow_the_source() {
     let context = Context {
-        inner: io::Error::new(io::ErrorKind::Other, "io"),
+        inner: io::Error::other("io"),
     };
     assert_eq!(context.source().unwrap().to_string(), "io");
     assert_error::<Context<fmt::Error>>();
@@ -135,9 +135,9 @@ fn generic_enum() {
     type G = Generic<u8, io::Error>;
     assert_eq!(G::Value(1).to_string(), "value 1");
     assert_eq!(G::Again(2).to_string(), "again 2");
-    let inner = G::Inner(io::Error::new(io::ErrorKind::Other, "inner"));
+    let inner = G::Inner(io::Error::other("inner"));
     assert_eq!(inner.to_string(), "inner");
-    let source = G::Source(io::Error::new(io::ErrorKind::Other, "cause"));
+    let source = G::Source(io::Error::other("cause"));
     assert_eq!(source.source().unwrap().to_string(), "cause");
 }
 

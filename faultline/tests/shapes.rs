@@ -58,18 +58,18 @@ fn structs_and_enums() {
     assert_eq!(AllShapes::Unit.to_string(), "unit");
     assert_eq!(AllShapes::EmptyTuple().to_string(), "empty tuple");
     assert_eq!(AllShapes::EmptyBraces {}.to_string(), "empty braces");
-    let tuple = AllShapes::Tuple(io::Error::new(io::ErrorKind::Other, "t"), 1);
+    let tuple = AllShapes::Tuple(io::Error::other("t"), 1);
     assert_eq!(tuple.source().unwrap().to_string(), "t");
     let named = AllShapes::Named {
         code: 2,
-        source: io::Error::new(io::ErrorKind::Other, "n"),
+        source: io::Error::other("n"),
     };
     assert_eq!(named.source().unwrap().to_string(), "n");
     assert!(AllShapes::Unit.source().is_none());
     if let AllShapes::Tuple(_, code) | AllShapes::Named { code, .. } = tuple {
         assert_eq!(code, 1);
     }
-    let io = AllTransparent::Io(io::Error::new(io::ErrorKind::Other, "io"));
+    let io = AllTransparent::Io(io::Error::other("io"));
     assert_eq!(io.to_string(), "io");
     assert_eq!(
         AllTransparent::Fmt(fmt::Error).to_string(),
@@ -97,7 +97,7 @@ pub enum r#RawEnum {
 fn raw_identifiers() {
     let raw = r#Raw {
         r#type: 1,
-        r#match: io::Error::new(io::ErrorKind::Other, "m"),
+        r#match: io::Error::other("m"),
     };
     assert_eq!(raw.to_string(), "raw 1");
     assert_eq!(raw.source().unwrap().to_string(), "m");
@@ -120,7 +120,7 @@ impl fmt::Display for HandWritten {
 
 #[test]
 fn display_written_by_hand() {
-    let error = HandWritten::from(io::Error::new(io::ErrorKind::Other, "x"));
+    let error = HandWritten::from(io::Error::other("x"));
     assert_eq!(error.to_string(), "hand written (x)");
     assert!(error.source().is_some());
 }
@@ -166,13 +166,13 @@ mod no_prelude {
 fn without_the_prelude() {
     let plain = no_prelude::Plain {
         code: 9,
-        cause: io::Error::new(io::ErrorKind::Other, "c"),
+        cause: io::Error::other("c"),
     };
     assert_eq!(plain.to_string(), "no prelude 9");
     assert_eq!(plain.source().unwrap().to_string(), "c");
     let choice: no_prelude::Choice<u8> = no_prelude::Choice::Wrapped(1);
     assert_eq!(choice.to_string(), "wrapped 1");
-    let io: no_prelude::Choice<u8> = io::Error::new(io::ErrorKind::Other, "i").into();
+    let io: no_prelude::Choice<u8> = io::Error::other("i").into();
     assert!(io.source().is_some());
     let optional: no_prelude::Choice<u8> = no_prelude::Choice::Optional(None);
     assert!(optional.source().is_none());

@@ -10,7 +10,7 @@ use std::io;
 use faultline::Error;
 
 fn io_error(text: &str) -> io::Error {
-    io::Error::new(io::ErrorKind::Other, text.to_owned())
+    io::Error::other(text.to_owned())
 }
 
 /// The messages of the error and of every source below it, outermost first.
@@ -212,12 +212,9 @@ fn enum_source_arms() {
 #[test]
 fn three_levels() {
     let outer = Chained::Forward(ByAttribute {
-        cause: io::Error::new(
-            io::ErrorKind::Other,
-            ByName {
-                source: io_error("root"),
-            },
-        ),
+        cause: io::Error::other(ByName {
+            source: io_error("root"),
+        }),
     });
     assert_eq!(chain(&outer), ["by attribute", "by name", "root"]);
 }
