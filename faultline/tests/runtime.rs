@@ -196,6 +196,13 @@ fn as_display_formats_paths_and_displayable_fields() {
     assert_eq!(display_of!(&fields.string), "string");
     assert_eq!(display_of!(Path::new("plain")), "plain");
     assert_eq!("unsized".as_display().to_string(), "unsized");
+    // Paths behind references and smart pointers reach the path impls by auto-deref.
+    let buf = PathBuf::from("deref/me");
+    let cow: Cow<Path> = Cow::Borrowed(buf.as_path());
+    let shared: std::rc::Rc<Path> = std::rc::Rc::from(buf.as_path());
+    assert_eq!(display_of!(&&buf), "deref/me");
+    assert_eq!(display_of!(&cow), "deref/me");
+    assert_eq!(display_of!(&shared), "deref/me");
 }
 
 #[test]
