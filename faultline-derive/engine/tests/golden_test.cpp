@@ -126,7 +126,8 @@ class Pretty {
         }
         // A block ends its line, and so does any brace group that an item or arm follows.
         const bool item_follows =
-            next && (next->is_punct('#') || next->is_ident()) && !next->is_keyword("else");
+            next && (next->is_punct('#') || next->is_ident() || next->is_punct(':')) &&
+            !next->is_keyword("else");
         if (tree.is_group(Delimiter::Brace) && in_block &&
             ((is_block(tree.stream) &&
               !(next && (next->is_punct(',') || next->is_punct(';') || next->is_punct('.') ||
