@@ -86,8 +86,9 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
 
     while let Some(frame) = stack.last_mut() {
         let Some(tree) = frame.iter.next() else {
-            let done = stack.pop().expect("the loop holds a frame");
-            out[done.count_at..done.count_at + 4].copy_from_slice(&done.count.to_le_bytes());
+            if let Some(done) = stack.pop() {
+                out[done.count_at..done.count_at + 4].copy_from_slice(&done.count.to_le_bytes());
+            }
             continue;
         };
         frame.count = frame.count.checked_add(1).ok_or("too many token trees")?;
