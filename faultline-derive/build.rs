@@ -236,6 +236,8 @@ fn find_program(name: &str) -> Option<PathBuf> {
     if path.components().count() > 1 || path.is_absolute() {
         return runnable(path);
     }
+    // PATH alone is read directly: tracking it would rebuild the engine whenever two tools run
+    // cargo with different PATHs (an editor and a shell), while CXX is what selects a compiler.
     let dirs = env::var_os("PATH")?;
     env::split_paths(&dirs).find_map(|dir| runnable(&dir.join(name)))
 }
