@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "test_util.h"
@@ -79,6 +81,50 @@ TEST(Printer, RoundTripIsStable) {
     std::string once = to_string(lex_ok(source));
     EXPECT_EQ(to_string(lex_ok(once)), once) << source;
   }
+}
+
+// Token-for-token equality, spacing included (spans aside).
+bool same_tokens(const TokenStream& a, const TokenStream& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const TokenTree& x = a[i];
+    const TokenTree& y = b[i];
+    if (x.kind != y.kind || x.text != y.text || x.raw != y.raw || x.ch != y.ch ||
+        x.spacing != y.spacing || x.delimiter != y.delimiter) {
+      return false;
+    }
+    if (x.is_group() && !same_tokens(x.stream, y.stream)) return false;
+  }
+  return true;
+}
+
+TEST(Printer, PrintedTextLexesBackToTheSameTokens) {
+  // Random runs of fragments chosen to sit awkwardly next to each other: whatever lexes must
+  // print to text that lexes back to the very same tokens.
+  const char* fragments[] = {
+      "a",  "_",  "r#x", "r#",   "1",       "1.",       "1.5",  ".",   "..",      "0x1F",
+      "1e3", "e", "'",   "'a",   "'a'",     "\"s\"",    "\"",   "#",   "r#\"q\"#", "b'x'",
+      "b\"y\"", "c\"z\"", "(", ")", "[",   "]",        "{",    "}",   "+",       "=",
+      ">",  "<",  ":",   "::",   "/",       "*",        "//",   "/*",  "*/",      "///",
+      "//!", "/**", "!", "\n",   " ",       "\xC3\xA9", "u8",   "-",   "$",       "?",
+      ",",  ";",  "&",   "|",    "0"};
+  std::mt19937 rng(7);
+  size_t lexed = 0;
+  for (int iteration = 0; iteration < 20000; ++iteration) {
+    std::string source;
+    for (unsigned i = rng() % 12; i > 0; --i) {
+      source += fragments[rng() % std::size(fragments)];
+      if (rng() % 3 == 0) source += ' ';
+    }
+    auto first = lex(source);
+    if (!first.ok()) continue;
+    ++lexed;
+    std::string printed = to_string(first.value());
+    auto second = lex(printed);
+    ASSERT_TRUE(second.ok()) << source << " printed as " << printed;
+    EXPECT_TRUE(same_tokens(first.value(), second.value())) << source << " printed as " << printed;
+  }
+  EXPECT_GT(lexed, 5000u);
 }
 
 TEST(Printer, InvisibleGroupsPrintTheirContents) {
