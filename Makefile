@@ -25,7 +25,11 @@ check:
 	@$(MAKE) --no-print-directory --keep-going -j$(JOBS) --output-sync=target suites
 	@echo "check: every suite passed"
 
-suites: engine-tests engine-sanitize cargo-test cargo-test-bootstrap fmt-check
+# Further suites live in mk/*.mk; each appends its targets to EXTRA_SUITES.
+EXTRA_SUITES :=
+-include $(wildcard mk/*.mk)
+
+suites: engine-tests engine-sanitize cargo-test cargo-test-bootstrap fmt-check $(EXTRA_SUITES)
 
 # The engine's GoogleTest suite and the faultline-expand checks, warnings as errors.
 engine-tests:
