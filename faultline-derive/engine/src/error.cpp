@@ -80,8 +80,7 @@ std::string render_error(const SpannedError& error, std::string_view file,
   }
   uint32_t last_column = char_count(text) + 1;
   uint32_t stop = start.end_line == start.line ? start.end_column : last_column;
-  if (end.kind == SpanInfo::Kind::Source && end.end_line == start.line &&
-      end.end_column > stop) {
+  if (end.kind == SpanInfo::Kind::Source && end.end_line == start.line && end.end_column > stop) {
     stop = end.end_column;
   } else if (end.kind == SpanInfo::Kind::Source && end.end_line > start.line) {
     stop = last_column;

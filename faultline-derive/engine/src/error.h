@@ -39,14 +39,13 @@ TokenStream to_compile_error(const SpannedError& error);
 /// `file:line:col: error: message`, then the source line and carets under the text from the
 /// start span's start to the end span's end (to the end of the line when the span runs on).
 /// A span with no source position gives the first line alone, as `file: error: message`.
-std::string render_error(const SpannedError& error, std::string_view file,
-                         std::string_view source);
+std::string render_error(const SpannedError& error, std::string_view file, std::string_view source);
 
 /// A value or one spanned error.
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : value_(std::move(value)) {}             // NOLINT(google-explicit-constructor)
   Result(SpannedError error) : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return value_.has_value(); }
@@ -86,9 +85,9 @@ using Status = Result<void>;
 #define FL_CONCAT(a, b) FL_CONCAT_INNER(a, b)
 
 /// Evaluates a Status (or any Result) and returns its error from the enclosing function.
-#define FL_TRY(expr)                                       \
-  do {                                                     \
-    auto fl_try_result_ = (expr);                          \
+#define FL_TRY(expr)                                              \
+  do {                                                            \
+    auto fl_try_result_ = (expr);                                 \
     if (!fl_try_result_.ok()) return fl_try_result_.take_error(); \
   } while (0)
 

@@ -96,17 +96,29 @@ std::string doc_literal(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
       case '\r':
         // A CRLF line end reads as LF, as it does for the compiler.
         if (i + 1 < text.size() && text[i + 1] == '\n') break;
         out += "\\r";
         break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\'': out += "\\'"; break;
-      case '\0': out += "\\0"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\'':
+        out += "\\'";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) {
           out += "\\u{";
@@ -357,7 +369,7 @@ Status Lexer::open_group(char c) {
     return SpannedError::at(open, "delimiters nested too deeply (more than " +
                                       std::to_string(MAX_NESTING) + " levels)");
   }
-  Delimiter delimiter = c == '(' ? Delimiter::Parenthesis
+  Delimiter delimiter = c == '('   ? Delimiter::Parenthesis
                         : c == '[' ? Delimiter::Bracket
                                    : Delimiter::Brace;
   char close = c == '(' ? ')' : c == '[' ? ']' : '}';
@@ -400,8 +412,7 @@ Status Lexer::ident_or_prefixed() {
     if (c1 == '"') {
       bump();
       return quoted(m, '"',
-                    c0 == 'b' ? "unterminated double quote byte string"
-                              : "unterminated C string");
+                    c0 == 'b' ? "unterminated double quote byte string" : "unterminated C string");
     }
     if (c0 == 'b' && c1 == '\'') {
       bump_n(2);
@@ -457,7 +468,8 @@ Status Lexer::raw_quoted(Mark m, size_t hashes_at) {
     ++hashes;
   }
   if (hashes > 255) {
-    return error_from(m, "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols");
+    return error_from(
+        m, "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols");
   }
   if (peek() != '"') {
     return error_here("found invalid character; only `#` is allowed in raw string delimitation");

@@ -61,13 +61,27 @@ bool decode_escapes(std::string_view body, std::string& out) {
     if (++i == body.size()) return false;
     char e = body[i++];
     switch (e) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case '\\': out += '\\'; break;
-      case '0': out += '\0'; break;
-      case '\'': out += '\''; break;
-      case '"': out += '"'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '0':
+        out += '\0';
+        break;
+      case '\'':
+        out += '\'';
+        break;
+      case '"':
+        out += '"';
+        break;
       case 'x': {
         if (i + 2 > body.size() || !is_hex(body[i]) || !is_hex(body[i + 1])) return false;
         uint32_t value = hex_value(body[i]) * 16 + hex_value(body[i + 1]);
@@ -154,12 +168,24 @@ std::string quote_string(std::string_view value) {
   out += '"';
   for (char c : value) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) {
           static constexpr char HEX[] = "0123456789abcdef";
@@ -209,8 +235,8 @@ std::optional<LitInt> parse_lit_int(const TokenTree& literal) {
   if (!suffix.empty()) {
     if (!is_suffix_start(suffix[0])) return std::nullopt;
     if (radix == 10 && (suffix[0] == 'e' || suffix[0] == 'E')) return std::nullopt;
-    if (radix == 10 && (suffix == "f16" || suffix == "f32" || suffix == "f64" ||
-                        suffix == "f128")) {
+    if (radix == 10 &&
+        (suffix == "f16" || suffix == "f32" || suffix == "f64" || suffix == "f128")) {
       return std::nullopt;
     }
     for (char c : suffix) {

@@ -14,7 +14,8 @@ constexpr char close_char(Delimiter d) {
 }
 
 // Writes token trees with one space before every tree except at the very start and right after
-// a joint punct that glues to what follows. Groups nest through an explicit stack, so depth costs no native stack.
+// a joint punct that glues to what follows. Groups nest through an explicit stack, so depth costs
+// no native stack.
 class Printer {
  public:
   explicit Printer(std::string& out) : out_(out) {}

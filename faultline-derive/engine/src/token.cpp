@@ -105,8 +105,7 @@ Span SpanTable::add_input() {
   return Span{static_cast<uint32_t>(infos_.size() - 1)};
 }
 
-Span SpanTable::add_source(uint32_t line, uint32_t column, uint32_t end_line,
-                           uint32_t end_column) {
+Span SpanTable::add_source(uint32_t line, uint32_t column, uint32_t end_line, uint32_t end_column) {
   SpanInfo info;
   info.kind = SpanInfo::Kind::Source;
   info.line = line;

@@ -24,7 +24,8 @@ constexpr LexCase IDENTIFIER_CASES[] = {
     {"foo _ _x x1 Self", "I:foo I:_ I:_x I:x1 I:Self"},
     {"r#type r#fn r#foo", "I:r#type I:r#fn I:r#foo"},
     {"r #x", "I:r P:# I:x"},
-    {"\xC3\xA9t\xC3\xA9 \xE5\x90\x8D\xE5\x89\x8D", "I:\xC3\xA9t\xC3\xA9 I:\xE5\x90\x8D\xE5\x89\x8D"},
+    {"\xC3\xA9t\xC3\xA9 \xE5\x90\x8D\xE5\x89\x8D",
+     "I:\xC3\xA9t\xC3\xA9 I:\xE5\x90\x8D\xE5\x89\x8D"},
     {"b c cr br", "I:b I:c I:cr I:br"},
 };
 
@@ -45,9 +46,11 @@ constexpr LexCase LIFETIME_AND_CHAR_CASES[] = {
 
 constexpr LexCase NUMBER_CASES[] = {
     {"0 7 1_000 1_000_", "L:0 L:7 L:1_000 L:1_000_"},
-    {"0x1F 0xFFu8 0xffi32 0x1f32 0o17 0b1010_1010i64", "L:0x1F L:0xFFu8 L:0xffi32 L:0x1f32 L:0o17 L:0b1010_1010i64"},
+    {"0x1F 0xFFu8 0xffi32 0x1f32 0o17 0b1010_1010i64",
+     "L:0x1F L:0xFFu8 L:0xffi32 L:0x1f32 L:0o17 L:0b1010_1010i64"},
     {"1usize 1_u8 1f32", "L:1usize L:1_u8 L:1f32"},
-    {"1.5 1e10 1E-5 1.5e+3f64 2.0f32 1_000.000_1", "L:1.5 L:1e10 L:1E-5 L:1.5e+3f64 L:2.0f32 L:1_000.000_1"},
+    {"1.5 1e10 1E-5 1.5e+3f64 2.0f32 1_000.000_1",
+     "L:1.5 L:1e10 L:1E-5 L:1.5e+3f64 L:2.0f32 L:1_000.000_1"},
     {"1. ", "L:1."},
     {"(1.)", "(L:1.)"},
     {"1..2", "L:1 J:. P:. L:2"},
@@ -65,7 +68,8 @@ constexpr LexCase STRING_CASES[] = {
     {R"("" "a" "a\"b" "\\" "\n\t")", R"(L:"" L:"a" L:"a\"b" L:"\\" L:"\n\t")"},
     {"\"multi\nline\"", "L:\"multi\nline\""},
     {"\"x\"suffix \"y\"_s", "L:\"x\"suffix L:\"y\"_s"},
-    {R"(r"a\b" r#"a"b"# r##"a"#b"## r###""###)", R"(L:r"a\b" L:r#"a"b"# L:r##"a"#b"## L:r###""###)"},
+    {R"(r"a\b" r#"a"b"# r##"a"#b"## r###""###)",
+     R"(L:r"a\b" L:r#"a"b"# L:r##"a"#b"## L:r###""###)"},
     {R"(b"x\n" br"x" br#"x"y"#)", R"(L:b"x\n" L:br"x" L:br#"x"y"#)"},
     {R"(c"x" cr"x" cr#"x"#)", R"(L:c"x" L:cr"x" L:cr#"x"#)"},
     {"\"//not a comment\" \"/*nor this*/\"", "L:\"//not a comment\" L:\"/*nor this*/\""},
@@ -74,7 +78,8 @@ constexpr LexCase STRING_CASES[] = {
 
 constexpr LexCase PUNCT_CASES[] = {
     {"+= -> => :: ..= ...", "J:+ P:= J:- P:> J:= P:> J:: P:: J:. J:. P:= J:. J:. P:."},
-    {"<< >>= && || ! ? @ # $ ~ ^ % ; ,", "J:< P:< J:> J:> P:= J:& P:& J:| P:| P:! P:? P:@ P:# P:$ P:~ P:^ P:% P:; P:,"},
+    {"<< >>= && || ! ? @ # $ ~ ^ % ; ,",
+     "J:< P:< J:> J:> P:= J:& P:& J:| P:| P:! P:? P:@ P:# P:$ P:~ P:^ P:% P:; P:,"},
     {"a::<b>=>c", "I:a J:: J:: P:< I:b J:> J:= P:> I:c"},
     {"a+ +b", "I:a P:+ P:+ I:b"},
     {"+// c\n=", "P:+ P:="},
@@ -109,9 +114,17 @@ constexpr LexCase COMMENT_CASES[] = {
 };
 
 constexpr LexCase WHITESPACE_CASES[] = {
-    {"a\tb\r\nc\x0B" "d\x0C" "e", "I:a I:b I:c I:d I:e"},
-    {"a\xE2\x80\xA8" "b\xC2\x85" "c", "I:a I:b I:c"},
-    {"\xEF\xBB\xBF" "a", "I:a"},
+    {"a\tb\r\nc\x0B"
+     "d\x0C"
+     "e",
+     "I:a I:b I:c I:d I:e"},
+    {"a\xE2\x80\xA8"
+     "b\xC2\x85"
+     "c",
+     "I:a I:b I:c"},
+    {"\xEF\xBB\xBF"
+     "a",
+     "I:a"},
     {"", ""},
 };
 

@@ -39,14 +39,16 @@ constexpr PrintCase PRINT_CASES[] = {
 };
 
 TEST(Printer, CanonicalText) {
-  for (const PrintCase& c : PRINT_CASES) EXPECT_EQ(to_string(lex_ok(c.source)), c.printed) << c.source;
+  for (const PrintCase& c : PRINT_CASES) {
+    EXPECT_EQ(to_string(lex_ok(c.source)), c.printed) << c.source;
+  }
 }
 
 // Pairs of sources whose tokens differ only in a way printing must keep apart.
 constexpr const char* DISTINCT_PAIRS[][2] = {
-    {"a += b", "a + = b"}, {"a::b", "a: :b"},  {"()", "[]"},      {"{}", "()"},
-    {"r#a", "a"},          {"'a", "' a'"},     {"(a b)", "(a) b"}, {"a(b c)", "a(b) c"},
-    {"a>>b", "a> >b"},     {"\"a\"", "'a'"},   {"1.0", "1. 0"},    {"x.0.1", "x.0 .1"},
+    {"a += b", "a + = b"}, {"a::b", "a: :b"}, {"()", "[]"},       {"{}", "()"},
+    {"r#a", "a"},          {"'a", "' a'"},    {"(a b)", "(a) b"}, {"a(b c)", "a(b) c"},
+    {"a>>b", "a> >b"},     {"\"a\"", "'a'"},  {"1.0", "1. 0"},    {"x.0.1", "x.0 .1"},
 };
 
 TEST(Printer, DifferentTokensPrintDifferently) {
@@ -102,12 +104,11 @@ TEST(Printer, PrintedTextLexesBackToTheSameTokens) {
   // Random runs of fragments chosen to sit awkwardly next to each other: whatever lexes must
   // print to text that lexes back to the very same tokens.
   const char* fragments[] = {
-      "a",  "_",  "r#x", "r#",   "1",       "1.",       "1.5",  ".",   "..",      "0x1F",
-      "1e3", "e", "'",   "'a",   "'a'",     "\"s\"",    "\"",   "#",   "r#\"q\"#", "b'x'",
-      "b\"y\"", "c\"z\"", "(", ")", "[",   "]",        "{",    "}",   "+",       "=",
-      ">",  "<",  ":",   "::",   "/",       "*",        "//",   "/*",  "*/",      "///",
-      "//!", "/**", "!", "\n",   " ",       "\xC3\xA9", "u8",   "-",   "$",       "?",
-      ",",  ";",  "&",   "|",    "0"};
+      "a",  "_",        "r#x", "r#",  "1",     "1.", "1.5", ".",        "..",   "0x1F",   "1e3",
+      "e",  "'",        "'a",  "'a'", "\"s\"", "\"", "#",   "r#\"q\"#", "b'x'", "b\"y\"", "c\"z\"",
+      "(",  ")",        "[",   "]",   "{",     "}",  "+",   "=",        ">",    "<",      ":",
+      "::", "/",        "*",   "//",  "/*",    "*/", "///", "//!",      "/**",  "!",      "\n",
+      " ",  "\xC3\xA9", "u8",  "-",   "$",     "?",  ",",   ";",        "&",    "|",      "0"};
   std::mt19937 rng(7);
   size_t lexed = 0;
   for (int iteration = 0; iteration < 20000; ++iteration) {

@@ -27,9 +27,9 @@ void collect_spans(const TokenStream& ts, std::vector<uint32_t>& out) {
 TEST(Quote, FillsHolesAtTopLevelAndInGroups) {
   TokenStream ty = lex_ok("Vec<T>");
   TokenStream body = lex_ok("self.0.fmt(f)");
-  TokenStream out = quote(
-      "impl $ty { fn f(&self, f: &mut $ty) -> ::core::fmt::Result { $body } } $ty",
-      {{"ty", ty}, {"body", body}});
+  TokenStream out =
+      quote("impl $ty { fn f(&self, f: &mut $ty) -> ::core::fmt::Result { $body } } $ty",
+            {{"ty", ty}, {"body", body}});
   EXPECT_TOKENS(out,
                 "impl Vec<T> { fn f(&self, f: &mut Vec<T>) -> ::core::fmt::Result "
                 "{ self.0.fmt(f) } } Vec<T>");
@@ -38,9 +38,9 @@ TEST(Quote, FillsHolesAtTopLevelAndInGroups) {
 TEST(Quote, HoleKinds) {
   Ident raw{"match", true, Span{}};
   TokenStream out = quote("$a $b $c $d", {{"a", TokenTree::make_literal("1u8", Span{})},
-                                         {"b", raw},
-                                         {"c", TokenStream{}},
-                                         {"d", lex_ok("x y")}});
+                                          {"b", raw},
+                                          {"c", TokenStream{}},
+                                          {"d", lex_ok("x y")}});
   EXPECT_EQ(dump(out), "L:1u8 I:r#match I:x I:y");
 }
 

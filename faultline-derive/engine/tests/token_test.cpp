@@ -59,8 +59,8 @@ TEST(Token, Predicates) {
   EXPECT_TRUE(kw.is_keyword("self"));
   EXPECT_FALSE(raw.is_keyword("self"));
   EXPECT_EQ(raw.as_ident().written(), "r#self");
-  TokenTree group = TokenTree::make_group(Delimiter::Bracket, TokenStream{}, Span{1}, Span{2},
-                                          Span{3});
+  TokenTree group =
+      TokenTree::make_group(Delimiter::Bracket, TokenStream{}, Span{1}, Span{2}, Span{3});
   EXPECT_TRUE(group.is_group(Delimiter::Bracket));
   EXPECT_FALSE(group.is_group(Delimiter::Brace));
   EXPECT_EQ(group.span_open, Span{2});
