@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -320,5 +321,213 @@ TEST(Expand, UseAsDisplay) {
   EXPECT_RUST(*line, "use ::faultline::__private21::AsDisplay as _;");
 }
 
+// --- spans of generated tokens ---
+
+// A model built from source; the parsed item and tokens outlive it.
+struct Modelled {
+  TokenStream tokens;
+  ParsedItem item;
+  std::optional<Struct> struct_;
+  std::optional<Enum> enum_;
+};
+
+void model(std::string_view source, Modelled& out) {
+  out.tokens = lex_ok(source);
+  out.item = parse_ok(out.tokens);
+  auto input = Input::from_parsed(out.item);
+  ASSERT_TRUE(input.ok()) << input.error().message;
+  ASSERT_TRUE(input.value().validate().ok()) << input.value().validate().error().message;
+  out.struct_ = std::move(input.value().struct_);
+  out.enum_ = std::move(input.value().enum_);
+}
+
+// The first token tree (groups included, depth first) that is the identifier `text`.
+const TokenTree* find_ident(const TokenStream& tokens, std::string_view text) {
+  for (const TokenTree& tree : tokens) {
+    if (tree.is_ident() && tree.text == text) return &tree;
+    if (tree.is_group()) {
+      if (const TokenTree* found = find_ident(tree.stream, text)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// Every token tree inside `tokens`, depth first, groups before their contents.
+void flatten(const TokenStream& tokens, std::vector<const TokenTree*>& out) {
+  for (const TokenTree& tree : tokens) {
+    out.push_back(&tree);
+    if (tree.is_group()) flatten(tree.stream, out);
+  }
+}
+
+// The top-level trees from the `index`-th `impl` keyword's attributes (the two `#[...]` before
+// it) to the impl's body, as a stream.
+TokenStream nth_impl(const TokenStream& output, size_t index) {
+  size_t seen = 0;
+  for (size_t i = 0; i < output.size(); ++i) {
+    if (!output[i].is_keyword("impl") || seen++ != index) continue;
+    TokenStream item;
+    for (size_t j = i >= 4 ? i - 4 : 0; j < output.size(); ++j) {
+      item.push(output[j]);
+      if (j > i && output[j].is_group(Delimiter::Brace)) break;
+    }
+    return item;
+  }
+  return {};
+}
+
+TEST(Expand, FromImplHeaderCarriesTheFromAttributeSpan) {
+  Modelled m;
+  ASSERT_NO_FATAL_FAILURE(model("#[error(\"x\")] struct E { #[from] cause: io::Error }", m));
+  ASSERT_TRUE(m.struct_.has_value());
+  const Span from_span = m.struct_->fields[0].attrs.from->span;
+  ASSERT_NE(from_span, Span::call_site());
+  const Span io_span = m.struct_->fields[0].ty->tokens[0].span;
+  const TokenStream out = impl_struct(std::move(*m.struct_));
+  const TokenStream from = nth_impl(out, 2);
+  EXPECT_RUST(from,
+              "#[allow(deprecated, unused_qualifications,)] #[automatically_derived] impl "
+              "::core::convert::From<io::Error> for E { #[allow(clippy::redundant_field_names)] "
+              "fn from(source: io::Error) -> Self { E { cause: source, } } }");
+  // #[allow(..)] is call-site; `#`, `[automatically_derived]`, `impl`, `::core::convert::From`,
+  // `<`, `>`, `for` and the body carry the attribute's span; the types keep theirs.
+  // # [allow] # [automatically_derived] impl :: core :: convert :: From < io :: Error > for E {}
+  // 0 1       2 3                       4    5 6 7    8 9 10      11 12 13 14 15 18    19 20 21 22
+  ASSERT_EQ(from.size(), 23u);
+  EXPECT_EQ(from[0].span, Span::call_site());
+  EXPECT_EQ(from[1].span, Span::call_site());
+  for (size_t i : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 19, 20, 22}) {
+    EXPECT_EQ(from[i].span, from_span) << i << ": " << to_string(from[i]);
+  }
+  EXPECT_EQ(from[3].stream[0].span, from_span);
+  EXPECT_EQ(from[22].span_open, from_span);
+  EXPECT_EQ(from[22].span_close, from_span);
+  EXPECT_EQ(from[15].span, io_span);
+  EXPECT_EQ(from[21].text, "E");
+  EXPECT_EQ(current_spans().info(from[21].span).kind, SpanInfo::Kind::LocatedAt);
+  // Inside the conversion function, only the parameter takes the attribute's span.
+  std::vector<const TokenTree*> body;
+  flatten(from[22].stream, body);
+  for (const TokenTree* tree : body) {
+    if (tree->is_ident() && tree->text == "source") {
+      EXPECT_EQ(tree->span, from_span);
+    } else if (tree->is_keyword("fn") || tree->is_keyword("Self") || tree->is_punct('#') ||
+               tree->is_punct('-') || tree->is_punct(',')) {
+      EXPECT_EQ(tree->span, Span::call_site()) << to_string(*tree);
+    }
+  }
+}
+
+TEST(Expand, TransparentSourceCarriesTheKeywordSpan) {
+  Modelled m;
+  ASSERT_NO_FATAL_FAILURE(model("#[error(transparent)] struct W(io::Error);", m));
+  ASSERT_TRUE(m.struct_.has_value());
+  const Span keyword = m.struct_->attrs.transparent->span;
+  const TokenStream out = impl_struct(std::move(*m.struct_));
+  const TokenTree* source_fn = find_ident(out, "source");
+  ASSERT_NE(source_fn, nullptr);
+  EXPECT_EQ(source_fn->span, Span::call_site());  // `fn source`
+  const TokenStream error_impl = nth_impl(out, 0);
+  const TokenTree& body = error_impl[error_impl.size() - 1];
+  // fn source ( .. ) -> .. { use ..; ::faultline::__private21::Error::source(self.0.as_dyn_error())
+  // }
+  const TokenTree& method_body = body.stream[body.stream.size() - 1];
+  ASSERT_TRUE(method_body.is_group(Delimiter::Brace));
+  std::vector<const TokenTree*> trees;
+  flatten(method_body.stream, trees);
+  bool after_use = false;
+  for (const TokenTree* tree : trees) {
+    if (tree->is_punct(';')) {
+      after_use = true;
+      continue;
+    }
+    if (!after_use) continue;
+    if (tree->is_ident() && tree->text == "__private21") {
+      EXPECT_EQ(tree->span, Span::call_site());
+    } else if (tree->is_literal()) {
+      EXPECT_EQ(tree->text, "0");
+    } else {
+      EXPECT_EQ(tree->span, keyword) << to_string(*tree);
+    }
+  }
+  EXPECT_TRUE(after_use);
+}
+
+TEST(Expand, OptionalSourceSpans) {
+  Modelled m;
+  ASSERT_NO_FATAL_FAILURE(
+      model("#[error(\"x\")] struct E { #[source] src: Option<io::Error> }", m));
+  ASSERT_TRUE(m.struct_.has_value());
+  const Span source_span = m.struct_->fields[0].source_span();
+  const Span member_span = m.struct_->fields[0].member.span();
+  ASSERT_NE(source_span, member_span);
+  const TokenStream out = impl_struct(std::move(*m.struct_));
+  const TokenStream error_impl = nth_impl(out, 0);
+  std::vector<const TokenTree*> trees;
+  flatten(error_impl, trees);
+  // ... Some ( self . src . as_ref ( ) ? . as_dyn_error ( ) )
+  size_t some = 0;
+  while (some < trees.size() && !(trees[some]->is_ident() && trees[some]->text == "Some")) ++some;
+  ASSERT_LT(some + 11, trees.size());
+  const char* expected[] = {"(",  "self", ".", "src",          ".", "as_ref",
+                            "()", "?",    ".", "as_dyn_error", "()"};
+  const Span spans[] = {Span::call_site(), source_span, source_span, member_span,
+                        member_span,       member_span, member_span, member_span,
+                        source_span,       source_span, source_span};
+  size_t at = some + 1;
+  for (size_t i = 0; i < std::size(expected); ++i, ++at) {
+    const TokenTree* tree = trees[at];
+    std::string text = tree->is_group() ? (tree->delimiter == Delimiter::Parenthesis ? "(" : "?")
+                                        : to_string(*tree);
+    if (tree->is_group() && tree->stream.empty()) text = "()";
+    EXPECT_EQ(text, expected[i]) << i;
+    EXPECT_EQ(tree->span, spans[i]) << i << ": " << text;
+  }
+}
+
+TEST(Expand, ProvideDelegationUsesTheMemberSpanAndACallSiteRequest) {
+  Modelled m;
+  ASSERT_NO_FATAL_FAILURE(
+      model("#[error(\"x\")] struct E { #[source] src: io::Error, backtrace: Backtrace }", m));
+  ASSERT_TRUE(m.struct_.has_value());
+  const Span member_span = m.struct_->fields[0].member.span();
+  const TokenStream out = impl_struct(std::move(*m.struct_));
+  const TokenTree* provide = find_ident(out, "faultline_provide");
+  ASSERT_NE(provide, nullptr);
+  EXPECT_EQ(provide->span, member_span);
+  std::vector<const TokenTree*> trees;
+  flatten(out, trees);
+  size_t requests = 0;
+  for (const TokenTree* tree : trees) {
+    if (tree->is_ident() && tree->text == "request") {
+      EXPECT_EQ(tree->span, Span::call_site());
+      ++requests;
+    }
+    if (tree->is_ident() && tree->text == "provide_ref") EXPECT_EQ(tree->span, Span::call_site());
+  }
+  EXPECT_EQ(requests, 3u);  // the parameter, the delegation, `request.provide_ref`
+}
+
+TEST(Expand, EnumSourceArmSpans) {
+  Modelled m;
+  ASSERT_NO_FATAL_FAILURE(model(
+      "enum E { #[error(\"a\")] A(#[from] io::Error), #[error(transparent)] B(fmt::Error) }", m));
+  ASSERT_TRUE(m.enum_.has_value());
+  const Span from_span = m.enum_->variants[0].fields[0].attrs.from->span;
+  const Span keyword = m.enum_->variants[1].attrs.transparent->span;
+  const TokenStream out = impl_enum(std::move(*m.enum_));
+  const TokenStream error_impl = nth_impl(out, 0);
+  std::vector<const TokenTree*> trees;
+  flatten(error_impl, trees);
+  std::vector<Span> dyn_error_spans;
+  std::vector<Span> transparent_spans;
+  for (const TokenTree* tree : trees) {
+    if (tree->is_ident() && tree->text == "as_dyn_error") dyn_error_spans.push_back(tree->span);
+    if (tree->is_ident() && tree->text == "transparent") transparent_spans.push_back(tree->span);
+  }
+  EXPECT_EQ(dyn_error_spans, (std::vector<Span>{from_span, keyword}));
+  // The pattern's binding is call-site, the use in the expression carries the keyword span.
+  EXPECT_EQ(transparent_spans, (std::vector<Span>{Span::call_site(), keyword}));
+}
 }  // namespace
 }  // namespace faultline
