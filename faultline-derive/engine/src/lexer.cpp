@@ -365,10 +365,8 @@ Status Lexer::open_group(char c) {
   Mark m = mark();
   bump();
   Span open = span_from(m);
-  if (stack_.size() - 1 >= MAX_NESTING) {
-    return SpannedError::at(open, "delimiters nested too deeply (more than " +
-                                      std::to_string(MAX_NESTING) + " levels)");
-  }
+  // The same bound and words as the parser's, so deep input fails alike wherever it is met.
+  if (stack_.size() - 1 >= MAX_NESTING) return SpannedError::at(open, "nesting too deep");
   Delimiter delimiter = c == '('   ? Delimiter::Parenthesis
                         : c == '[' ? Delimiter::Bracket
                                    : Delimiter::Brace;

@@ -222,7 +222,7 @@ TEST(Lexer, DeepNestingIsAnErrorNotACrash) {
     SpanTableScope scope(table);
     auto result = lex(deep);
     ASSERT_FALSE(result.ok()) << pair;
-    EXPECT_EQ(result.error().message, "delimiters nested too deeply (more than 256 levels)");
+    EXPECT_EQ(result.error().message, "nesting too deep");
     SpanInfo at = table.location(result.error().start);
     EXPECT_EQ(at.line, 1u);
     EXPECT_EQ(at.column, MAX_NESTING + 1);
