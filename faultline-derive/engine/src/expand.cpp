@@ -124,8 +124,9 @@ SplitGenerics split_for_impl(const Generics& generics) {
 
   const TokenTree lt = generics.lt ? alone(*generics.lt)
                                    : TokenTree::make_punct('<', Spacing::Alone, Span::call_site());
-  const TokenTree gt =
-      generics.gt ? *generics.gt : TokenTree::make_punct('>', Spacing::Alone, Span::call_site());
+  // `>` written before `;` or `=` was joint; in the impl header it must not glue to what follows.
+  const TokenTree gt = generics.gt ? alone(*generics.gt)
+                                   : TokenTree::make_punct('>', Spacing::Alone, Span::call_site());
   split.impl_generics.push(lt).extend(std::move(impl_params)).push(gt);
   split.ty_generics.push(lt).extend(std::move(ty_params)).push(gt);
   return split;
