@@ -5,7 +5,9 @@
 //
 // The template is lexed by the engine's lexer; every fixed token takes one span (call-site
 // unless quote_spanned is used); `$name` is replaced by the token stream bound to `name`.
-// A missing or unused hole is a programming error and aborts in debug builds (tests catch it).
+// A missing or unused hole, or a template that does not lex, is a programming error: it asserts
+// in debug builds (check_holes lets a test look without dying). In release builds a missing hole
+// stays as the `$name` tokens and a template that does not lex gives its compile_error!.
 #pragma once
 
 #include <initializer_list>

@@ -24,8 +24,11 @@ struct Span {
   friend bool operator!=(Span a, Span b) { return a.id != b.id; }
 };
 
+/// The delimiter of a group: `( )`, `{ }`, `[ ]`, or none (an invisible group from a macro).
 enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
+/// Whether a punct is joined to the next punct (`:` then `:` in `::`) or stands alone.
 enum class Spacing : uint8_t { Alone, Joint };
+/// What a token tree is.
 enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 
 /// An identifier; `text` never carries the `r#` prefix, `raw` records it.
@@ -46,22 +49,28 @@ class TokenStream {
  public:
   TokenStream() = default;
 
+  /// Whether the stream holds no token trees.
   bool empty() const;
+  /// The number of top-level token trees.
   size_t size() const;
+  /// The `i`th top-level token tree; `i` must be below size().
   const TokenTree& operator[](size_t i) const;
   TokenTree& operator[](size_t i);
+  /// Iteration over the top-level token trees.
   std::vector<TokenTree>::const_iterator begin() const;
   std::vector<TokenTree>::const_iterator end() const;
+  /// The token trees themselves, for code that edits a stream in place.
   const std::vector<TokenTree>& trees() const { return trees_; }
   std::vector<TokenTree>& trees() { return trees_; }
 
   /// Appends one token tree.
   TokenStream& push(TokenTree tree);
-  /// Appends every tree of `other`.
+  /// Appends every tree of `other` (moved from, and left empty, by the rvalue overload).
   TokenStream& extend(const TokenStream& other);
   TokenStream& extend(TokenStream&& other);
   /// Appends an identifier; a leading `r#` in `text` makes it raw.
   TokenStream& ident(std::string_view text, Span span = Span::call_site());
+  /// Appends an identifier with its own rawness and span.
   TokenStream& ident(const Ident& ident);
   /// Appends the characters of `op` as puncts, every one but the last joint; the last is alone.
   TokenStream& punct(std::string_view op, Span span = Span::call_site());
@@ -96,22 +105,29 @@ struct TokenTree {
   Span span_open;
   Span span_close;
 
+  /// An identifier tree; `text` without `r#`.
   static TokenTree make_ident(std::string text, bool raw, Span span);
   static TokenTree make_ident(const Ident& ident) {
     return make_ident(ident.text, ident.raw, ident.span);
   }
+  /// A punct tree.
   static TokenTree make_punct(char ch, Spacing spacing, Span span);
+  /// A literal tree from its source text.
   static TokenTree make_literal(std::string repr, Span span);
+  /// A group tree with its whole, opening and closing spans.
   static TokenTree make_group(Delimiter delimiter, TokenStream stream, Span span, Span open,
                               Span close);
 
+  /// Kind tests.
   bool is_ident() const { return kind == TokenKind::Ident; }
   bool is_punct() const { return kind == TokenKind::Punct; }
   bool is_literal() const { return kind == TokenKind::Literal; }
   bool is_group() const { return kind == TokenKind::Group; }
   /// A non-raw identifier with exactly this text (keywords are matched this way).
   bool is_keyword(std::string_view word) const { return is_ident() && !raw && text == word; }
+  /// A punct with this character.
   bool is_punct(char c) const { return is_punct() && ch == c; }
+  /// A group with this delimiter.
   bool is_group(Delimiter d) const { return is_group() && delimiter == d; }
   /// The identifier view of an ident token.
   Ident as_ident() const { return Ident{text, raw, span}; }
@@ -153,7 +169,9 @@ class SpanTable {
   /// The join of `a` and `b` where the compiler can join spans, otherwise `fallback`.
   Span join(Span a, Span b, Span fallback);
 
+  /// The entry of `span`; the call-site entry for an id the table does not hold.
   const SpanInfo& info(Span span) const;
+  /// The number of entries, the call-site entry included.
   size_t size() const { return infos_.size(); }
   /// The source span that decides where `span` is shown (follows LocatedAt locations and Join
   /// fallbacks); the call-site span when it leads to no source span.
@@ -170,6 +188,7 @@ SpanTable& current_spans();
 /// Installs a span table as current for its lifetime and restores the previous one after.
 class SpanTableScope {
  public:
+  /// Makes `table` current until the scope ends.
   explicit SpanTableScope(SpanTable& table);
   ~SpanTableScope();
   SpanTableScope(const SpanTableScope&) = delete;
