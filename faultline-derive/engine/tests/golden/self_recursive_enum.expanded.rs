@@ -10,7 +10,8 @@ impl ::core::fmt::Display for Loops {
         match self {
             Loops::Again {} => {
                 #[warn(unconditional_recursion)]
-                fn _fmt() { _fmt() }::core::write!(__formatter, "recursive {self}")
+                fn _fmt() { _fmt() }
+                ::core::write!(__formatter, "recursive {self}")
             },
             Loops::Fine {} => __formatter.write_str("fine"),
         }

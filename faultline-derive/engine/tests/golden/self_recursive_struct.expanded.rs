@@ -10,7 +10,8 @@ impl ::core::fmt::Display for Loop {
         #[allow(unused_variables, deprecated)]
         let Self {} = self;
         #[warn(unconditional_recursion)]
-        fn _fmt() { _fmt() }::core::write!(__formatter, "recursive {self}")
+        fn _fmt() { _fmt() }
+        ::core::write!(__formatter, "recursive {self}")
     }
 }
 
