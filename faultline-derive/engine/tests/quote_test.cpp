@@ -98,6 +98,13 @@ TEST(QuoteDeathTest, MissingOrUnusedHoleAsserts) {
   EXPECT_DEATH((void)quote("x", {{"a", TokenStream{}}}), "does not use");
   EXPECT_DEATH((void)quote("("), "does not lex");
 }
+#else
+TEST(Quote, ReleaseBuildsKeepMistakesVisible) {
+  EXPECT_EQ(dump(quote("$a x")), "P:$ I:a I:x");
+  EXPECT_EQ(dump(quote("x", {{"unused", lex_ok("y")}})), "I:x");
+  EXPECT_TOKENS(quote("("),
+                "::core::compile_error! { \"this file contains an unclosed delimiter\" }");
+}
 #endif
 
 }  // namespace
