@@ -7,7 +7,6 @@
 #include "syntax.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "printer.h"
@@ -15,26 +14,58 @@
 namespace faultline {
 namespace {
 
-// Words that are identifiers only when written raw, in byte order for binary search.
-constexpr std::array<std::string_view, 52> KEYWORDS = {
-    "Self",  "_",        "abstract", "as",      "async",  "await",  "become",  "box",
-    "break", "const",    "continue", "crate",   "do",     "dyn",    "else",    "enum",
-    "extern", "false",   "final",    "fn",      "for",    "if",     "impl",    "in",
-    "let",   "loop",     "macro",    "match",   "mod",    "move",   "mut",     "override",
-    "priv",  "pub",      "ref",      "return",  "self",   "static", "struct",  "super",
-    "trait", "true",     "try",      "type",    "typeof", "unsafe", "unsized", "use",
-    "virtual", "where",  "while",    "yield",
-};
-static_assert(std::is_sorted(KEYWORDS.begin(), KEYWORDS.end()));
+// Words that are identifiers only when written raw, grouped by first letter: every identifier
+// is checked, so the test must be cheap.
+bool is_keyword(std::string_view w) {
+  if (w.size() < 2) return w == "_";
+  switch (w[0]) {
+    case 'S':
+      return w == "Self";
+    case 'a':
+      return w == "as" || w == "abstract" || w == "async" || w == "await";
+    case 'b':
+      return w == "box" || w == "break" || w == "become";
+    case 'c':
+      return w == "const" || w == "crate" || w == "continue";
+    case 'd':
+      return w == "do" || w == "dyn";
+    case 'e':
+      return w == "else" || w == "enum" || w == "extern";
+    case 'f':
+      return w == "fn" || w == "for" || w == "false" || w == "final";
+    case 'i':
+      return w == "if" || w == "in" || w == "impl";
+    case 'l':
+      return w == "let" || w == "loop";
+    case 'm':
+      return w == "mod" || w == "mut" || w == "move" || w == "macro" || w == "match";
+    case 'o':
+      return w == "override";
+    case 'p':
+      return w == "pub" || w == "priv";
+    case 'r':
+      return w == "ref" || w == "return";
+    case 's':
+      return w == "self" || w == "static" || w == "struct" || w == "super";
+    case 't':
+      return w == "true" || w == "try" || w == "type" || w == "trait" || w == "typeof";
+    case 'u':
+      return w == "use" || w == "unsafe" || w == "unsized";
+    case 'v':
+      return w == "virtual";
+    case 'w':
+      return w == "where" || w == "while";
+    case 'y':
+      return w == "yield";
+    default:
+      return false;
+  }
+}
 
 // What may start a type, in the order the language's parser lists it.
 constexpr std::string_view TYPE_EXPECTED =
     "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier, `::`, `<`, "
     "`dyn`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime";
-
-bool is_keyword(std::string_view word) {
-  return std::binary_search(KEYWORDS.begin(), KEYWORDS.end(), word);
-}
 
 bool punct_at(const Cursor& c, size_t n, char ch) {
   const TokenTree* t = c.peek(n);
@@ -69,6 +100,14 @@ size_t literal_width(const Cursor& c) {
     return 2;
   }
   return 0;
+}
+
+// How many comma-separated entries a group's contents hold at most: commas inside `<...>` count
+// too, so this over-estimates, which is all a reservation needs.
+size_t entries_at_most(const TokenStream& stream) {
+  size_t commas = 0;
+  for (const TokenTree& t : stream) commas += t.is_punct(',') ? 1 : 0;
+  return commas + 1;
 }
 
 // The span of the token that ends the node just parsed (the cursor is past it).
@@ -107,16 +146,17 @@ struct BoundsShape {
   Span last_lifetime;
 };
 
-struct QPath {
-  std::optional<QSelf> qself;
-  Path path;
-};
-
-Result<Type> type_at(Cursor& c, bool allow_plus, size_t depth, bool* bare_single = nullptr);
-Result<Path> path_at(Cursor& c, bool expr_style, size_t depth);
-Result<std::vector<GenericArgument>> angle_args_at(Cursor& c, size_t depth);
+Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single = nullptr);
+Status path_at(Cursor& c, Path& path, bool expr_style, size_t depth);
+Status angle_args_at(Cursor& c, std::vector<GenericArgument>& args, size_t depth);
 Status bound_at(Cursor& c, size_t depth, bool* is_lifetime);
 Result<GenericParam> generic_param_at(Cursor& c);
+
+// A type whose tree is not kept (bare fn arguments, bounded types of predicates, defaults).
+Status skip_type_at(Cursor& c, bool allow_plus, size_t depth) {
+  Type scratch;
+  return type_at(c, scratch, allow_plus, depth);
+}
 
 // lifetime: `'` ident
 Result<Lifetime> lifetime_at(Cursor& c) {
@@ -156,15 +196,16 @@ Status bound_lifetimes_at(Cursor& c) {
 
 // segment: `super` | `self` | `crate` | (ident | `Self`) (`::`? `<` args `>`)?
 // In expression style the arguments need the `::`.
-Result<PathSegment> segment_at(Cursor& c, bool expr_style, size_t depth) {
+Status segment_at(Cursor& c, PathSegment& segment, bool expr_style, size_t depth) {
   size_t from = c.pos();
-  PathSegment segment;
-  if (c.peek_keyword("super") || c.peek_keyword("self") || c.peek_keyword("crate")) {
+  const TokenTree* t = c.peek();
+  if (t != nullptr && t->is_ident() && !t->raw &&
+      (t->text == "super" || t->text == "self" || t->text == "crate")) {
     segment.ident = c.next().as_ident();
     segment.tokens = c.since(from);
-    return segment;
+    return {};
   }
-  if (c.peek_keyword("Self")) {
+  if (t != nullptr && t->is_keyword("Self")) {
     segment.ident = c.next().as_ident();
   } else {
     FL_TRY_ASSIGN(segment.ident, parse_ident(c));
@@ -174,79 +215,64 @@ Result<PathSegment> segment_at(Cursor& c, bool expr_style, size_t depth) {
     if (turbofish) c.advance(2);
     segment.turbofish = turbofish;
     segment.arguments = PathSegment::Arguments::AngleBracketed;
-    FL_TRY_ASSIGN(segment.args, angle_args_at(c, depth));
+    FL_TRY(angle_args_at(c, segment.args, depth));
   }
   segment.tokens = c.since(from);
-  return segment;
+  return {};
 }
 
 // The `::segment` continuations of a path; a `::` before parentheses is left to the caller.
 Status path_rest_at(Cursor& c, Path& path, bool expr_style, size_t depth) {
   while (c.peek_punct("::") && !group_at(c, 2, Delimiter::Parenthesis)) {
     c.advance(2);
-    FL_TRY_ASSIGN(PathSegment segment, segment_at(c, expr_style, depth));
-    path.segments.push_back(std::move(segment));
+    FL_TRY(segment_at(c, path.segments.emplace_back(), expr_style, depth));
   }
   return {};
 }
 
 // path: `::`? segment (`::` segment)*
-Result<Path> path_at(Cursor& c, bool expr_style, size_t depth) {
+Status path_at(Cursor& c, Path& path, bool expr_style, size_t depth) {
   size_t from = c.pos();
-  Path path;
   if (c.peek_punct("::")) {
     c.advance(2);
     path.leading_colon = true;
   }
-  FL_TRY_ASSIGN(PathSegment segment, segment_at(c, expr_style, depth));
-  path.segments.push_back(std::move(segment));
+  FL_TRY(segment_at(c, path.segments.emplace_back(), expr_style, depth));
   FL_TRY(path_rest_at(c, path, expr_style, depth));
   path.tokens = c.since(from);
-  return path;
+  return {};
 }
 
 // qpath: `<` type (`as` path)? `>` `::` segment (`::` segment)* | path
-Result<QPath> qpath_at(Cursor& c, bool expr_style, size_t depth) {
-  QPath out;
+Status qpath_at(Cursor& c, std::optional<QSelf>& qself, Path& path, bool expr_style,
+                size_t depth) {
   size_t from = c.pos();
-  if (!punct_at(c, 0, '<')) {
-    FL_TRY_ASSIGN(out.path, path_at(c, expr_style, depth));
-    return out;
-  }
+  if (!punct_at(c, 0, '<')) return path_at(c, path, expr_style, depth);
   c.advance();
-  FL_TRY_ASSIGN(Type self_ty, type_at(c, true, depth + 1));
-  std::optional<Path> trait_path;
+  QSelf& q = qself.emplace();
+  FL_TRY(type_at(c, q.ty.emplace_back(), true, depth + 1));
   if (c.peek_keyword("as")) {
     c.advance();
-    FL_TRY_ASSIGN(trait_path, path_at(c, false, depth));
+    FL_TRY(path_at(c, path, false, depth));
+    q.position = path.segments.size();
+  } else {
+    path.leading_colon = true;
   }
   FL_TRY(expect_punct(c, ">"));
   FL_TRY(expect_punct(c, "::"));
-  QSelf qself;
-  qself.ty.push_back(std::move(self_ty));
-  if (trait_path) {
-    qself.position = trait_path->segments.size();
-    out.path.leading_colon = trait_path->leading_colon;
-    out.path.segments = std::move(trait_path->segments);
-  } else {
-    out.path.leading_colon = true;
-  }
   while (true) {
-    FL_TRY_ASSIGN(PathSegment segment, segment_at(c, expr_style, depth));
-    out.path.segments.push_back(std::move(segment));
+    FL_TRY(segment_at(c, path.segments.emplace_back(), expr_style, depth));
     if (!c.peek_punct("::")) break;
     c.advance(2);
   }
-  out.path.tokens = c.since(from);
-  out.qself = std::move(qself);
-  return out;
+  path.tokens = c.since(from);
+  return {};
 }
 
 // generic_arg: lifetime | const_arg | type | ident args? `=` (type | const_arg)
 //            | ident args? `:` bounds
-Result<GenericArgument> generic_arg_at(Cursor& c, size_t depth) {
+Status generic_arg_at(Cursor& c, GenericArgument& arg, size_t depth) {
   size_t from = c.pos();
-  GenericArgument arg;
   if (c.peek_lifetime() && !punct_at(c, 2, '+')) {
     arg.kind = GenericArgument::Kind::Lifetime;
     FL_TRY_ASSIGN(arg.lifetime, lifetime_at(c));
@@ -254,51 +280,49 @@ Result<GenericArgument> generic_arg_at(Cursor& c, size_t depth) {
     arg.kind = GenericArgument::Kind::Const;
     FL_TRY(const_arg_at(c));
   } else {
-    FL_TRY_ASSIGN(Type ty, type_at(c, true, depth + 1));
+    arg.kind = GenericArgument::Kind::Type;
+    Type& ty = arg.ty.emplace_back();
+    FL_TRY(type_at(c, ty, true, depth + 1));
     bool named = ty.kind == Type::Kind::Path && !ty.qself && !ty.path.leading_colon &&
                  ty.path.segments.size() == 1 &&
                  ty.path.segments[0].arguments != PathSegment::Arguments::Parenthesized;
     if (named && punct_at(c, 0, '=')) {
       c.advance();
       arg.ident = ty.path.segments[0].ident;
+      arg.ty.clear();
       if (literal_width(c) > 0 || group_at(c, 0, Delimiter::Brace)) {
         arg.kind = GenericArgument::Kind::AssocConst;
         FL_TRY(const_arg_at(c));
       } else {
         arg.kind = GenericArgument::Kind::AssocType;
-        FL_TRY_ASSIGN(Type bound, type_at(c, true, depth + 1));
-        arg.ty.push_back(std::move(bound));
+        FL_TRY(type_at(c, arg.ty.emplace_back(), true, depth + 1));
       }
     } else if (named && punct_at(c, 0, ':')) {
       c.advance();
       arg.kind = GenericArgument::Kind::Constraint;
       arg.ident = ty.path.segments[0].ident;
+      arg.ty.clear();
       while (!punct_at(c, 0, ',') && !punct_at(c, 0, '>')) {
         FL_TRY(bound_at(c, depth + 1, nullptr));
         if (!punct_at(c, 0, '+')) break;
         c.advance();
       }
-    } else {
-      arg.kind = GenericArgument::Kind::Type;
-      arg.ty.push_back(std::move(ty));
     }
   }
   arg.tokens = c.since(from);
-  return arg;
+  return {};
 }
 
 // angle_args: `<` (generic_arg `,`)* generic_arg? `>`
-Result<std::vector<GenericArgument>> angle_args_at(Cursor& c, size_t depth) {
+Status angle_args_at(Cursor& c, std::vector<GenericArgument>& args, size_t depth) {
   FL_TRY(expect_punct(c, "<"));
-  std::vector<GenericArgument> args;
   while (!punct_at(c, 0, '>')) {
-    FL_TRY_ASSIGN(GenericArgument arg, generic_arg_at(c, depth));
-    args.push_back(std::move(arg));
+    FL_TRY(generic_arg_at(c, args.emplace_back(), depth));
     if (punct_at(c, 0, '>')) break;
     FL_TRY(expect_punct(c, ","));
   }
   c.advance();
-  return args;
+  return {};
 }
 
 // paren_args: `(` (type `,`)* type? `)` (`->` type)?
@@ -307,15 +331,13 @@ Status paren_args_at(Cursor& c, PathSegment& segment, size_t depth) {
   Cursor inner(group.stream, group.span_close);
   segment.arguments = PathSegment::Arguments::Parenthesized;
   while (!inner.eof()) {
-    FL_TRY_ASSIGN(Type input, type_at(inner, true, depth + 1));
-    segment.inputs.push_back(std::move(input));
+    FL_TRY(type_at(inner, segment.inputs.emplace_back(), true, depth + 1));
     if (inner.eof()) break;
     FL_TRY(expect_punct(inner, ","));
   }
   if (c.peek_punct("->")) {
     c.advance(2);
-    FL_TRY_ASSIGN(Type output, type_at(c, false, depth + 1));
-    segment.output.push_back(std::move(output));
+    FL_TRY(type_at(c, segment.output.emplace_back(), false, depth + 1));
   }
   return {};
 }
@@ -337,7 +359,8 @@ Status trait_bound_at(Cursor& c, size_t depth) {
     c.advance();
     if (!has_for && c.peek_keyword("for")) FL_TRY(bound_lifetimes_at(c));
   }
-  FL_TRY_ASSIGN(Path path, path_at(c, false, depth));
+  Path path;
+  FL_TRY(path_at(c, path, false, depth));
   if (path.segments.back().arguments == PathSegment::Arguments::None &&
       (group_at(c, 0, Delimiter::Parenthesis) ||
        (c.peek_punct("::") && group_at(c, 2, Delimiter::Parenthesis)))) {
@@ -371,6 +394,12 @@ Status bound_at(Cursor& c, size_t depth, bool* is_lifetime) {
   return trait_bound_at(c, depth);
 }
 
+// What may follow a `+` and continue a list of bounds.
+bool peek_bound_start(const Cursor& c) {
+  return peek_any_ident(c) || c.peek_punct("::") || punct_at(c, 0, '?') || c.peek_lifetime() ||
+         group_at(c, 0, Delimiter::Parenthesis) || punct_at(c, 0, '~');
+}
+
 // bounds: bound (`+` bound)* `+`?   (one bound only without allow_plus)
 Status bounds_at(Cursor& c, bool allow_plus, size_t depth, BoundsShape& shape) {
   while (true) {
@@ -379,30 +408,25 @@ Status bounds_at(Cursor& c, bool allow_plus, size_t depth, BoundsShape& shape) {
     ++shape.count;
     shape.trailing_plus = false;
     if (is_lifetime) {
-      shape.last_lifetime = c.stream()[c.pos() - 1].span;
+      shape.last_lifetime = last_span(c);
     } else {
       shape.any_trait = true;
     }
     if (!(allow_plus && punct_at(c, 0, '+'))) break;
     c.advance();
     shape.trailing_plus = true;
-    if (!(peek_any_ident(c) || c.peek_punct("::") || punct_at(c, 0, '?') || c.peek_lifetime() ||
-          group_at(c, 0, Delimiter::Parenthesis) || punct_at(c, 0, '~'))) {
-      break;
-    }
+    if (!peek_bound_start(c)) break;
   }
   return {};
 }
 
-Type make_type(Type::Kind kind, const Cursor& c, size_t from) {
-  Type ty;
+void finish(Type& ty, Type::Kind kind, const Cursor& c, size_t from) {
   ty.kind = kind;
   ty.tokens = c.since(from);
-  return ty;
 }
 
 // `dyn` bounds | `impl` bounds | lifetime bounds (a bare object led by a lifetime)
-Result<Type> bounds_type_at(Cursor& c, bool allow_plus, size_t depth, Type::Kind kind) {
+Status bounds_type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, Type::Kind kind) {
   size_t from = c.pos();
   Span keyword = c.span();
   if (c.peek_keyword("dyn") || c.peek_keyword("impl")) c.advance();
@@ -414,19 +438,17 @@ Result<Type> bounds_type_at(Cursor& c, bool allow_plus, size_t depth, Type::Kind
                                   ? "at least one trait must be specified"
                                   : "at least one trait is required for an object type");
   }
-  return make_type(kind, c, from);
+  finish(ty, kind, c, from);
+  return {};
 }
 
-// A bare trait object continuing after its first bound: (`+` bound)*
+// A bare trait object continuing after its first bound: (`+` bound)*. With `check_next`, a `+`
+// that no bound follows ends the list.
 Status more_bounds_at(Cursor& c, size_t depth, bool check_next, size_t& count, bool& trailing) {
   while (punct_at(c, 0, '+')) {
     c.advance();
     trailing = true;
-    if (check_next &&
-        !(peek_any_ident(c) || c.peek_punct("::") || punct_at(c, 0, '?') || c.peek_lifetime() ||
-          group_at(c, 0, Delimiter::Parenthesis))) {
-      break;
-    }
+    if (check_next && !peek_bound_start(c)) break;
     FL_TRY(bound_at(c, depth, nullptr));
     ++count;
     trailing = false;
@@ -435,17 +457,20 @@ Status more_bounds_at(Cursor& c, size_t depth, bool check_next, size_t& count, b
 }
 
 // paren_type: `(` `)` | `(` type `,` ... `)` | `(` type `)` | `(` bounds `)` `+` ...
-Result<Type> paren_type_at(Cursor& c, bool allow_plus, size_t depth, bool* bare_single) {
+Status paren_type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single) {
   size_t from = c.pos();
   const TokenTree& group = c.next();
   Cursor inner(group.stream, group.span_close);
-  if (inner.eof()) return make_type(Type::Kind::Tuple, c, from);
+  if (inner.eof()) {
+    finish(ty, Type::Kind::Tuple, c, from);
+    return {};
+  }
   if (inner.peek_lifetime()) {
-    FL_TRY_ASSIGN(Type object, bounds_type_at(inner, true, depth + 1, Type::Kind::TraitObject));
+    FL_TRY(bounds_type_at(inner, ty.elems.emplace_back(), true, depth + 1,
+                          Type::Kind::TraitObject));
     FL_TRY(expect_end(inner));
-    Type ty = make_type(Type::Kind::Paren, c, from);
-    ty.elems.push_back(std::move(object));
-    return ty;
+    finish(ty, Type::Kind::Paren, c, from);
+    return {};
   }
   if (punct_at(inner, 0, '?')) {
     FL_TRY(trait_bound_at(inner, depth + 1));
@@ -453,23 +478,21 @@ Result<Type> paren_type_at(Cursor& c, bool allow_plus, size_t depth, bool* bare_
     size_t count = 1;
     bool trailing = false;
     FL_TRY(more_bounds_at(c, depth + 1, false, count, trailing));
-    return make_type(Type::Kind::TraitObject, c, from);
+    finish(ty, Type::Kind::TraitObject, c, from);
+    return {};
   }
   bool first_bare_single = false;
-  FL_TRY_ASSIGN(Type first, type_at(inner, true, depth + 1, &first_bare_single));
+  Type& first = ty.elems.emplace_back();
+  FL_TRY(type_at(inner, first, true, depth + 1, &first_bare_single));
   if (punct_at(inner, 0, ',')) {
-    Type ty;
-    ty.kind = Type::Kind::Tuple;
-    ty.elems.push_back(std::move(first));
     inner.advance();
     while (!inner.eof()) {
-      FL_TRY_ASSIGN(Type elem, type_at(inner, true, depth + 1));
-      ty.elems.push_back(std::move(elem));
+      FL_TRY(type_at(inner, ty.elems.emplace_back(), true, depth + 1));
       if (inner.eof()) break;
       FL_TRY(expect_punct(inner, ","));
     }
-    ty.tokens = c.since(from);
-    return ty;
+    finish(ty, Type::Kind::Tuple, c, from);
+    return {};
   }
   FL_TRY(expect_end(inner));
   bool plain_path = first.kind == Type::Kind::Path && !first.qself;
@@ -478,16 +501,17 @@ Result<Type> paren_type_at(Cursor& c, bool allow_plus, size_t depth, bool* bare_
     bool trailing = false;
     FL_TRY(more_bounds_at(c, depth + 1, false, count, trailing));
     if (bare_single != nullptr) *bare_single = count == 1 && !trailing;
-    return make_type(Type::Kind::TraitObject, c, from);
+    ty.elems.clear();
+    finish(ty, Type::Kind::TraitObject, c, from);
+    return {};
   }
-  Type ty = make_type(Type::Kind::Paren, c, from);
-  ty.elems.push_back(std::move(first));
-  return ty;
+  finish(ty, Type::Kind::Paren, c, from);
+  return {};
 }
 
 // bare_fn: for_lifetimes? `unsafe`? (`extern` string?)? `fn` `(` args `)` (`->` type)?
 // args: (attrs (name `:`)? (type | `...`) `,`)*
-Result<Type> bare_fn_at(Cursor& c, size_t from, size_t depth) {
+Status bare_fn_at(Cursor& c, Type& ty, size_t from, size_t depth) {
   if (c.peek_keyword("unsafe")) c.advance();
   if (c.peek_keyword("extern")) {
     c.advance();
@@ -517,27 +541,30 @@ Result<Type> bare_fn_at(Cursor& c, size_t from, size_t depth) {
       FL_TRY(expect_end(inner));
       break;
     }
-    FL_TRY(type_at(inner, true, depth + 1));
+    FL_TRY(skip_type_at(inner, true, depth + 1));
     if (inner.eof()) break;
     FL_TRY(expect_punct(inner, ","));
   }
   if (c.peek_punct("->")) {
     c.advance(2);
-    FL_TRY(type_at(c, false, depth + 1));
+    FL_TRY(skip_type_at(c, false, depth + 1));
   }
-  return make_type(Type::Kind::BareFn, c, from);
+  finish(ty, Type::Kind::BareFn, c, from);
+  return {};
 }
 
 // A type starting with a path: a path type, a macro `m!(...)`, or a bare trait object.
-Result<Type> path_type_at(Cursor& c, size_t from, bool has_for, bool allow_plus, size_t depth,
-                          bool* bare_single) {
+Status path_type_at(Cursor& c, Type& ty, size_t from, bool has_for, bool allow_plus,
+                    size_t depth, bool* bare_single) {
   size_t path_from = c.pos();
-  FL_TRY_ASSIGN(QPath qpath, qpath_at(c, false, depth));
-  Path& path = qpath.path;
+  Path& path = ty.path;
+  FL_TRY(qpath_at(c, ty.qself, path, false, depth));
   // `Fn(A) -> B`, and after it only an associated item when the output allows one.
+  bool parenthesized = false;
   while (path.segments.back().arguments == PathSegment::Arguments::None &&
          (group_at(c, 0, Delimiter::Parenthesis) ||
           (c.peek_punct("::") && group_at(c, 2, Delimiter::Parenthesis)))) {
+    parenthesized = true;
     PathSegment& last = path.segments.back();
     size_t segment_from = c.pos() - last.tokens.size();
     if (c.peek_punct("::")) c.advance(2);
@@ -546,12 +573,10 @@ Result<Type> path_type_at(Cursor& c, size_t from, bool has_for, bool allow_plus,
     bool allow_assoc = last.output.empty() || last.output[0].kind == Type::Kind::Paren;
     if (allow_assoc) FL_TRY(path_rest_at(c, path, false, depth));
   }
-  path.tokens = c.since(path_from);
-  if (qpath.qself) {
-    Type ty = make_type(Type::Kind::Path, c, from);
-    ty.qself = std::move(qpath.qself);
-    ty.path = std::move(path);
-    return ty;
+  if (parenthesized) path.tokens = c.since(path_from);
+  if (ty.qself) {
+    finish(ty, Type::Kind::Path, c, from);
+    return {};
   }
   bool mod_style = std::all_of(path.segments.begin(), path.segments.end(), [](const auto& s) {
     return s.arguments == PathSegment::Arguments::None;
@@ -563,107 +588,106 @@ Result<Type> path_type_at(Cursor& c, size_t from, bool has_for, bool allow_plus,
       return c.error("expected delimiter");
     }
     c.advance();
-    Type ty = make_type(Type::Kind::Macro, c, from);
-    ty.path = std::move(path);
-    return ty;
+    finish(ty, Type::Kind::Macro, c, from);
+    return {};
   }
   if (has_for || (allow_plus && punct_at(c, 0, '+'))) {
     size_t count = 1;
     bool trailing = false;
     if (allow_plus) FL_TRY(more_bounds_at(c, depth + 1, true, count, trailing));
     if (bare_single != nullptr) *bare_single = count == 1 && !trailing;
-    return make_type(Type::Kind::TraitObject, c, from);
+    ty.path = Path{};
+    finish(ty, Type::Kind::TraitObject, c, from);
+    return {};
   }
-  Type ty = make_type(Type::Kind::Path, c, from);
-  ty.path = std::move(path);
-  return ty;
+  // A plain path is the whole type: its tokens serve both.
+  ty.kind = Type::Kind::Path;
+  ty.tokens = from == path_from ? path.tokens : c.since(from);
+  return {};
 }
 
 // array_or_slice: `[` type (`;` expr)? `]`
-Result<Type> bracket_type_at(Cursor& c, size_t depth) {
+Status bracket_type_at(Cursor& c, Type& ty, size_t depth) {
   size_t from = c.pos();
   const TokenTree& group = c.next();
   Cursor inner(group.stream, group.span_close);
-  FL_TRY_ASSIGN(Type elem, type_at(inner, true, depth + 1));
+  FL_TRY(type_at(inner, ty.elems.emplace_back(), true, depth + 1));
   Type::Kind kind = Type::Kind::Slice;
-  TokenStream len;
   if (punct_at(inner, 0, ';')) {
     inner.advance();
     if (inner.eof()) return inner.error("expected an expression");
     size_t len_from = inner.pos();
     inner.set_pos(group.stream.size());
-    len = inner.since(len_from);
+    ty.len = inner.since(len_from);
     kind = Type::Kind::Array;
   } else {
     FL_TRY(expect_end(inner));
   }
-  Type ty = make_type(kind, c, from);
-  ty.elems.push_back(std::move(elem));
-  ty.len = std::move(len);
-  return ty;
+  finish(ty, kind, c, from);
+  return {};
 }
 
 // ptr: `*` (`const` | `mut`) type_no_plus
 // reference: `&` lifetime? `mut`? type_no_plus
-Result<Type> pointer_type_at(Cursor& c, size_t depth) {
+Status pointer_type_at(Cursor& c, Type& ty, size_t depth) {
   size_t from = c.pos();
   bool is_ptr = punct_at(c, 0, '*');
   c.advance();
-  std::optional<Lifetime> lifetime;
-  bool mutability = false;
   if (is_ptr) {
     Lookahead look(c);
     if (look.peek(c.peek_keyword("const"), "`const`")) {
       c.advance();
     } else if (look.peek(c.peek_keyword("mut"), "`mut`")) {
       c.advance();
-      mutability = true;
+      ty.mutability = true;
     } else {
       return look.error();
     }
   } else {
     if (c.peek_lifetime()) {
-      FL_TRY_ASSIGN(lifetime, lifetime_at(c));
+      FL_TRY_ASSIGN(ty.lifetime, lifetime_at(c));
     }
     if (c.peek_keyword("mut")) {
       c.advance();
-      mutability = true;
+      ty.mutability = true;
     }
   }
-  FL_TRY_ASSIGN(Type elem, type_at(c, false, depth + 1));
-  Type ty = make_type(is_ptr ? Type::Kind::Ptr : Type::Kind::Reference, c, from);
-  ty.lifetime = std::move(lifetime);
-  ty.mutability = mutability;
-  ty.elems.push_back(std::move(elem));
-  return ty;
+  FL_TRY(type_at(c, ty.elems.emplace_back(), false, depth + 1));
+  finish(ty, is_ptr ? Type::Kind::Ptr : Type::Kind::Reference, c, from);
+  return {};
 }
 
 // An invisible group from a macro fragment holds exactly one type.
-Result<Type> group_type_at(Cursor& c, size_t depth) {
+Status group_type_at(Cursor& c, Type& ty, size_t depth) {
   size_t from = c.pos();
   const TokenTree& group = c.next();
   Cursor inner(group.stream, group.span_close);
-  FL_TRY_ASSIGN(Type elem, type_at(inner, true, depth + 1));
+  FL_TRY(type_at(inner, ty.elems.emplace_back(), true, depth + 1));
   FL_TRY(expect_end(inner));
-  Type ty = make_type(Type::Kind::Group, c, from);
-  ty.elems.push_back(std::move(elem));
-  return ty;
+  finish(ty, Type::Kind::Group, c, from);
+  return {};
 }
 
 bool peek_path_start(const Cursor& c) {
-  return peek_ident(c) || c.peek_keyword("super") || c.peek_keyword("self") ||
-         c.peek_keyword("Self") || c.peek_keyword("crate") || c.peek_punct("::") ||
-         punct_at(c, 0, '<');
+  const TokenTree* t = c.peek();
+  if (t == nullptr) return false;
+  if (t->is_ident()) {
+    return t->raw || !is_keyword(t->text) || t->text == "super" || t->text == "self" ||
+           t->text == "Self" || t->text == "crate";
+  }
+  return c.peek_punct("::") || t->is_punct('<');
 }
 
 // type: paren_type | bare_fn | path_type | `dyn` bounds | array_or_slice | ptr | reference
 //     | `!` | `impl` bounds | `_` | lifetime bounds | invisible group
-// `bare_single` learns whether the result is a bare trait object of exactly one bound.
-Result<Type> type_at(Cursor& c, bool allow_plus, size_t depth, bool* bare_single) {
+// `ty` must be freshly made. `bare_single` learns whether the result is a bare trait object of
+// exactly one bound.
+Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single) {
   if (depth >= MAX_NESTING) return too_deep(c);
   if (bare_single != nullptr) *bare_single = false;
   size_t from = c.pos();
-  if (group_at(c, 0, Delimiter::None)) return group_type_at(c, depth);
+  if (peek_path_start(c)) return path_type_at(c, ty, from, false, allow_plus, depth, bare_single);
+  if (group_at(c, 0, Delimiter::None)) return group_type_at(c, ty, depth);
   bool has_for = false;
   if (c.peek_keyword("for")) {
     FL_TRY(bound_lifetimes_at(c));
@@ -678,25 +702,33 @@ Result<Type> type_at(Cursor& c, bool allow_plus, size_t depth, bool* bare_single
     }
   }
   if (!has_for && group_at(c, 0, Delimiter::Parenthesis)) {
-    return paren_type_at(c, allow_plus, depth, bare_single);
+    return paren_type_at(c, ty, allow_plus, depth, bare_single);
   }
   if (c.peek_keyword("fn") || c.peek_keyword("unsafe") || c.peek_keyword("extern")) {
-    return bare_fn_at(c, from, depth);
+    return bare_fn_at(c, ty, from, depth);
   }
-  if (peek_path_start(c)) return path_type_at(c, from, has_for, allow_plus, depth, bare_single);
-  if (c.peek_keyword("dyn")) return bounds_type_at(c, allow_plus, depth, Type::Kind::TraitObject);
-  if (group_at(c, 0, Delimiter::Bracket)) return bracket_type_at(c, depth);
-  if (punct_at(c, 0, '*') || punct_at(c, 0, '&')) return pointer_type_at(c, depth);
+  if (peek_path_start(c)) {
+    return path_type_at(c, ty, from, has_for, allow_plus, depth, bare_single);
+  }
+  if (c.peek_keyword("dyn")) {
+    return bounds_type_at(c, ty, allow_plus, depth, Type::Kind::TraitObject);
+  }
+  if (group_at(c, 0, Delimiter::Bracket)) return bracket_type_at(c, ty, depth);
+  if (punct_at(c, 0, '*') || punct_at(c, 0, '&')) return pointer_type_at(c, ty, depth);
   if (punct_at(c, 0, '!')) {
     c.advance();
-    return make_type(Type::Kind::Never, c, from);
+    finish(ty, Type::Kind::Never, c, from);
+    return {};
   }
-  if (c.peek_keyword("impl")) return bounds_type_at(c, allow_plus, depth, Type::Kind::ImplTrait);
+  if (c.peek_keyword("impl")) {
+    return bounds_type_at(c, ty, allow_plus, depth, Type::Kind::ImplTrait);
+  }
   if (c.peek_keyword("_")) {
     c.advance();
-    return make_type(Type::Kind::Infer, c, from);
+    finish(ty, Type::Kind::Infer, c, from);
+    return {};
   }
-  if (c.peek_lifetime()) return bounds_type_at(c, true, depth, Type::Kind::TraitObject);
+  if (c.peek_lifetime()) return bounds_type_at(c, ty, true, depth, Type::Kind::TraitObject);
   return c.error(TYPE_EXPECTED);
 }
 
@@ -772,7 +804,7 @@ Result<GenericParam> generic_param_at(Cursor& c) {
     if (punct_at(c, 0, '=')) {
       c.advance();
       size_t default_from = c.pos();
-      FL_TRY(type_at(c, true, 0));
+      FL_TRY(skip_type_at(c, true, 0));
       param.default_value = c.since(default_from);
     }
   } else if (look.peek(c.peek_keyword("const"), "`const`")) {
@@ -782,7 +814,7 @@ Result<GenericParam> generic_param_at(Cursor& c) {
     FL_TRY(expect_punct(c, ":"));
     param.colon = true;
     size_t ty_from = c.pos();
-    FL_TRY(type_at(c, true, 0));
+    FL_TRY(skip_type_at(c, true, 0));
     param.const_ty = c.since(ty_from);
     if (punct_at(c, 0, '=')) {
       c.advance();
@@ -847,48 +879,45 @@ Result<TokenStream> visibility_at(Cursor& c) {
 }
 
 // field: attrs vis (ident `:`)? type
-Result<ParsedField> field_at(Cursor& c, bool named) {
+Status field_at(Cursor& c, ParsedField& field, bool named) {
   size_t from = c.pos();
-  ParsedField field;
   FL_TRY_ASSIGN(field.attrs, parse_outer_attrs(c));
   FL_TRY_ASSIGN(field.vis, visibility_at(c));
   if (named) {
     FL_TRY_ASSIGN(field.ident, parse_ident(c));
     FL_TRY(expect_punct(c, ":"));
   }
-  FL_TRY_ASSIGN(field.ty, type_at(c, true, 0));
+  FL_TRY(type_at(c, field.ty, true, 0));
   field.first = c.stream()[from].span;
   field.last = last_span(c);
-  return field;
+  return {};
 }
 
 // fields: `{` (field `,`)* field? `}` | `(` (field `,`)* field? `)`
-Result<ParsedFields> fields_at(Cursor& c) {
-  ParsedFields fields;
+Status fields_at(Cursor& c, ParsedFields& fields) {
   const TokenTree& group = c.next();
   bool named = group.is_group(Delimiter::Brace);
   fields.kind = named ? ParsedFields::Kind::Named : ParsedFields::Kind::Unnamed;
   fields.span = group.span;
   Cursor inner(group.stream, group.span_close);
+  fields.fields.reserve(entries_at_most(group.stream));
   while (!inner.eof()) {
-    FL_TRY_ASSIGN(ParsedField field, field_at(inner, named));
-    fields.fields.push_back(std::move(field));
+    FL_TRY(field_at(inner, fields.fields.emplace_back(), named));
     if (inner.eof()) break;
     FL_TRY(expect_punct(inner, ","));
   }
-  return fields;
+  return {};
 }
 
 // variant: attrs vis ident fields? (`=` expr)?
-Result<ParsedVariant> variant_at(Cursor& c) {
+Status variant_at(Cursor& c, ParsedVariant& variant) {
   size_t from = c.pos();
-  ParsedVariant variant;
   FL_TRY_ASSIGN(variant.attrs, parse_outer_attrs(c));
   FL_TRY(visibility_at(c));
   FL_TRY_ASSIGN(variant.ident, parse_ident(c));
   variant.fields.span = Span::call_site();
   if (group_at(c, 0, Delimiter::Brace) || group_at(c, 0, Delimiter::Parenthesis)) {
-    FL_TRY_ASSIGN(variant.fields, fields_at(c));
+    FL_TRY(fields_at(c, variant.fields));
   }
   if (punct_at(c, 0, '=')) {
     c.advance();
@@ -899,7 +928,7 @@ Result<ParsedVariant> variant_at(Cursor& c) {
   }
   variant.first = c.stream()[from].span;
   variant.last = last_span(c);
-  return variant;
+  return {};
 }
 
 // The body of a struct: where? `{` fields `}` | `(` fields `)` where? `;` | where? `;`
@@ -911,7 +940,7 @@ Status struct_body_at(Cursor& c, ParsedItem& item) {
   }
   if (!item.generics.where_clause &&
       look.peek(group_at(c, 0, Delimiter::Parenthesis), "parentheses")) {
-    FL_TRY_ASSIGN(item.fields, fields_at(c));
+    FL_TRY(fields_at(c, item.fields));
     look = Lookahead(c);
     if (look.peek(c.peek_keyword("where"), "`where`")) {
       FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
@@ -920,7 +949,7 @@ Status struct_body_at(Cursor& c, ParsedItem& item) {
     if (!look.peek(punct_at(c, 0, ';'), "`;`")) return look.error();
     c.advance();
   } else if (look.peek(group_at(c, 0, Delimiter::Brace), "curly braces")) {
-    FL_TRY_ASSIGN(item.fields, fields_at(c));
+    FL_TRY(fields_at(c, item.fields));
   } else if (look.peek(punct_at(c, 0, ';'), "`;`")) {
     c.advance();
     item.fields.kind = ParsedFields::Kind::Unit;
@@ -937,9 +966,9 @@ Status enum_body_at(Cursor& c, ParsedItem& item) {
   if (!group_at(c, 0, Delimiter::Brace)) return c.error("expected curly braces");
   const TokenTree& group = c.next();
   Cursor inner(group.stream, group.span_close);
+  item.variants.reserve(entries_at_most(group.stream));
   while (!inner.eof()) {
-    FL_TRY_ASSIGN(ParsedVariant variant, variant_at(inner));
-    item.variants.push_back(std::move(variant));
+    FL_TRY(variant_at(inner, item.variants.emplace_back()));
     if (inner.eof()) break;
     FL_TRY(expect_punct(inner, ","));
   }
@@ -950,7 +979,7 @@ Status enum_body_at(Cursor& c, ParsedItem& item) {
 Status union_body_at(Cursor& c, ParsedItem& item) {
   FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
   if (!group_at(c, 0, Delimiter::Brace)) return c.error("expected curly braces");
-  FL_TRY_ASSIGN(item.fields, fields_at(c));
+  FL_TRY(fields_at(c, item.fields));
   return {};
 }
 
@@ -1115,7 +1144,11 @@ Result<Ident> parse_ident(Cursor& cursor) {
 
 Result<Lifetime> parse_lifetime(Cursor& cursor) { return lifetime_at(cursor); }
 
-Result<Path> parse_path(Cursor& cursor) { return path_at(cursor, false, 0); }
+Result<Path> parse_path(Cursor& cursor) {
+  Path path;
+  FL_TRY(path_at(cursor, path, false, 0));
+  return path;
+}
 
 Result<TokenStream> parse_visibility(Cursor& cursor) { return visibility_at(cursor); }
 
@@ -1160,7 +1193,7 @@ Result<WherePredicate> parse_where_predicate(Cursor& cursor) {
     FL_TRY(lifetime_bounds_at(cursor, true));
   } else {
     if (cursor.peek_keyword("for")) FL_TRY(bound_lifetimes_at(cursor));
-    FL_TRY(type_at(cursor, true, 0));
+    FL_TRY(skip_type_at(cursor, true, 0));
     FL_TRY(expect_punct(cursor, ":"));
     FL_TRY(param_bounds_at(cursor, true, true));
   }
@@ -1193,25 +1226,31 @@ Result<std::vector<Attribute>> parse_outer_attrs(Cursor& cursor) {
   return attrs;
 }
 
-Result<Type> parse_type(Cursor& cursor, bool allow_plus) { return type_at(cursor, allow_plus, 0); }
+Result<Type> parse_type(Cursor& cursor, bool allow_plus) {
+  Type ty;
+  FL_TRY(type_at(cursor, ty, allow_plus, 0));
+  return ty;
+}
 
 Result<ExprPath> parse_expr_path(Cursor& cursor) {
   size_t from = cursor.pos();
-  FL_TRY_ASSIGN(QPath qpath, qpath_at(cursor, true, 0));
   ExprPath path;
-  path.qself = std::move(qpath.qself);
-  path.path = std::move(qpath.path);
+  FL_TRY(qpath_at(cursor, path.qself, path.path, true, 0));
   path.tokens = cursor.since(from);
   return path;
 }
 
 Result<std::vector<GenericArgument>> parse_turbofish(Cursor& cursor) {
   FL_TRY(expect_punct(cursor, "::"));
-  return angle_args_at(cursor, 0);
+  std::vector<GenericArgument> args;
+  FL_TRY(angle_args_at(cursor, args, 0));
+  return args;
 }
 
 Result<std::vector<GenericArgument>> parse_angle_bracketed_args(Cursor& cursor) {
-  return angle_args_at(cursor, 0);
+  std::vector<GenericArgument> args;
+  FL_TRY(angle_args_at(cursor, args, 0));
+  return args;
 }
 
 // item: attrs vis (`struct` | `enum` | `union`) ident generics body
