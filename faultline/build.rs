@@ -1,6 +1,6 @@
 //! Probes whether the compiler accepts `error_generic_member_access`, so that the crate can offer
 //! `provide` forwarding where the standard `Request` API exists (nightly, or stable with
-//! RUSTC_BOOTSTRAP=1).
+//! RUSTC_BOOTSTRAP=1), and whether `std::backtrace` exists (Rust 1.65).
 
 use std::env;
 use std::ffi::OsString;
@@ -9,6 +9,8 @@ use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
 
 const CFG: &str = "error_generic_member_access";
+/// Set on compilers older than 1.65, whose std has no `Backtrace`.
+const NO_STD_BACKTRACE: &str = "faultline_no_std_backtrace";
 
 const PROBE: &str = r#"#![feature(error_generic_member_access)]
 #![no_std]
@@ -21,7 +23,15 @@ pub fn probe<'a>(error: &'a dyn core::error::Error, request: &mut core::error::R
 
 fn main() {
     println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rustc-check-cfg=cfg({CFG})");
+    let minor = rustc_minor_version();
+    // Older cargo warns about check-cfg lines, and their compilers do not check cfgs anyway.
+    if minor.map_or(true, |minor| minor >= 80) {
+        println!("cargo:rustc-check-cfg=cfg({CFG})");
+        println!("cargo:rustc-check-cfg=cfg({NO_STD_BACKTRACE})");
+    }
+    if minor.map_or(false, |minor| minor < 65) {
+        println!("cargo:rustc-cfg={NO_STD_BACKTRACE}");
+    }
 
     if probe_compiles() {
         println!("cargo:rustc-cfg={CFG}");
@@ -34,14 +44,35 @@ fn var(name: &str) -> Option<OsString> {
     env::var_os(name)
 }
 
+/// The minor version of `rustc --version` ("rustc 1.63.0 ..."), if it can be read; an unknown
+/// compiler counts as a new one.
+fn rustc_minor_version() -> Option<u32> {
+    let rustc = var("RUSTC").unwrap_or_else(|| "rustc".into());
+    let output = Command::new(rustc)
+        .arg("--version")
+        .stdin(Stdio::null())
+        .stderr(Stdio::null())
+        .output()
+        .ok()?;
+    let text = String::from_utf8(output.stdout).ok()?;
+    let version = text.split_whitespace().nth(1)?;
+    let mut parts = version.split('.');
+    if parts.next()? != "1" {
+        return None;
+    }
+    parts.next()?.parse().ok()
+}
+
 /// Compiles the probe with the same compiler (and wrapper) cargo uses for this crate.
 fn probe_compiles() -> bool {
     // Decides whether a stable compiler accepts the feature; the child inherits it.
     var("RUSTC_BOOTSTRAP");
     let rustc = var("RUSTC").unwrap_or_else(|| "rustc".into());
     let wrapper = var("RUSTC_WRAPPER").filter(|w| !w.is_empty());
-    let Some(out_dir) = env::var_os("OUT_DIR").map(PathBuf::from) else {
-        return false;
+    // No let-else: this script must build on the oldest supported compiler.
+    let out_dir = match env::var_os("OUT_DIR") {
+        Some(dir) => PathBuf::from(dir),
+        None => return false,
     };
 
     let src = out_dir.join("probe_error_generic_member_access.rs");

@@ -1,29 +1,418 @@
 //! `#[derive(Error)]` for Rust error types.
 //!
+//! Write the message beside the type, mark the error underneath, and the derive implements
+//! [`std::error::Error`], [`Display`](core::fmt::Display) and [`From`] for you. The derived code
+//! is what you would write by hand; nothing of `faultline` appears in your public API.
+//!
+//! ```
+//! use std::error::Error as _;
+//! use std::io;
+//! use std::path::PathBuf;
+//!
+//! use faultline::Error;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum ConfigError {
+//!     #[error("cannot read {path:?}")]
+//!     Read {
+//!         path: PathBuf,
+//!         #[source]
+//!         cause: io::Error,
+//!     },
+//!     #[error("line {line}: expected `key = value`, found {found:?}")]
+//!     Syntax { line: usize, found: String },
+//!     #[error("missing required key `{0}`")]
+//!     Missing(&'static str),
+//!     #[error(transparent)]
+//!     Io(#[from] io::Error),
+//! }
+//!
+//! fn load(path: &str) -> Result<String, ConfigError> {
+//!     let text = std::fs::read_to_string(path).map_err(|cause| ConfigError::Read {
+//!         path: path.into(),
+//!         cause,
+//!     })?;
+//!     if !text.contains('=') {
+//!         return Err(ConfigError::Syntax { line: 1, found: text });
+//!     }
+//!     Ok(text)
+//! }
+//!
+//! let error = load("/nonexistent/app.toml").unwrap_err();
+//! assert_eq!(error.to_string(), r#"cannot read "/nonexistent/app.toml""#);
+//! assert!(error.source().is_some());
+//!
+//! let error = ConfigError::Missing("port");
+//! assert_eq!(error.to_string(), "missing required key `port`");
+//!
+//! let error: ConfigError = io::Error::new(io::ErrorKind::Other, "disk on fire").into();
+//! assert_eq!(error.to_string(), "disk on fire");
+//! ```
+//!
+//! The derive works on structs (named, tuple and unit) and enums; unions are rejected. Each
+//! attribute is described below, then the compile errors you can meet and how to fix them.
+//!
+//! # Messages: `#[error("...")]`
+//!
+//! The attribute on a struct or an enum variant gives the `Display` text. It takes the same
+//! format string as [`format!`](https://doc.rust-lang.org/std/macro.format.html), in which a placeholder may name a field directly:
+//!
+//! | placeholder | formats |
+//! |---|---|
+//! | `{name}`, `{0}` | the named field `name`, the tuple field `0`, with `Display` |
+//! | `{name:?}`, `{0:#?}` | the field with `Debug` (any format spec works: `{len:>8}`, `{0:.3}`) |
+//! | `{code:x}`, `{code:#X}`, `{bits:b}`, `{mode:o}`, `{ratio:e}`, `{ratio:E}` | the hex, binary, octal and exponent traits |
+//! | `{ptr:p}` | the field's own pointer (`Pointer`) |
+//! | `{{`, `}}` | a literal brace |
+//! | `{}`, `{:?}`, `{name}` with `name = ...` | explicit arguments after the string (below) |
+//!
+//! A `Path` or `PathBuf` field works with a plain `{path}`: it is shown with
+//! [`Path::display`](std::path::Path::display). A message without any placeholder is written
+//! with `write_str`, without the formatting machinery.
+//!
+//! ```
+//! use faultline::Error;
+//! use std::path::PathBuf;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("{path}: bad header {code:#06x} at {offset:>4} ({name:?})")]
+//! pub struct HeaderError {
+//!     path: PathBuf,
+//!     code: u16,
+//!     offset: u32,
+//!     name: String,
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! #[error("read {0} of {1} bytes; {{retry}}")]
+//! pub struct ShortRead(usize, usize);
+//!
+//! let error = HeaderError { path: "a.bin".into(), code: 0xbe, offset: 12, name: "x".into() };
+//! assert_eq!(error.to_string(), r#"a.bin: bad header 0x00be at   12 ("x")"#);
+//! assert_eq!(ShortRead(3, 8).to_string(), "read 3 of 8 bytes; {retry}");
+//! ```
+//!
+//! ## Explicit arguments and leading-dot references
+//!
+//! After the string, arguments are passed on to the formatting macro as they are. Inside them a
+//! field is written with a leading dot: `.name` for a named field, `.0` for a tuple field, and
+//! any expression can follow (`.items.len()`, `.0.kind()`). Named arguments take precedence over
+//! fields of the same name.
+//!
 //! ```
 //! use faultline::Error;
 //!
 //! #[derive(Error, Debug)]
-//! pub enum LoadError {
-//!     #[error("cannot read {path:?}")]
-//!     Read { path: std::path::PathBuf, #[source] cause: std::io::Error },
-//!     #[error("line {0}: unexpected {1:?}")]
-//!     Syntax(usize, char),
+//! pub enum BatchError {
+//!     #[error("{} of {} jobs failed", .failed.len(), .total)]
+//!     Failed { failed: Vec<u32>, total: usize },
+//!     #[error("job {1} timed out after {secs}s", secs = .0.as_secs())]
+//!     Timeout(std::time::Duration, u32),
+//!     #[error("limit {limit} reached", limit = LIMIT)]
+//!     Limit,
 //! }
+//!
+//! const LIMIT: usize = 64;
+//!
+//! let error = BatchError::Failed { failed: vec![3, 9], total: 10 };
+//! assert_eq!(error.to_string(), "2 of 10 jobs failed");
+//! let error = BatchError::Timeout(std::time::Duration::from_secs(30), 7);
+//! assert_eq!(error.to_string(), "job 7 timed out after 30s");
+//! assert_eq!(BatchError::Limit.to_string(), "limit 64 reached");
 //! ```
 //!
-//! The derive is expanded by a C++20 engine inside `faultline-derive`; this crate only holds the
-//! small runtime that the generated code calls into, under a hidden module.
+//! In a tuple struct or tuple variant that also has positional arguments, `{0}` would be
+//! ambiguous (the field or the first argument?), so it is rejected: name the argument instead.
 //!
-//! # Features
+//! On an enum, an `#[error(...)]` on the enum itself is the message of every variant that has
+//! none of its own. An enum either gives every variant a message (or `transparent`, or `fmt`),
+//! or none at all; a type without any message gets no `Display` impl, so you write your own.
 //!
-//! - `std` (default): backtraces (`std::backtrace::Backtrace`) and `Path`/`PathBuf` in messages.
-//!   Without it the crate is `no_std`; a backtrace field then holds a placeholder that captures
-//!   nothing.
+//! # Sources: `#[source]` and the field named `source`
 //!
-//! Forwarding `provide` to a source (`core::error::Request`) is compiled in when the compiler
-//! accepts `#![feature(error_generic_member_access)]`: on nightly, or on stable with
+//! [`Error::source`](std::error::Error::source) returns the field marked `#[source]`, or else
+//! the field named `source`. The field's type must be an error type with no borrowed lifetime
+//! (`'static`); `Option<E>` gives `None` when empty, and `Box<dyn Error + Send + Sync>` works too.
+//!
+//! ```
+//! use std::error::Error as _;
+//! use faultline::Error;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("cannot connect to {host}")]
+//! pub struct ConnectError {
+//!     host: String,
+//!     #[source]
+//!     cause: std::io::Error,
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! #[error("request failed")]
+//! pub struct RequestError {
+//!     source: Option<ConnectError>, // a source by its name
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! #[error("plugin failed")]
+//! pub struct PluginError(#[source] Box<dyn std::error::Error + Send + Sync>);
+//!
+//! let connect = ConnectError {
+//!     host: "db".into(),
+//!     cause: std::io::Error::new(std::io::ErrorKind::Other, "refused"),
+//! };
+//! let request = RequestError { source: Some(connect) };
+//! let mut chain = vec![request.to_string()];
+//! let mut next = request.source();
+//! while let Some(error) = next {
+//!     chain.push(error.to_string());
+//!     next = error.source();
+//! }
+//! assert_eq!(chain, ["request failed", "cannot connect to db", "refused"]);
+//! assert!(RequestError { source: None }.source().is_none());
+//! assert_eq!(PluginError("bad".into()).source().unwrap().to_string(), "bad");
+//! ```
+//!
+//! # Conversions: `#[from]`
+//!
+//! `#[from]` on a field generates `impl From<FieldType> for YourError`, so `?` converts for you.
+//! The field is also the source, so `#[source]` is implied. The struct or variant may hold no
+//! other fields, except a backtrace, which the conversion captures. An `Option<E>` field gives
+//! `From<E>`, storing `Some`.
+//!
+//! ```
+//! use faultline::Error;
+//! use std::num::ParseIntError;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum PortError {
+//!     #[error("not a number")]
+//!     Parse(#[from] ParseIntError),
+//!     #[error("port {0} is reserved")]
+//!     Reserved(u16),
+//! }
+//!
+//! fn parse_port(text: &str) -> Result<u16, PortError> {
+//!     let port: u16 = text.parse()?; // ParseIntError -> PortError
+//!     if port < 1024 {
+//!         return Err(PortError::Reserved(port));
+//!     }
+//!     Ok(port)
+//! }
+//!
+//! assert_eq!(parse_port("8080").unwrap(), 8080);
+//! assert_eq!(parse_port("x").unwrap_err().to_string(), "not a number");
+//! assert_eq!(parse_port("80").unwrap_err().to_string(), "port 80 is reserved");
+//! ```
+//!
+//! # Backtraces: `#[backtrace]`
+//!
+//! A field of type `Backtrace` (the last path segment is what counts, also in `Option<Backtrace>`)
+//! or any field marked `#[backtrace]` is offered through `Error::provide`, where
+//! `std::error::request_ref::<Backtrace>(&error)` finds it; a `#[from]` conversion fills it with
+//! `Backtrace::capture()`. `#[backtrace]` on the source field forwards the request to the
+//! source instead, so the innermost backtrace is found.
+//!
+//! `provide` is not stable yet: a type with a backtrace field needs a nightly compiler and
+//! `#![feature(error_generic_member_access)]` in **your** crate (this crate detects the feature
+//! by itself). Without a backtrace field nothing of it is needed. `std::backtrace::Backtrace`
+//! exists since Rust 1.65.
+//!
+#![cfg_attr(error_generic_member_access, doc = " ```")]
+#![cfg_attr(not(error_generic_member_access), doc = " ```ignore")]
+//! #![feature(error_generic_member_access)]
+//! use std::backtrace::Backtrace;
+//! use std::error::request_ref;
+//! use faultline::Error;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("query failed")]
+//! pub struct QueryError {
+//!     #[from]
+//!     cause: std::io::Error,
+//!     backtrace: Backtrace, // captured by From, provided by provide()
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! #[error("request failed")]
+//! pub struct RequestError {
+//!     #[source]
+//!     #[backtrace] // forwards to the source's backtrace
+//!     query: QueryError,
+//! }
+//!
+//! let query = QueryError::from(std::io::Error::new(std::io::ErrorKind::Other, "gone"));
+//! assert!(std::ptr::eq(request_ref::<Backtrace>(&query).unwrap(), &query.backtrace));
+//! let request = RequestError { query };
+//! let forwarded = request_ref::<Backtrace>(&request).unwrap();
+//! assert!(std::ptr::eq(forwarded, &request.query.backtrace));
+//! ```
+//!
+//! # Transparent: `#[error(transparent)]`
+//!
+//! A struct or variant with exactly one field can forward both `Display` and `source` to that
+//! field, showing the inner error as if it were its own. This hides a private error enum behind
+//! an opaque public type, or adds a catch-all variant:
+//!
+//! ```
+//! use faultline::Error;
+//!
+//! #[derive(Error, Debug)]
+//! #[error(transparent)]
+//! pub struct PublicError(#[from] Repr); // the public API; Repr can change freely
+//!
+//! #[derive(Error, Debug)]
+//! enum Repr {
+//!     #[error("empty input")]
+//!     Empty,
+//!     #[error(transparent)]
+//!     Other(Box<dyn std::error::Error + Send + Sync>),
+//! }
+//!
+//! let error = PublicError::from(Repr::Empty);
+//! assert_eq!(error.to_string(), "empty input");
+//! let error = PublicError(Repr::Other("boxed".into()));
+//! assert_eq!(error.to_string(), "boxed");
+//! ```
+//!
+//! # Formatter functions: `#[error(fmt = path)]`
+//!
+//! On an enum or a variant (not a struct: write your own `Display` there), a function writes the
+//! message. It gets a reference to each field of the variant, in order, then the formatter, and
+//! any path works (`module::function`, `Self::render`, `<T as Trait>::function`, with
+//! turbofish). On the enum it applies to every variant without an attribute of its own.
+//!
+//! ```
+//! use std::fmt;
+//! use faultline::Error;
+//!
+//! #[derive(Error, Debug)]
+//! #[error(fmt = render)]
+//! pub enum HttpError {
+//!     Status { code: u16, reason: &'static str },
+//!     #[error("connection closed")]
+//!     Closed,
+//! }
+//!
+//! fn render(code: &u16, reason: &&'static str, f: &mut fmt::Formatter) -> fmt::Result {
+//!     write!(f, "HTTP {code}")?;
+//!     if !reason.is_empty() {
+//!         write!(f, " ({reason})")?;
+//!     }
+//!     Ok(())
+//! }
+//!
+//! let error = HttpError::Status { code: 404, reason: "Not Found" };
+//! assert_eq!(error.to_string(), "HTTP 404 (Not Found)");
+//! assert_eq!(HttpError::Closed.to_string(), "connection closed");
+//! ```
+//!
+//! # Generics and inferred bounds
+//!
+//! Generic error types get the bounds they need, and only those, in the impls' `where`
+//! clauses: a `{0}` placeholder on a `T` field adds `T: Display` to the `Display` impl, `{0:?}`
+//! adds `T: Debug`, a source or `#[from]` field of type `E` adds `E: Error + 'static` to the
+//! error impl, a transparent field adds `E: Error`. A type without any such use needs no bound,
+//! and the type can still be used with parameters that lack them; only the impl needing the
+//! bound is missing then. Lifetime and const parameters work as usual.
+//!
+//! ```
+//! use std::error::Error as _;
+//! use std::fmt::Debug;
+//! use faultline::Error;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("invalid value {value:?} for {key}")]
+//! pub struct InvalidValue<K, V> {
+//!     key: K,
+//!     value: V,
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! pub enum Wrapped<E: Debug, const N: usize> {
+//!     #[error("step {} of {N} failed", .step)]
+//!     Step { step: usize, #[source] cause: E },
+//!     #[error(transparent)]
+//!     Other(E),
+//! }
+//!
+//! let error = InvalidValue { key: "port", value: -1 };
+//! assert_eq!(error.to_string(), "invalid value -1 for port");
+//!
+//! let inner = std::io::Error::new(std::io::ErrorKind::Other, "io");
+//! let error: Wrapped<std::io::Error, 3> = Wrapped::Step { step: 2, cause: inner };
+//! assert_eq!(error.to_string(), "step 2 of 3 failed");
+//! assert_eq!(error.source().unwrap().to_string(), "io");
+//! ```
+//!
+//! # Compile errors and their fixes
+//!
+//! A misused attribute gives one error pointing at it, and nothing else: the derive still emits
+//! the trait impls, so no follow-on errors about missing `Display` or `Error` appear.
+//!
+//! Attribute syntax:
+//!
+//! | message | fix |
+//! |---|---|
+//! | `expected attribute arguments in parentheses: #[error(...)]` | write `#[error("message")]`, not `#[error]` |
+//! | `expected parentheses: #[error(...)]` | `#[error = "x"]` is not a form: write `#[error("x")]` |
+//! | `` expected one of: string literal, `transparent`, `fmt` `` | the attribute takes a string (not a byte string or a number), `transparent` or `fmt = path` |
+//! | `` unexpected end of input, expected one of: string literal, `transparent`, `fmt` `` | `#[error()]` is empty: add the message |
+//! | `` expected `=` ``, `` unexpected end of input, expected `=` `` | write `#[error(fmt = path)]` |
+//! | `unexpected token` | nothing may follow `transparent` or `fmt = path` |
+//! | `unexpected token in attribute` | `#[source]` and `#[backtrace]` take no arguments |
+//! | `duplicate #[source] attribute`, `duplicate #[backtrace] attribute`, `duplicate #[from] attribute` | keep one: on one field, and on one field per struct or variant |
+//! | `duplicate #[error(transparent)] attribute`, `duplicate #[error(fmt = ...)] attribute` | keep one |
+//! | `only one #[error(...)] attribute is allowed` | merge the messages into one |
+//! | `union as errors are not supported` | use a struct or an enum |
+//!
+//! Where an attribute stands, and which go together:
+//!
+//! | message | fix |
+//! |---|---|
+//! | `not expected here; the #[from] attribute belongs on a specific field` | move it (also `#[source]`, `#[backtrace]`: same message with their name) onto the field |
+//! | `not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant` | move the message (or `fmt = ...`) off the field |
+//! | `#[error(transparent)] needs to go outside the enum or struct, not on an individual field` | put it on the struct or the variant |
+//! | `cannot have both #[error(transparent)] and a display attribute` | a transparent type shows its field's message: drop one |
+//! | `cannot have both #[error(transparent)] and #[error(fmt = ...)]` | drop one |
+//! | `cannot have both #[error(fmt = ...)] and a format arguments attribute` | drop the message or the function |
+//! | `#[error(transparent)] requires exactly one field` | wrap several fields into one type, or write a message |
+//! | `transparent error struct can't contain #[source]`, `transparent variant can't contain #[source]` | the only field is already the source: remove `#[source]` |
+//! | `#[error(fmt = ...)] is only supported in enums; for a struct, handwrite your own Display impl` | as it says: leave out the message attribute and `impl Display` yourself |
+//! | `missing #[error("...")] display attribute` | every variant needs a message when one has one (or put one on the enum) |
+//! | `#[from] is only supported on the source field, not any other field` | mark the same field `#[from]` and `#[source]`, or drop one |
+//! | `deriving From requires no fields other than source and backtrace` | `From` cannot invent the other fields: drop `#[from]` and build the error by hand |
+//! | `non-static lifetimes are not allowed in the source of an error, because std::error::Error requires the source is dyn Error + 'static` | own the source (`io::Error`, not `&'a io::Error`), or do not mark it as source |
+//!
+//! In messages:
+//!
+//! | message | fix |
+//! |---|---|
+//! | `ambiguous reference to positional arguments by number in a tuple struct; change this to a named argument` (also `tuple variant`) | write `{name}` with `name = ...` instead of `{0}` when explicit arguments follow |
+//! | `expected unsuffixed integer` | `.0u8`: field numbers take no suffix |
+//! | `` cannot find value `x` in this scope `` (from rustc) | the placeholder names no field or argument: check its spelling |
+//! | `` `T` doesn't implement `std::fmt::Display` `` (from rustc, where the type is used) | the message formats a `T` field: use the type with a `T` that implements it |
+//!
+//! # Editions, compilers and `no_std`
+//!
+//! - Every edition works, 2015 to 2024. In 2015 code, declare `extern crate faultline;` at the
+//!   crate root, as for any crate there.
+//! - With `std` (the default feature), Rust 1.63 or newer. Backtrace fields need
+//!   `std::backtrace` (1.65) and `provide` (nightly, see above).
+//! - Without `std` (`faultline = { version = "0.1", default-features = false }`) the crate is
+//!   `#![no_std]` and implements `core::error::Error`, which needs Rust 1.81. Paths in messages
+//!   need `std`; a backtrace field holds a placeholder that captures nothing.
+//!
+//! Forwarding `provide` to sources is compiled in when the compiler accepts
+//! `#![feature(error_generic_member_access)]`: on nightly, or on stable with
 //! `RUSTC_BOOTSTRAP=1`.
+//!
+//! # The expansion engine
+//!
+//! The derive is expanded by a C++20 engine inside `faultline-derive`, which its build script
+//! compiles with the system's C++ compiler: any C++20 compiler (g++ 10, clang 12 or newer), taken
+//! from `CXX` (or `CXX_<target>`, `HOST_CXX`), else `c++`; `CXXFLAGS` adds flags. Nothing else is
+//! needed. The `faultline-expand` tool in the repository prints what the derive generates for a
+//! file.
 
 #![no_std]
 #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
@@ -40,12 +429,16 @@ pub use faultline_derive::Error;
 pub mod __private21 {
     use core::fmt::{self, Display, Pointer};
 
-    /// The error trait implemented by derived types. `std::error::Error` is this same trait, so
-    /// one path serves both with and without `std`.
+    /// The error trait implemented by derived types. `core::error::Error` is the same trait on
+    /// compilers that have it (1.81); naming it through std keeps older compilers working.
+    #[cfg(feature = "std")]
+    pub use std::error::Error;
+    /// The error trait implemented by derived types, without std.
+    #[cfg(not(feature = "std"))]
     pub use core::error::Error;
 
     /// The backtrace type that `From` conversions capture and `provide` offers.
-    #[cfg(feature = "std")]
+    #[cfg(all(feature = "std", not(faultline_no_std_backtrace)))]
     pub use std::backtrace::Backtrace;
 
     mod sealed {
@@ -172,15 +565,15 @@ pub mod __private21 {
         }
     }
 
-    /// Stands in for a backtrace without `std`: capturing needs the standard library, so this
-    /// records nothing and prints as "disabled backtrace".
-    #[cfg(not(feature = "std"))]
+    /// Stands in for a backtrace without `std` (or with a std older than `std::backtrace`):
+    /// this records nothing and prints as "disabled backtrace".
+    #[cfg(any(not(feature = "std"), faultline_no_std_backtrace))]
     #[derive(Debug)]
     pub struct Backtrace {
         _private: (),
     }
 
-    #[cfg(not(feature = "std"))]
+    #[cfg(any(not(feature = "std"), faultline_no_std_backtrace))]
     impl Backtrace {
         /// Returns the placeholder; nothing is captured.
         #[inline]
@@ -189,7 +582,7 @@ pub mod __private21 {
         }
     }
 
-    #[cfg(not(feature = "std"))]
+    #[cfg(any(not(feature = "std"), faultline_no_std_backtrace))]
     impl Display for Backtrace {
         fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
             formatter.write_str("disabled backtrace")
