@@ -429,13 +429,13 @@ pub use faultline_derive::Error;
 pub mod __private21 {
     use core::fmt::{self, Display, Pointer};
 
+    /// The error trait implemented by derived types, without std.
+    #[cfg(not(feature = "std"))]
+    pub use core::error::Error;
     /// The error trait implemented by derived types. `core::error::Error` is the same trait on
     /// compilers that have it (1.81); naming it through std keeps older compilers working.
     #[cfg(feature = "std")]
     pub use std::error::Error;
-    /// The error trait implemented by derived types, without std.
-    #[cfg(not(feature = "std"))]
-    pub use core::error::Error;
 
     /// The backtrace type that `From` conversions capture and `provide` offers.
     #[cfg(all(feature = "std", not(faultline_no_std_backtrace)))]
