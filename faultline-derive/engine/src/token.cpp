@@ -1,5 +1,6 @@
 #include "token.h"
 
+#include <iterator>
 #include <utility>
 
 namespace faultline {
@@ -18,8 +19,10 @@ TokenStream& TokenStream::extend(TokenStream&& other) {
   if (trees_.empty()) {
     trees_ = std::move(other.trees_);
   } else {
-    trees_.reserve(trees_.size() + other.trees_.size());
-    for (TokenTree& tree : other.trees_) trees_.push_back(std::move(tree));
+    // A range insert keeps the vector's geometric growth; reserving the exact sum on every call
+    // would reallocate each time and make a loop of appends quadratic.
+    trees_.insert(trees_.end(), std::make_move_iterator(other.trees_.begin()),
+                  std::make_move_iterator(other.trees_.end()));
   }
   other.trees_.clear();
   return *this;

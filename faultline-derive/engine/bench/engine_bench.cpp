@@ -1,0 +1,127 @@
+// Engine throughput: one derive through the C entry (wire decode, parse, expand, wire encode),
+// on synthetic items whose size is the benchmark's argument. Each family reports its
+// complexity, so a cost that grows faster than the input shows as a BigO other than O(N).
+//
+// The input is lexed and encoded once, outside the timed loop, as the Rust bridge would hand it
+// over; only faultline_derive_expand and the release of its output are timed.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "faultline/engine.h"
+#include "lexer.h"
+#include "token.h"
+#include "wire.h"
+
+namespace faultline {
+namespace {
+
+// `#[derive(Error)]` has been stripped by the compiler before the derive sees the item.
+std::string enum_source(int64_t variants) {
+  std::string s = "pub enum Big {\n";
+  for (int64_t i = 0; i < variants; ++i) {
+    std::string n = std::to_string(i);
+    switch (i % 4) {
+      case 0:
+        s += "  #[error(\"plain message " + n + "\")] V" + n + ",\n";
+        break;
+      case 1:
+        s += "  #[error(\"code {0} in " + n + "\")] V" + n + "(i32),\n";
+        break;
+      case 2:
+        s += "  #[error(\"named {name:?} at {line}\")] V" + n + " { name: String, line: u32 },\n";
+        break;
+      default:
+        s += "  #[error(\"wrapped\")] V" + n + "(#[source] Box<dyn std::error::Error>),\n";
+        break;
+    }
+  }
+  return s + "}\n";
+}
+
+// One message naming every field once, alternating Display and Debug placeholders.
+std::string message_source(int64_t placeholders) {
+  std::string message, fields;
+  for (int64_t i = 0; i < placeholders; ++i) {
+    std::string n = std::to_string(i);
+    message += (i % 2 == 0 ? "{f" + n + "} " : "{f" + n + ":?} ");
+    fields += "  f" + n + ": u32,\n";
+  }
+  return "#[error(\"" + message + "\")]\npub struct Wide {\n" + fields + "}\n";
+}
+
+// Many type parameters, each bounded and used in a nested generic field type with a where
+// clause, so that bound inference and the generics split see input of the argument's size.
+std::string generic_source(int64_t params) {
+  std::string list, where, fields, message;
+  for (int64_t i = 0; i < params; ++i) {
+    std::string n = std::to_string(i);
+    list += "'l" + n + ", T" + n + ": Clone + 'l" + n + ", ";
+    where += "T" + n + ": ::core::fmt::Debug + Send, ";
+    fields += "  f" + n + ": &'l" + n + " Vec<Option<Box<(T" + n + ", [T" + n + "; 2])>>>,\n";
+    message += "{f" + n + ":?}";
+  }
+  return "#[error(\"" + message + "\")]\npub struct Generic<" + list + "> where " + where + "{\n" +
+         fields + "}\n";
+}
+
+std::vector<uint8_t> encode(const std::string& source) {
+  SpanTable spans;
+  SpanTableScope scope(spans);
+  auto tokens = lex(source);
+  if (!tokens.ok()) {
+    std::fprintf(stderr, "engine_bench: input does not lex: %s\n", tokens.error().message.c_str());
+    std::abort();
+  }
+  return wire::encode_input(tokens.value());
+}
+
+void run(benchmark::State& state, const std::string& source) {
+  std::vector<uint8_t> input = encode(source);
+  size_t out_len = 0;
+  for (auto _ : state) {
+    faultline_buffer out{nullptr, 0};
+    int status = faultline_derive_expand(input.data(), input.size(), &out);
+    if (status != 0) state.SkipWithError("engine rejected the input buffer");
+    out_len = out.len;
+    benchmark::DoNotOptimize(out.data);
+    faultline_buffer_free(out);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["in_bytes"] = static_cast<double>(input.size());
+  state.counters["out_bytes"] = static_cast<double>(out_len);
+}
+
+void BM_EnumVariants(benchmark::State& state) { run(state, enum_source(state.range(0))); }
+void BM_MessagePlaceholders(benchmark::State& state) { run(state, message_source(state.range(0))); }
+void BM_GenericParams(benchmark::State& state) { run(state, generic_source(state.range(0))); }
+
+BENCHMARK(BM_EnumVariants)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_MessagePlaceholders)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_GenericParams)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+}  // namespace faultline
+
+BENCHMARK_MAIN();
