@@ -53,6 +53,29 @@ TEST(Token, ExtendKeepsOrder) {
   EXPECT_EQ(dump(empty), "I:a I:b I:c I:b I:c");
 }
 
+TEST(Token, RepeatedExtendGrowsGeometrically) {
+  // A derive appends one impl per variant; reallocating on every append made that quadratic.
+  TokenStream all;
+  all.ident("start");
+  size_t reallocations = 0;
+  const TokenTree* data = all.trees().data();
+  for (int i = 0; i < 100000; ++i) {
+    TokenStream piece;
+    piece.ident("x");
+    if (i % 2 == 0) {
+      all.extend(std::move(piece));
+    } else {
+      all.extend(piece);
+    }
+    if (all.trees().data() != data) {
+      ++reallocations;
+      data = all.trees().data();
+    }
+  }
+  EXPECT_EQ(all.size(), 100001u);
+  EXPECT_LT(reallocations, 40u);
+}
+
 TEST(Token, Predicates) {
   TokenTree kw = TokenTree::make_ident("self", false, Span{});
   TokenTree raw = TokenTree::make_ident("self", true, Span{});
