@@ -1,12 +1,16 @@
 // faultline-expand: prints the expansion of the Error derives in a Rust source file.
 //
-// The file is lexed with source spans, so errors from the lexer or the derive are shown as
-// `file:line:col: error: message` with the source line, the way the compiler would show them.
+// The file is lexed with source spans, so errors from the lexer or the derive are shown the way
+// rustc shows them: the message, `--> file:line:col`, the source line and carets under the span.
+// The expansion goes through rustfmt when it can be run, else it is printed as canonical text.
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,26 +30,30 @@ constexpr int EXIT_DERIVE_ERROR = 1;
 constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE =
-    "usage: faultline-expand [--item NAME] FILE.rs\n"
-    "       faultline-expand [--item NAME] -      (read the source from stdin)\n"
+    "usage: faultline-expand [--item NAME] [--no-rustfmt] [FILE.rs | -]\n"
     "\n"
-    "Prints the expansion of every struct, enum or union in FILE.rs that derives Error\n"
-    "(`#[derive(Error)]`, also a path such as `faultline::Error`), one group of lines per\n"
-    "item, one line per generated item. Items inside inline `mod` blocks are included.\n"
+    "Prints the expansion of every struct, enum or union in FILE.rs (standard input when FILE\n"
+    "is - or missing) that derives Error (`#[derive(Error)]`, also a path such as\n"
+    "`faultline::Error`), each under a `// derive(Error) for NAME` line. Items inside inline\n"
+    "`mod` blocks are included. The code is formatted with rustfmt (--edition 2021; $RUSTFMT\n"
+    "names another binary) when it runs; otherwise each generated item is one line of\n"
+    "canonical tokens.\n"
     "\n"
     "options:\n"
-    "  --item NAME   expand only the item named NAME\n"
-    "  -h, --help    show this text\n"
+    "  --item NAME    expand only the item named NAME\n"
+    "  --no-rustfmt   print canonical tokens, one line per generated item\n"
+    "  -h, --help     show this text\n"
     "\n"
     "exit status:\n"
     "  0  every derive expanded\n"
-    "  1  the file does not lex, or a derive answered with a compile error (shown on stderr\n"
-    "     as file:line:col: error: message; the expansion with its stubs is still printed)\n"
+    "  1  the source does not lex, or a derive answered with a compile error (shown on stderr\n"
+    "     as rustc shows it; the expansion with its stubs is still printed)\n"
     "  2  usage error, unreadable file, or no item named by --item\n";
 
 struct Options {
-  std::string path;
+  std::string path = "-";
   std::optional<std::string> item;
+  bool rustfmt = true;
 };
 
 // One derive input found in the file: its tokens (the derive attributes left out, as the
@@ -69,12 +77,15 @@ std::optional<std::string> parse_args(int argc, char** argv, Options& options, b
       options.item = argv[++i];
       continue;
     }
+    if (arg == "--no-rustfmt") {
+      options.rustfmt = false;
+      continue;
+    }
     if (arg.size() > 1 && arg[0] == '-') return "unknown option " + std::string(arg);
     if (have_path) return "more than one input file";
     options.path = std::string(arg);
     have_path = true;
   }
-  if (!have_path) return "no input file";
   return std::nullopt;
 }
 
@@ -211,18 +222,139 @@ std::optional<SpannedError> find_compile_error(const TokenStream& output) {
   return std::nullopt;
 }
 
-// Prints the output one generated item per line: a line ends after each top-level brace group
+// Appends the output one generated item per line: a line ends after each top-level brace group
 // (an impl body, the compile_error! braces).
-void print_output(const TokenStream& output) {
+void append_canonical(const TokenStream& output, std::string& out) {
   TokenStream line;
   for (const TokenTree& tree : output) {
     line.push(tree);
     if (tree.is_group(Delimiter::Brace)) {
-      std::printf("%s\n", to_string(line).c_str());
+      out += to_string(line);
+      out += '\n';
       line = TokenStream{};
     }
   }
-  if (!line.empty()) std::printf("%s\n", to_string(line).c_str());
+  if (!line.empty()) {
+    out += to_string(line);
+    out += '\n';
+  }
+}
+
+// The text of one line of `source` (1-based), without its line break.
+std::string_view line_text(std::string_view source, uint32_t line) {
+  size_t begin = 0;
+  for (uint32_t n = 1; n < line; ++n) {
+    size_t newline = source.find('\n', begin);
+    if (newline == std::string_view::npos) return {};
+    begin = newline + 1;
+  }
+  size_t end = source.find('\n', begin);
+  std::string_view text =
+      source.substr(begin, end == std::string_view::npos ? source.npos : end - begin);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}
+
+bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Renders an error as rustc does:
+//
+//   error: message
+//    --> file:line:col
+//     |
+//   2 | the source line
+//     | ^^^^^
+//
+// Columns count characters; the caret line keeps the source line's tabs so the carets stay
+// under the span. A span over several lines is underlined to the end of its first line.
+std::string render_rustc_style(const SpannedError& error, std::string_view file,
+                               std::string_view source) {
+  const SpanTable& spans = current_spans();
+  SpanInfo start = spans.location(error.start);
+  SpanInfo end = spans.location(error.end);
+  std::string out = "error: " + error.message + "\n";
+  if (start.kind != SpanInfo::Kind::Source) {
+    out += " --> ";
+    out += file;
+    out += '\n';
+    return out;
+  }
+  std::string number = std::to_string(start.line);
+  std::string gutter(number.size(), ' ');
+  out += gutter + "--> " + std::string(file) + ':' + number + ':' + std::to_string(start.column) +
+         '\n';
+  out += gutter + " |\n";
+  std::string_view text = line_text(source, start.line);
+  out += number + " | ";
+  out += text;
+  out += '\n';
+
+  std::string marks;
+  uint32_t column = 1;
+  size_t i = 0;
+  while (i < text.size() && column < start.column) {
+    marks += text[i] == '\t' ? '\t' : ' ';
+    ++i;
+    while (i < text.size() && is_utf8_continuation(text[i])) ++i;
+    ++column;
+  }
+  uint32_t line_end = column;
+  for (; i < text.size(); ++i) {
+    if (!is_utf8_continuation(text[i])) ++line_end;
+  }
+  uint32_t stop = start.end_line == start.line ? start.end_column : line_end;
+  if (end.kind == SpanInfo::Kind::Source) {
+    if (end.end_line == start.line && end.end_column > stop) stop = end.end_column;
+    if (end.end_line > start.line) stop = line_end;
+  }
+  marks.append(stop > start.column ? stop - start.column : 1, '^');
+  out += gutter + " | " + marks + '\n';
+  return out;
+}
+
+// Quotes a path for the shell: single quotes, each quote inside written as '\''.
+std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+// Formats Rust code with rustfmt through a temporary file; nothing when rustfmt cannot be run
+// or rejects the code, so the caller prints the canonical text instead.
+std::optional<std::string> rustfmt(const std::string& code) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) return std::nullopt;
+  std::random_device random;
+  std::filesystem::path path;
+  std::FILE* file = nullptr;
+  for (int attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
+    path = dir / ("faultline-expand-" + std::to_string(random()) + ".rs");
+    file = std::fopen(path.string().c_str(), "wx");  // fails if it exists
+  }
+  if (file == nullptr) return std::nullopt;
+  bool written = std::fwrite(code.data(), 1, code.size(), file) == code.size();
+  written = std::fclose(file) == 0 && written;
+
+  std::optional<std::string> formatted;
+  if (written) {
+    const char* binary = std::getenv("RUSTFMT");
+    std::string command = shell_quote(binary != nullptr && *binary != '\0' ? binary : "rustfmt") +
+                          " --edition 2021 " + shell_quote(path.string()) + " >/dev/null 2>&1";
+    std::string text;
+    if (std::system(command.c_str()) == 0 && !read_input(path.string(), text)) {
+      formatted = std::move(text);
+    }
+  }
+  std::filesystem::remove(path, ec);
+  return formatted;
 }
 
 int run(int argc, char** argv) {
@@ -249,24 +381,25 @@ int run(int argc, char** argv) {
   SpanTableScope scope(spans);
   Result<TokenStream> tokens = lex(source);
   if (!tokens.ok()) {
-    std::fputs(render_error(tokens.error(), display_name, source).c_str(), stderr);
+    std::fputs(render_rustc_style(tokens.error(), display_name, source).c_str(), stderr);
     return EXIT_DERIVE_ERROR;
   }
 
   std::vector<DeriveItem> items;
   find_items(tokens.value(), items);
   int status = EXIT_OK;
+  std::string errors;
+  std::string code;
   bool found = false;
   for (const DeriveItem& item : items) {
     if (options.item && item.name != *options.item) continue;
-    if (found) std::printf("\n");
+    if (found) code += '\n';
     found = true;
     TokenStream output = derive_error(item.tokens);
-    std::printf("// derive(Error) for %s\n", item.name.c_str());
-    print_output(output);
+    code += "// derive(Error) for " + item.name + '\n';
+    append_canonical(output, code);
     if (std::optional<SpannedError> error = find_compile_error(output)) {
-      std::fflush(stdout);
-      std::fputs(render_error(*error, display_name, source).c_str(), stderr);
+      errors += render_rustc_style(*error, display_name, source);
       status = EXIT_DERIVE_ERROR;
     }
   }
@@ -275,6 +408,12 @@ int run(int argc, char** argv) {
                  options.item->c_str(), display_name.c_str());
     return EXIT_USAGE;
   }
+  if (found && options.rustfmt) {
+    if (std::optional<std::string> formatted = rustfmt(code)) code = std::move(*formatted);
+  }
+  std::fputs(code.c_str(), stdout);
+  std::fflush(stdout);
+  std::fputs(errors.c_str(), stderr);
   return status;
 }
 

@@ -50,25 +50,63 @@ pub(crate) mod nested {
 struct Third(u8) where u8: Copy;
 RS
 
-expect "finds every derive, in order" 0 '^// derive\(Error\) for First$' '' "$work/items.rs"
+# The canonical form: one generated item per line.
+expect "finds every derive, in order" 0 '^// derive\(Error\) for First$' '' --no-rustfmt "$work/items.rs"
 names=$(grep '^// derive' "$work/out" | tr '\n' ' ')
 [ "$names" = "// derive(Error) for First // derive(Error) for Second // derive(Error) for Third " ] ||
     { failures=$((failures + 1)); echo "FAIL item order: $names"; }
-expect "prints one generated impl per line" 0 '^# \[ allow \( unused_qualifications \) \].* impl :: core :: fmt :: Display for First \{' '' "$work/items.rs"
-expect "--item picks one item" 0 'for Third' '' --item Third "$work/items.rs"
+expect "prints one generated impl per line" 0 '^# \[ allow \( unused_qualifications \) \].* impl :: core :: fmt :: Display for First \{' '' --no-rustfmt "$work/items.rs"
+expect "--item picks one item" 0 'for Third' '' --item Third --no-rustfmt "$work/items.rs"
 grep -q 'for First' "$work/out" && { failures=$((failures + 1)); echo "FAIL --item printed First"; }
 expect "--item without a match" 2 '' 'no item named Missing' --item Missing "$work/items.rs"
 
-printf '#[derive(Error)]\n#[error("u")]\nunion U { a: u32 }\n' >"$work/union.rs"
-expect "a compile error is rendered with its position" 1 'compile_error' \
-    "^$work/union.rs:2:1: error: union as errors are not supported$" "$work/union.rs"
+# rustfmt, when it runs; the canonical form when it cannot be run or fails.
+if command -v rustfmt >/dev/null 2>&1; then
+    expect "formats with rustfmt" 0 '^impl ::core::fmt::Display for First \{$' '' "$work/items.rs"
+    grep -q '^// derive(Error) for Third$' "$work/out" ||
+        { failures=$((failures + 1)); echo "FAIL rustfmt dropped the item headers"; }
+    grep -q '^#\[automatically_derived\]$' "$work/out" ||
+        { failures=$((failures + 1)); echo "FAIL rustfmt output lacks one attribute per line"; }
+else
+    echo "note: rustfmt not on PATH, formatted output not checked"
+fi
+RUSTFMT=$work/no-such-rustfmt expect "no rustfmt: canonical text" 0 '^# \[ allow' '' "$work/items.rs"
+RUSTFMT=false expect "rustfmt fails: canonical text" 0 '^# \[ allow' '' "$work/items.rs"
+ls "${TMPDIR:-/tmp}"/faultline-expand-* >/dev/null 2>&1 &&
+    { failures=$((failures + 1)); echo "FAIL temporary files left behind"; }
 
-expect "stdin and lex errors" 1 '' '^<stdin>:1:8: error: ' - <<<'struct "unterminated'
+# Errors as rustc shows them: message, position, source line, carets under the span.
+printf '#[derive(Error)]\n#[error("u")]\nunion U { a: u32 }\n' >"$work/union.rs"
+expect "a compile error is rendered like rustc's" 1 'compile_error' \
+    '^error: union as errors are not supported$' --no-rustfmt "$work/union.rs"
+want=$(printf 'error: union as errors are not supported\n --> %s\n  |\n2 | #[error("u")]\n  | ^^^^^^^^^^^^^' \
+    "$work/union.rs:2:1")
+[ "$(cat "$work/err")" = "$want" ] ||
+    { failures=$((failures + 1)); echo "FAIL rendering:"; cat "$work/err"; echo "want:"; echo "$want"; }
+
+# Columns count characters, and a tab in the line stays a tab under it.
+printf '#[derive(Error)]\n#[error("x")]\nstruct S {\n\t/* \xc3\xa9 */ #[source] #[source] a: E,\n}\n' \
+    >"$work/tabs.rs"
+expect "carets under a span after a tab and a multibyte character" 1 '' \
+    '^ --> .*/tabs.rs:4:20$' --no-rustfmt "$work/tabs.rs"
+caret_line=$(tail -n 1 "$work/err")
+[ "$caret_line" = "$(printf '  | \t                  ^^^^^^^^^')" ] ||
+    { failures=$((failures + 1)); echo "FAIL caret line: '$caret_line'"; }
+
+{ printf '\n%.0s' $(seq 9); printf '#[derive(Error)]\n#[error("u")] union U { a: u32 }\n'; } \
+    >"$work/wide.rs"
+expect "the gutter widens with the line number" 1 '' '^11 \| #\[error' "$work/wide.rs"
+grep -qx '   |' "$work/err" || { failures=$((failures + 1)); echo "FAIL gutter"; cat "$work/err"; }
+
+expect "stdin with -, and lex errors" 1 '' '^ --> <stdin>:1:8$' - <<<'struct "unterminated'
+expect "stdin without a file" 0 'for First' '' --no-rustfmt <"$work/items.rs"
 expect "unreadable file" 2 '' 'cannot read .*nonexistent.rs' "$work/nonexistent.rs"
-expect "no file" 2 '' 'no input file'
 expect "unknown option" 2 '' 'unknown option --bogus' --bogus "$work/items.rs"
+expect "two files" 2 '' 'more than one input file' "$work/items.rs" "$work/union.rs"
 expect "help documents exit codes" 0 '2  usage error' '' --help
+grep -q '1  the source does not lex' "$work/out" || { failures=$((failures + 1)); echo "FAIL help"; }
 expect "a file without derives" 0 '' '' - <<<'fn main() {}'
+[ -s "$work/out" ] && { failures=$((failures + 1)); echo "FAIL output for no derives"; }
 
 if [ "$failures" -gt 0 ]; then
     echo "faultline-expand: $failures check(s) failed"
