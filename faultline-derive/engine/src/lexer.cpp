@@ -78,6 +78,21 @@ uint32_t decode_utf8(std::string_view s, size_t at, size_t* len) {
   return cp;
 }
 
+// The offset of the first byte that does not start a well-formed UTF-8 sequence, or npos.
+size_t first_invalid_utf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    if (static_cast<uint8_t>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    if (decode_utf8(s, i, &len) == INVALID_CODE_POINT) return i;
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
 void append_hex(std::string& out, uint32_t value) {
   static constexpr char DIGITS[] = "0123456789abcdef";
   char buf[8];
@@ -241,6 +256,13 @@ class Lexer {
 };
 
 Result<TokenStream> Lexer::run() {
+  // Source text is UTF-8 throughout, comments and literals included: a literal holding other
+  // bytes could not be handed back to the compiler. Checked before lexing, as the compiler does.
+  size_t invalid = first_invalid_utf8(src_);
+  if (invalid != std::string_view::npos) {
+    bump_n(invalid);
+    return error_here("invalid UTF-8 in source");
+  }
   stack_.push_back(Frame{Delimiter::None, '\0', TokenStream{}, fixed_, mark()});
   if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
   for (;;) {
