@@ -109,7 +109,7 @@ fn engine_sources(engine: &Path) -> Vec<PathBuf> {
     });
     let mut sources: Vec<(u64, PathBuf)> = entries
         .filter_map(|entry| entry.ok().map(|entry| entry.path()))
-        .filter(|path| path.extension().is_some_and(|ext| ext == "cpp"))
+        .filter(|path| path.extension().map_or(false, |ext| ext == "cpp"))
         .map(|path| (fs::metadata(&path).map(|m| m.len()).unwrap_or(0), path))
         .collect();
     sources.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(&b.1)));
@@ -135,7 +135,7 @@ fn print_rerun_lines(engine: &Path, sources: &[PathBuf]) {
     let mut headers = Vec::new();
     collect_files(&src, false, &mut headers);
     collect_files(&include, true, &mut headers);
-    headers.retain(|path| path.extension().is_some_and(|ext| ext == "h"));
+    headers.retain(|path| path.extension().map_or(false, |ext| ext == "h"));
     headers.sort();
     for header in headers {
         println!("cargo:rerun-if-changed={}", header.display());
@@ -143,8 +143,9 @@ fn print_rerun_lines(engine: &Path, sources: &[PathBuf]) {
 }
 
 fn collect_files(dir: &Path, recurse: bool, out: &mut Vec<PathBuf>) {
-    let Ok(entries) = fs::read_dir(dir) else {
-        return;
+    let entries = match fs::read_dir(dir) {
+        Ok(entries) => entries,
+        Err(_) => return,
     };
     for path in entries.filter_map(|entry| entry.ok().map(|entry| entry.path())) {
         if path.is_dir() {
@@ -369,8 +370,9 @@ fn compile(env: &Env, tool: &Tool, flags: &[String], units: &[PathBuf]) -> Vec<P
         for _ in 0..env.jobs.min(units.len()) {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
-                let (Some(unit), Some(object)) = (units.get(i), objects.get(i)) else {
-                    break;
+                let (unit, object) = match (units.get(i), objects.get(i)) {
+                    (Some(unit), Some(object)) => (unit, object),
+                    _ => break,
                 };
                 let mut command = tool.command();
                 command.args(flags);
@@ -429,9 +431,9 @@ fn make_archive(env: &Env, tool: &Tool, objects: &[PathBuf]) -> PathBuf {
         None if tool.msvc_style => ("lib.exe".to_string(), Vec::new()),
         None => ("ar".to_string(), Vec::new()),
     };
-    let lib_style = Path::new(&program)
-        .file_stem()
-        .is_some_and(|stem| stem.to_string_lossy().eq_ignore_ascii_case("lib"));
+    let lib_style = Path::new(&program).file_stem().map_or(false, |stem| {
+        stem.to_string_lossy().eq_ignore_ascii_case("lib")
+    });
     if lib_style {
         args.push("/NOLOGO".into());
         args.push(format!("/OUT:{}", archive.display()));

@@ -85,11 +85,15 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
     put_u32(&mut out, 0);
 
     while let Some(frame) = stack.last_mut() {
-        let Some(tree) = frame.iter.next() else {
-            if let Some(done) = stack.pop() {
-                out[done.count_at..done.count_at + 4].copy_from_slice(&done.count.to_le_bytes());
+        let tree = match frame.iter.next() {
+            Some(tree) => tree,
+            None => {
+                if let Some(done) = stack.pop() {
+                    out[done.count_at..done.count_at + 4]
+                        .copy_from_slice(&done.count.to_le_bytes());
+                }
+                continue;
             }
-            continue;
         };
         frame.count = frame.count.checked_add(1).ok_or("too many token trees")?;
         match tree {
@@ -257,7 +261,10 @@ fn decode_trees<B: Build>(
             None => &mut root_remaining,
         };
         if *remaining == 0 {
-            let Some(done) = stack.pop() else { break };
+            let done = match stack.pop() {
+                Some(done) => done,
+                None => break,
+            };
             let group = build.group(done.delimiter, done.trees, &done.span);
             match stack.last_mut() {
                 Some(parent) => parent.trees.push(group),
