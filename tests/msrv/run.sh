@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Proves the declared rust-version with an old toolchain (Debian 12's rustc 1.63 and cargo by
+# default): builds both crates with std from a copy of their sources (no Cargo.lock, which old
+# cargo cannot read), runs the config_errors example and compares its output with the current
+# toolchain's, then compiles and runs tests/editions/run_pass.rs.
+# usage: run.sh TARGET_DIR        (MSRV_RUSTC, MSRV_CARGO, CARGO, CARGO_FLAGS from the environment)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+target_dir=${1:?usage: $0 TARGET_DIR}
+old_rustc=${MSRV_RUSTC:-/usr/bin/rustc}
+old_cargo=${MSRV_CARGO:-/usr/bin/cargo}
+cargo=${CARGO:-cargo}
+read -r -a cargo_flags <<<"${CARGO_FLAGS:---offline}"
+work=$target_dir/msrv
+
+fail() {
+    echo "msrv: $*" >&2
+    exit 1
+}
+
+for tool in "$old_rustc" "$old_cargo"; do
+    [ -x "$tool" ] || fail "$tool not found: install Debian's rustc and cargo packages (apt-get install rustc cargo), or set MSRV_RUSTC and MSRV_CARGO"
+done
+declared=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' "$root/faultline/Cargo.toml")
+derive_declared=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' "$root/faultline-derive/Cargo.toml")
+[ "$declared" = "$derive_declared" ] ||
+    fail "faultline declares rust-version $declared, faultline-derive $derive_declared"
+old_version=$("$old_rustc" --version | cut -d' ' -f2)
+[ "$old_version" = "$declared" ] || [ "$old_version" = "$declared.0" ] ||
+    fail "$old_rustc is $old_version, but the crates declare rust-version $declared"
+
+# A copy of what the packages ship; timestamps kept, so an unchanged tree rebuilds nothing.
+src=$work/src
+rm -rf "$src"
+mkdir -p "$src/faultline" "$src/faultline-derive/engine"
+cp -a "$root/faultline/Cargo.toml" "$root/faultline/build.rs" "$root/faultline/src" \
+    "$root/faultline/examples" "$src/faultline/"
+cp -a "$root/faultline-derive/Cargo.toml" "$root/faultline-derive/build.rs" \
+    "$root/faultline-derive/src" "$src/faultline-derive/"
+cp -a "$root/faultline-derive/engine/src" "$root/faultline-derive/engine/include" \
+    "$src/faultline-derive/engine/"
+cp -a "$root/README.md" "$src/"
+printf '[workspace]\nmembers = ["faultline", "faultline-derive"]\n' >"$src/Cargo.toml"
+
+old() {
+    (cd "$src" && RUSTC=$old_rustc RUSTDOC=${old_rustc%rustc}rustdoc CARGO_TARGET_DIR=$work/target \
+        "$old_cargo" "$@")
+}
+old build --offline -p faultline --example config_errors
+"$work/target/debug/examples/config_errors" >"$work/config_errors.old"
+(cd "$root" && CARGO_TARGET_DIR=$target_dir "$cargo" run "${cargo_flags[@]}" -q -p faultline \
+    --example config_errors) >"$work/config_errors.new"
+diff -u "$work/config_errors.new" "$work/config_errors.old" ||
+    fail "config_errors prints differently when built by rustc $old_version"
+
+rlib=$(ls -t "$work"/target/debug/deps/libfaultline-*.rlib | head -n 1)
+"$old_rustc" --edition 2021 -D warnings -o "$work/run_pass" "$root/tests/editions/run_pass.rs" \
+    --extern faultline="$rlib" -L dependency="$work/target/debug/deps"
+"$work/run_pass"
+echo "msrv: faultline and faultline-derive build and run with rustc $old_version"

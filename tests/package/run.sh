@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Packages faultline-derive and faultline as `cargo publish` would, checks what the derive's
+# package ships, unpacks both into a fresh directory and builds and runs a program against the
+# unpacked packages alone, offline.
+# usage: run.sh TARGET_DIR        (CARGO and CARGO_FLAGS are taken from the environment)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+target_dir=${1:?usage: $0 TARGET_DIR}
+cargo=${CARGO:-cargo}
+read -r -a cargo_flags <<<"${CARGO_FLAGS:---offline}"
+work=$target_dir/package-test
+rm -rf "$work"
+mkdir -p "$work/unpacked" "$work/consumer/src"
+
+fail() {
+    echo "package: $*" >&2
+    exit 1
+}
+
+(cd "$root" && CARGO_TARGET_DIR=$work/build "$cargo" package "${cargo_flags[@]}" --no-verify \
+    --allow-dirty -p faultline-derive -p faultline)
+version=$(sed -n 's/^version = "\(.*\)"$/\1/p' "$root/faultline/Cargo.toml" | head -n 1)
+derive_crate=$work/build/package/faultline-derive-$version.crate
+runtime_crate=$work/build/package/faultline-$version.crate
+[ -f "$derive_crate" ] && [ -f "$runtime_crate" ] || fail "no .crate files in $work/build/package"
+
+# The derive's package: every engine source and header, none of the engine's tests, fuzz
+# corpus, tools or build files.
+listing=$(tar -tzf "$derive_crate" | sed "s|^faultline-derive-$version/||")
+for path in "$root"/faultline-derive/engine/src/*.cpp "$root"/faultline-derive/engine/src/*.h \
+    "$root"/faultline-derive/engine/include/faultline/*.h; do
+    relative=${path#"$root/faultline-derive/"}
+    grep -qxF "$relative" <<<"$listing" || fail "faultline-derive package lacks $relative"
+done
+for path in build.rs src/lib.rs src/wire.rs README.md; do
+    grep -qxF "$path" <<<"$listing" || fail "faultline-derive package lacks $path"
+done
+if stray=$(grep -E '^engine/(tests|fuzz|tools|bench|build[^/]*)/|^engine/CMakeLists.txt$' <<<"$listing"); then
+    fail "faultline-derive package ships files it does not need:"$'\n'"$stray"
+fi
+tar -xzf "$derive_crate" -C "$work/unpacked"
+tar -xzf "$runtime_crate" -C "$work/unpacked"
+
+# What crates.io and docs.rs read, in the manifests as published.
+for package in faultline faultline-derive; do
+    manifest=$work/unpacked/$package-$version/Cargo.toml
+    for key in description license repository documentation readme keywords categories \
+        rust-version; do
+        grep -q "^$key = " "$manifest" || fail "$package: no $key in the published Cargo.toml"
+    done
+    grep -qxF '[package.metadata.docs.rs]' "$manifest" || fail "$package: no docs.rs settings"
+done
+sed -n '/^\[dependencies.faultline-derive\]/,/^\[/p' "$work/unpacked/faultline-$version/Cargo.toml" |
+    grep -qxF "version = \"=$version\"" || fail "faultline does not depend on faultline-derive =$version"
+
+# The published manifests name each other by version only; the patch points the registry names
+# at the unpacked packages, so nothing comes from the repository or the network.
+cat >"$work/consumer/Cargo.toml" <<TOML
+[package]
+name = "faultline-package-consumer"
+version = "0.0.0"
+edition = "2021"
+publish = false
+
+[dependencies]
+faultline = "=$version"
+
+[patch.crates-io]
+faultline = { path = "../unpacked/faultline-$version" }
+faultline-derive = { path = "../unpacked/faultline-derive-$version" }
+
+[workspace]
+TOML
+cp "$root/tests/editions/run_pass.rs" "$work/consumer/src/main.rs"
+
+(cd "$work/consumer" && CARGO_TARGET_DIR=$work/consumer-target "$cargo" run "${cargo_flags[@]}" -q)
+echo "package: both packages build and run from their .crate files"
