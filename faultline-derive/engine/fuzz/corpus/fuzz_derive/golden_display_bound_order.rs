@@ -1,0 +1,4 @@
+#[error("{0} ({0:?})")]
+struct Wrapper<T>(T)
+where
+    T: Clone;

@@ -1,0 +1,5 @@
+enum Missing<T> where T: Clone {
+    #[error("a")]
+    A(T),
+    B,
+}

@@ -1,0 +1,5 @@
+enum NoDisplay {
+    #[error(transparent)]
+    A(std::io::Error),
+    B(std::fmt::Error),
+}

@@ -1,0 +1,6 @@
+enum Generic<T> {
+    #[error(transparent)]
+    A(T),
+    #[error("plain")]
+    B,
+}

@@ -1,0 +1,6 @@
+#[error("cannot open {path:?}")]
+struct OpenError {
+    path: String,
+    #[source]
+    cause: std::io::Error,
+}

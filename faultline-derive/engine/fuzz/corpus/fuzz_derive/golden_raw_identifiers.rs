@@ -1,0 +1,5 @@
+#[error("raw")]
+struct r#Type {
+    #[from]
+    r#type: std::io::Error,
+}

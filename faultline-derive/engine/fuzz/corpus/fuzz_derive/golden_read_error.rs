@@ -1,0 +1,5 @@
+#[error("read failed")]
+struct ReadError {
+    #[from]
+    cause: std::io::Error,
+}

@@ -1,0 +1,6 @@
+enum Loops {
+    #[error("recursive {self}")]
+    Again,
+    #[error("fine")]
+    Fine,
+}

@@ -1,0 +1,2 @@
+#[error("recursive {self}")]
+struct Loop;

@@ -1,0 +1,4 @@
+#[error("trace")]
+struct OnlyTrace {
+    backtrace: Backtrace,
+}

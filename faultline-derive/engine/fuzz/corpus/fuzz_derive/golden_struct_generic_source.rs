@@ -1,0 +1,5 @@
+#[error("wrapped")]
+struct Wrapped<T> {
+    #[source]
+    inner: T,
+}

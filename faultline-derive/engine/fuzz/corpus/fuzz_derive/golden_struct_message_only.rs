@@ -1,0 +1,2 @@
+#[error("disconnected")]
+pub struct Disconnected;

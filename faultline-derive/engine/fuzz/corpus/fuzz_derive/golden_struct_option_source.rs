@@ -1,0 +1,5 @@
+#[error("maybe")]
+struct Maybe<E> {
+    #[source]
+    src: Option<E>,
+}

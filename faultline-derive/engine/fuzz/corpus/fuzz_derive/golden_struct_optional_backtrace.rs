@@ -1,0 +1,7 @@
+#[error("optional")]
+struct Optional {
+    #[source]
+    src: Option<std::io::Error>,
+    #[backtrace]
+    trace: Option<Backtrace>,
+}

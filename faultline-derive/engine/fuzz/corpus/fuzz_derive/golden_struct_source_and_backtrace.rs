@@ -1,0 +1,5 @@
+#[error("traced")]
+struct Traced {
+    source: std::io::Error,
+    backtrace: std::backtrace::Backtrace,
+}

@@ -1,0 +1,6 @@
+#[error("inner")]
+struct Both {
+    #[source]
+    #[backtrace]
+    inner: Inner,
+}

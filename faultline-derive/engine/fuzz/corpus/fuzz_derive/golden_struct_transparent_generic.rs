@@ -1,0 +1,2 @@
+#[error(transparent)]
+struct W<T>(T);

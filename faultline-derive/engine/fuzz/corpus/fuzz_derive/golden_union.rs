@@ -1,0 +1,4 @@
+#[error("u")]
+union U {
+    a: u8,
+}

@@ -1,0 +1,5 @@
+#[error("cannot connect")]
+pub struct ConnectError {
+    #[backtrace = "captured"]
+    trace: Backtrace,
+}

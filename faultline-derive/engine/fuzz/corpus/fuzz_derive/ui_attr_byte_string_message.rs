@@ -1,0 +1,2 @@
+#[error(b"bytes are not a message")]
+pub struct Bytes;

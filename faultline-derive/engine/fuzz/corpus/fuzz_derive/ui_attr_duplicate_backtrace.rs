@@ -1,0 +1,6 @@
+#[error("cannot read the file")]
+pub struct ReadError {
+    #[backtrace]
+    #[backtrace]
+    trace: Backtrace,
+}

@@ -1,0 +1,3 @@
+#[error(transparent)]
+#[error(transparent)]
+pub struct Wrapped(std::io::Error);

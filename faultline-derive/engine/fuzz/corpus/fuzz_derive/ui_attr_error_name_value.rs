@@ -1,0 +1,2 @@
+#[error = "a message"]
+pub struct Assigned;

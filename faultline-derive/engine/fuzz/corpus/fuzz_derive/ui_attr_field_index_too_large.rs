@@ -1,0 +1,2 @@
+#[error("code {}", .4294967296)]
+pub struct Code(u8);

@@ -1,0 +1,4 @@
+pub enum Status {
+    #[error(fmt)]
+    Down,
+}

@@ -1,0 +1,5 @@
+#[error("cannot connect")]
+pub struct ConnectError {
+    #[source(io)]
+    cause: std::io::Error,
+}

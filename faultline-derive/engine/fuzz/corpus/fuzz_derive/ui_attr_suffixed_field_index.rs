@@ -1,0 +1,2 @@
+#[error("code {}", .0u8)]
+pub struct Code(u8);

@@ -1,0 +1,2 @@
+#[error(transparent, "and a message")]
+pub struct Wrapped(std::io::Error);

@@ -1,0 +1,3 @@
+#[error("first message")]
+#[error("second message: {}", 1)]
+pub struct Twice;

@@ -1,0 +1,4 @@
+#[error("cannot open {path")]
+pub struct OpenError {
+    path: String,
+}

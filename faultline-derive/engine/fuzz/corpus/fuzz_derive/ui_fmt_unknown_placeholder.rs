@@ -1,0 +1,4 @@
+#[error("cannot open {pth}")]
+pub struct OpenError {
+    path: String,
+}

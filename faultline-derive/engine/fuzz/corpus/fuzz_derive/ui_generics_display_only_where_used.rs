@@ -1,0 +1,4 @@
+#[error("value: {0}")]
+pub struct Value<T>(T);
+
+pub struct NoDisplay;

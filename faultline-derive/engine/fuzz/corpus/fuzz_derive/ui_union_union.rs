@@ -1,0 +1,5 @@
+#[error("a union: {a}")]
+pub union Bits {
+    a: u32,
+    b: f32,
+}

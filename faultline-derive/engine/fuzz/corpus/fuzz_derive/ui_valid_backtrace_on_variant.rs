@@ -1,0 +1,5 @@
+pub enum ReadError {
+    #[error("cannot read the file")]
+    #[backtrace]
+    Io(std::io::Error),
+}

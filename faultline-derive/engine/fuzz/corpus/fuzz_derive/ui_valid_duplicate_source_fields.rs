@@ -1,0 +1,2 @@
+#[error("cannot load")]
+pub struct LoadError(#[source] std::io::Error, #[source] std::fmt::Error);

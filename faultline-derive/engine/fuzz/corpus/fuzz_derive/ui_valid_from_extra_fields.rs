@@ -1,0 +1,4 @@
+pub enum LoadError {
+    #[error("cannot load")]
+    Io(#[from] std::io::Error, String),
+}

@@ -1,0 +1,3 @@
+#[error("cannot read the file")]
+#[from]
+pub struct ReadError(std::io::Error);

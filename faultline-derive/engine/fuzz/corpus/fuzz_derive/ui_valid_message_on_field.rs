@@ -1,0 +1,5 @@
+#[error("cannot read the file")]
+pub struct ReadError {
+    #[error("the path")]
+    path: String,
+}

@@ -1,0 +1,5 @@
+#[error("cannot load")]
+pub struct LoadError<'a> {
+    #[source]
+    io: &'a std::io::Error,
+}

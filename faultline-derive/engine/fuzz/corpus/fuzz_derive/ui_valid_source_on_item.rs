@@ -1,0 +1,3 @@
+#[source]
+#[error("cannot read the file")]
+pub struct ReadError(std::io::Error);

@@ -1,0 +1,3 @@
+#[error(transparent)]
+#[error("cannot read the file")]
+pub struct ReadError(std::io::Error);

@@ -1,0 +1,5 @@
+#[error("cannot load")]
+pub struct LoadError {
+    #[error(transparent)]
+    io: std::io::Error,
+}

@@ -1,0 +1,2 @@
+#[error(transparent)]
+pub struct ReadError(#[source] std::io::Error);

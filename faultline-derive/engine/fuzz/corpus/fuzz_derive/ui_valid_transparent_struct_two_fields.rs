@@ -1,0 +1,5 @@
+#[error(transparent)]
+pub struct ReadError {
+    cause: std::io::Error,
+    path: String,
+}

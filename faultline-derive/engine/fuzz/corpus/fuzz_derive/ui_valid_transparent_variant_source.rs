@@ -1,0 +1,7 @@
+pub enum ReadError {
+    #[error(transparent)]
+    Io {
+        #[source]
+        cause: std::io::Error,
+    },
+}

@@ -1,0 +1,29 @@
+// libFuzzer target over Rust source text: lexed as the CLI lexes a file, then expanded with the
+// derive entry the CLI calls, the whole token stream taken as one item.
+//
+// Text that does not lex is answered with a lex error; anything that lexes must expand to tokens
+// the wire format can carry back, never to an engine failure.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_common.h"
+#include "lexer.h"
+#include "lib.h"
+#include "token.h"
+#include "wire.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  faultline::SpanTable spans;
+  faultline::SpanTableScope scope(spans);
+  std::string_view source(reinterpret_cast<const char*>(data), size);
+  auto lexed = faultline::lex(source);
+  if (!lexed.ok()) return 0;
+  faultline::TokenStream output = faultline::derive_error(lexed.value());
+  faultline::wire::Output sent =
+      faultline::fuzz::checked_output(faultline::wire::encode_output(output, spans));
+  if (faultline::fuzz::names_engine_failure(sent.tokens)) {
+    faultline::fuzz::fail("engine failure on lexed input");
+  }
+  return 0;
+}
