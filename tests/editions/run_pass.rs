@@ -72,7 +72,10 @@ pub enum ConfigError {
     #[error("not a number")]
     Parse(#[from] ParseIntError),
     #[error("line {line}: {message}")]
-    Syntax { line: usize, message: String },
+    Syntax {
+        line: usize,
+        message: String,
+    },
     #[error(transparent)]
     Io(#[from] io::Error),
 }
@@ -91,7 +94,10 @@ pub struct Optional {
 #[derive(Error, Debug)]
 #[error(fmt = render)]
 pub enum Http {
-    Status { code: u16, reason: &'static str },
+    Status {
+        code: u16,
+        reason: &'static str,
+    },
     #[error("closed")]
     Closed,
 }
@@ -141,43 +147,91 @@ fn parse(text: &str) -> Result<u32, ConfigError> {
 }
 
 fn main() {
-    let open = OpenError { path: PathBuf::from("/etc/app.toml"), cause: io_error("gone") };
+    let open = OpenError {
+        path: PathBuf::from("/etc/app.toml"),
+        cause: io_error("gone"),
+    };
     assert_eq!(chain(&open), ["cannot open \"/etc/app.toml\"", "gone"]);
 
-    let formats = Formats { path: PathBuf::from("a"), count: 7, mode: 8, flags: 255, bits: 5, ratio: 1500.0 };
-    assert_eq!(formats.to_string(), "a:   7 entries, mode 10, flags 0xff/FF, bits 101, 1.5e3 1.5E3");
+    let formats = Formats {
+        path: PathBuf::from("a"),
+        count: 7,
+        mode: 8,
+        flags: 255,
+        bits: 5,
+        ratio: 1500.0,
+    };
+    assert_eq!(
+        formats.to_string(),
+        "a:   7 entries, mode 10, flags 0xff/FF, bits 101, 1.5e3 1.5E3"
+    );
     assert_eq!(ShortRead(3, 8).to_string(), "read 3 of 8 bytes {partial}");
     let byte = 0u8;
     assert_eq!(Located(&byte).to_string(), format!("at {:p}", &byte));
     assert_eq!(Disconnected.to_string(), "disconnected");
     assert!(Disconnected.source().is_none());
-    let invalid = Invalid { r#type: "port", value: "x1".to_string() };
+    let invalid = Invalid {
+        r#type: "port",
+        value: "x1".to_string(),
+    };
     assert_eq!(invalid.to_string(), "invalid port value 2: \"x1\"");
 
     let request = RequestError { source: Some(open) };
-    assert_eq!(chain(&request), ["request failed", "cannot open \"/etc/app.toml\"", "gone"]);
+    assert_eq!(
+        chain(&request),
+        ["request failed", "cannot open \"/etc/app.toml\"", "gone"]
+    );
     assert!(RequestError { source: None }.source().is_none());
-    assert_eq!(chain(&PluginError("boxed".into())), ["plugin failed", "boxed"]);
+    assert_eq!(
+        chain(&PluginError("boxed".into())),
+        ["plugin failed", "boxed"]
+    );
 
     assert_eq!(ConfigError::Missing.to_string(), "config");
-    assert_eq!(chain(&parse("x").unwrap_err()), ["not a number", "invalid digit found in string"]);
-    let syntax = ConfigError::Syntax { line: 4, message: "no `=`".to_string() };
+    assert_eq!(
+        chain(&parse("x").unwrap_err()),
+        ["not a number", "invalid digit found in string"]
+    );
+    let syntax = ConfigError::Syntax {
+        line: 4,
+        message: "no `=`".to_string(),
+    };
     assert_eq!(syntax.to_string(), "line 4: no `=`");
     let io: ConfigError = io_error("disk").into();
     assert_eq!(chain(&io), ["disk"]);
     let opaque = Opaque::from(ConfigError::from(io_error("net")));
     assert_eq!(chain(&opaque), ["net"]);
     let optional = Optional::from("-".parse::<u8>().unwrap_err());
-    assert_eq!(chain(&optional), ["optional", "invalid digit found in string"]);
+    assert_eq!(
+        chain(&optional),
+        ["optional", "invalid digit found in string"]
+    );
 
-    assert_eq!(Http::Status { code: 404, reason: "Not Found" }.to_string(), "HTTP 404 (Not Found)");
+    assert_eq!(
+        Http::Status {
+            code: 404,
+            reason: "Not Found"
+        }
+        .to_string(),
+        "HTTP 404 (Not Found)"
+    );
     assert_eq!(Http::Closed.to_string(), "closed");
 
-    let step: Wrapped<io::Error, 3> = Wrapped::Step { step: 2, cause: io_error("io") };
+    let step: Wrapped<io::Error, 3> = Wrapped::Step {
+        step: 2,
+        cause: io_error("io"),
+    };
     assert_eq!(chain(&step), ["step 2 of 3", "io"]);
     let other: Wrapped<io::Error, 3> = Wrapped::Other(io_error("inner"));
     assert_eq!(chain(&other), ["inner"]);
-    assert_eq!(Pair { key: "port", value: -1 }.to_string(), "port = -1");
+    assert_eq!(
+        Pair {
+            key: "port",
+            value: -1
+        }
+        .to_string(),
+        "port = -1"
+    );
 
     fn is_error<E: StdError + Send + Sync + 'static>() {}
     is_error::<Never>();

@@ -21,7 +21,9 @@ pub struct Open {
 
 /// Every formatting trait, a path shown with `{}`, an escaped brace.
 #[derive(Error, Debug)]
-#[error("{path} {count:>3} {mode:o} {flags:#x} {flags:X} {bits:b} {ratio:e} {ratio:E} {ptr:p} {{}}")]
+#[error(
+    "{path} {count:>3} {mode:o} {flags:#x} {flags:X} {bits:b} {ratio:e} {ratio:E} {ptr:p} {{}}"
+)]
 pub struct Formats<'a> {
     path: PathBuf,
     count: usize,
@@ -70,7 +72,10 @@ pub enum Config {
     #[error("not a number")]
     Parse(#[from] ParseIntError),
     #[error("line {line}: {message}")]
-    Syntax { line: usize, message: String },
+    Syntax {
+        line: usize,
+        message: String,
+    },
     #[error(transparent)]
     Io(#[from] io::Error),
 }
@@ -95,7 +100,10 @@ pub struct Optional {
 #[derive(Error, Debug)]
 #[error(fmt = render)]
 pub enum Http {
-    Status { status: String, reason: String },
+    Status {
+        status: String,
+        reason: String,
+    },
     #[error("closed")]
     Closed,
 }
@@ -188,7 +196,11 @@ mod backtraces {
     #[derive(Error, Debug)]
     pub enum Forwarded {
         #[error("query")]
-        Query(#[from] #[backtrace] Query),
+        Query(
+            #[from]
+            #[backtrace]
+            Query,
+        ),
         #[error("own")]
         Own { backtrace: Backtrace },
     }
