@@ -14,9 +14,9 @@ namespace faultline {
 
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_dec_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_ident_char(char c) { return is_ascii_digit(c) || is_ascii_alpha(c) || c == '_'; }
+bool is_ident_char(char c) { return is_dec_digit(c) || is_ascii_alpha(c) || c == '_'; }
 
 template <class Pred>
 std::string_view take_while(std::string_view& rest, Pred pred) {
@@ -87,7 +87,7 @@ TokenStream binding_value(const Ident& local, bool display_shorthand, Trait trai
 
 std::string_view take_ident(std::string_view& rest) { return take_while(rest, is_ident_char); }
 
-std::string_view take_int(std::string_view& rest) { return take_while(rest, is_ascii_digit); }
+std::string_view take_int(std::string_view& rest) { return take_while(rest, is_dec_digit); }
 
 // Every early success return below leaves the record as it came in except for
 // `uses_format_macro`: a malformed message goes to the compiler's formatting macro as written,
@@ -133,7 +133,7 @@ Status expand_shorthand(Display& display, const std::vector<Field>& fields, Cont
     // placeholder: `{` (INTEGER | IDENT) spec `}`, anything else is left to the compiler.
     const char first = read.front();
     std::optional<MemberUnraw> member;
-    if (is_ascii_digit(first)) {
+    if (is_dec_digit(first)) {
       std::string_view digits = take_int(read);
       if (!all_named && args.first_positional) {
         return error_over(*args.first_positional,
