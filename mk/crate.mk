@@ -11,6 +11,8 @@ CRATE_SCRIPT_ENV := CARGO="$(CARGO)" CARGO_FLAGS="$(CARGO_FLAGS)"
 # Debian 12's rustc and cargo (1.63), installed by .ci/run.
 MSRV_RUSTC ?= /usr/bin/rustc
 MSRV_CARGO ?= /usr/bin/cargo
+# Examples that must build and print the same with the oldest compiler.
+MSRV_EXAMPLES ?= config_errors
 CLIPPY_LINTS := -W clippy::all -W clippy::pedantic -D warnings
 
 .PHONY: $(CRATE_SUITES)
@@ -35,7 +37,7 @@ editions-test:
 # Both crates with std on the declared rust-version.
 msrv-test:
 	$(CRATE_SCRIPT_ENV) MSRV_RUSTC=$(MSRV_RUSTC) MSRV_CARGO=$(MSRV_CARGO) \
-	    tests/msrv/run.sh $(CRATE_TARGET_DIR)
+	    MSRV_EXAMPLES="$(MSRV_EXAMPLES)" tests/msrv/run.sh $(CRATE_TARGET_DIR)
 
 # One derived type per feature under clippy's pedantic lints, as errors; then again with the
 # backtrace types, which need error_generic_member_access.

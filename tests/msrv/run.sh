@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Proves the declared rust-version with an old toolchain (Debian 12's rustc 1.63 and cargo by
 # default): builds both crates with std from a copy of their sources (no Cargo.lock, which old
-# cargo cannot read), runs the config_errors example and compares its output with the current
-# toolchain's, then compiles and runs tests/editions/run_pass.rs.
-# usage: run.sh TARGET_DIR        (MSRV_RUSTC, MSRV_CARGO, CARGO, CARGO_FLAGS from the environment)
+# cargo cannot read), runs the examples named by MSRV_EXAMPLES (default config_errors) and
+# compares their output with the current toolchain's, then compiles and runs
+# tests/editions/run_pass.rs.
+# usage: run.sh TARGET_DIR  (MSRV_RUSTC, MSRV_CARGO, MSRV_EXAMPLES, CARGO, CARGO_FLAGS from the env)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -47,13 +48,16 @@ old() {
     (cd "$src" && RUSTC=$old_rustc RUSTDOC=${old_rustc%rustc}rustdoc CARGO_TARGET_DIR=$work/target \
         "$old_cargo" "$@")
 }
-old build --offline -p faultline --example config_errors
-"$work/target/debug/examples/config_errors" >"$work/config_errors.old"
-(cd "$root" && CARGO_TARGET_DIR=$target_dir "$cargo" run "${cargo_flags[@]}" -q -p faultline \
-    --example config_errors) >"$work/config_errors.new"
-diff -u "$work/config_errors.new" "$work/config_errors.old" ||
-    fail "config_errors prints differently when built by rustc $old_version"
-
+old build --offline -p faultline
+# Each example's output must match the current toolchain's.
+for example in ${MSRV_EXAMPLES-config_errors}; do
+    old build --offline -p faultline --example "$example"
+    "$work/target/debug/examples/$example" >"$work/$example.old"
+    (cd "$root" && CARGO_TARGET_DIR=$target_dir "$cargo" run "${cargo_flags[@]}" -q -p faultline \
+        --example "$example") >"$work/$example.new"
+    diff -u "$work/$example.new" "$work/$example.old" ||
+        fail "example $example prints differently when built by rustc $old_version"
+done
 rlib=$(ls -t "$work"/target/debug/deps/libfaultline-*.rlib | head -n 1)
 "$old_rustc" --edition 2021 -D warnings -o "$work/run_pass" "$root/tests/editions/run_pass.rs" \
     --extern faultline="$rlib" -L dependency="$work/target/debug/deps"
