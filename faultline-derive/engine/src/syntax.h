@@ -149,6 +149,7 @@ struct WherePredicate {
   std::optional<TokenTree> comma;
 };
 
+/// `where` and its predicates as written.
 struct WhereClause {
   TokenTree where_token;
   std::vector<WherePredicate> predicates;
@@ -157,13 +158,16 @@ struct WhereClause {
   TokenStream to_tokens() const;
 };
 
+/// The parameter list of an item and its where clause (wherever the item wrote it).
 struct Generics {
   std::optional<TokenTree> lt;   // `<`, absent when no parameter list was written
   std::optional<TokenTree> gt;   // `>`
   std::vector<GenericParam> params;
   std::optional<WhereClause> where_clause;
 
+  /// A type parameter is declared (not counting lifetimes and consts).
   bool has_type_params() const;
+  /// A lifetime parameter is declared.
   bool has_lifetime_params() const;
 };
 
@@ -176,6 +180,7 @@ struct ParsedField {
   Span first, last;             // first and last token of the field (attributes included)
 };
 
+/// The body of a struct, union or variant.
 struct ParsedFields {
   enum class Kind : uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
@@ -183,6 +188,7 @@ struct ParsedFields {
   Span span;                    // the braces or parentheses; call-site for Unit
 };
 
+/// One variant of an enum; a `pub` written before it is accepted and dropped.
 struct ParsedVariant {
   std::vector<Attribute> attrs;
   Ident ident;
