@@ -107,8 +107,11 @@ pub fn parse(path: &Path, text: &str) -> Result<Config, ErrorKind> {
             message,
             cause,
         };
-        let Some(equals) = line.find('=') else {
-            return Err(at(1, format!("expected `key = value`, found {:?}", line), None).into());
+        let equals = match line.find('=') {
+            Some(equals) => equals,
+            None => {
+                return Err(at(1, format!("expected `key = value`, found {:?}", line), None).into())
+            }
         };
         let key = line[..equals].trim();
         let value = line[equals + 1..].trim();

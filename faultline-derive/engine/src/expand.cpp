@@ -144,6 +144,11 @@ namespace {
 
 Hole private_hole() { return Hole("private", private_marker()); }
 
+// A user span for generated paths such as `::core::convert::From`: errors point at the user's
+// tokens, but names resolve as at the call site. A user span alone would also carry the user's
+// edition, and 2015 code reads `::core` as a path from its own crate root.
+Span at_user(Span location) { return current_spans().located_at(Span::call_site(), location); }
+
 // `self.$member` and patterns name a field by its token form: an identifier or an index.
 TokenStream member_tokens(const Field& field) {
   TokenStream tokens;
@@ -250,7 +255,7 @@ TokenStream from_impl(const SplitGenerics& split, const Generics& generics, cons
   }
   TokenStream out = quote("#[allow(deprecated, unused_qualifications, $lifetime_lints)]",
                           {{"lifetime_lints", std::move(lifetime_lints)}});
-  out.extend(quote_spanned(from_span, R"rs(
+  out.extend(quote_spanned(at_user(from_span), R"rs(
       #[automatically_derived]
       impl $impl_generics ::core::convert::From<$from_ty> for $ty $ty_generics $where_clause {
           $conversion
@@ -286,7 +291,7 @@ std::optional<TokenStream> struct_source_body(const Struct& input, InferredBound
     if (input.fields.empty()) return std::nullopt;
     const Field& only = input.fields[0];
     if (only.mentions_type_param) error_bounds.insert(only.ty->tokens, error_transparent_bound());
-    return quote_spanned(input.attrs.transparent->span,
+    return quote_spanned(at_user(input.attrs.transparent->span),
                          "::faultline::$private::Error::source(self.$member.as_dyn_error())",
                          {private_hole(), {"member", member_tokens(only)}});
   }
@@ -315,7 +320,7 @@ std::optional<TokenStream> struct_provide_body(const Struct& input) {
   const Span span = source->member.span();
   TokenStream body = quote("use ::faultline::$private::FaultlineProvide as _;", {private_hole()});
   if (type_is_option(*source->ty)) {
-    body.extend(quote_spanned(span, R"rs(
+    body.extend(quote_spanned(at_user(span), R"rs(
         if let ::core::option::Option::Some(source) = &self.$source {
             source.faultline_provide($request);
         })rs",
@@ -423,7 +428,7 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, InferredBounds& 
     const Field& only = variant.fields[0];
     if (only.mentions_type_param) error_bounds.insert(only.ty->tokens, error_transparent_bound());
     TokenStream expr = quote_spanned(
-        variant.attrs.transparent->span,
+        at_user(variant.attrs.transparent->span),
         "::faultline::$private::Error::source(transparent.as_dyn_error())", {private_hole()});
     return quote(
         "$path {$member: transparent} => $expr,",
@@ -449,7 +454,7 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, InferredBounds& 
 // `source.faultline_provide(request);` for the pattern's `source` binding, spanned at `span`.
 TokenStream source_provide(const Field& source, Span span) {
   if (type_is_option(*source.ty)) {
-    return quote_spanned(span, R"rs(
+    return quote_spanned(at_user(span), R"rs(
         if let ::core::option::Option::Some(source) = $binding {
             source.faultline_provide($request);
         })rs",

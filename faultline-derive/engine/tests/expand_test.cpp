@@ -376,6 +376,13 @@ TokenStream nth_impl(const TokenStream& output, size_t index) {
   return {};
 }
 
+// A generated token shown at a user token but resolving names at the call site.
+bool at_user(Span span, Span user) {
+  const SpanInfo& info = current_spans().info(span);
+  return info.kind == SpanInfo::Kind::LocatedAt && info.a == Span::call_site().id &&
+         info.b == user.id;
+}
+
 TEST(Expand, FromImplHeaderCarriesTheFromAttributeSpan) {
   Modelled m;
   ASSERT_NO_FATAL_FAILURE(model("#[error(\"x\")] struct E { #[from] cause: io::Error }", m));
@@ -390,18 +397,18 @@ TEST(Expand, FromImplHeaderCarriesTheFromAttributeSpan) {
               "::core::convert::From<io::Error> for E { #[allow(clippy::redundant_field_names)] "
               "fn from(source: io::Error) -> Self { E { cause: source, } } }");
   // #[allow(..)] is call-site; `#`, `[automatically_derived]`, `impl`, `::core::convert::From`,
-  // `<`, `>`, `for` and the body carry the attribute's span; the types keep theirs.
+  // `<`, `>`, `for` and the body are shown at the attribute; the types keep their spans.
   // # [allow] # [automatically_derived] impl :: core :: convert :: From < io :: Error > for E {}
   // 0 1       2 3                       4    5 6 7    8 9 10      11 12 13 14 15 18    19 20 21 22
   ASSERT_EQ(from.size(), 23u);
   EXPECT_EQ(from[0].span, Span::call_site());
   EXPECT_EQ(from[1].span, Span::call_site());
   for (size_t i : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 19, 20, 22}) {
-    EXPECT_EQ(from[i].span, from_span) << i << ": " << to_string(from[i]);
+    EXPECT_TRUE(at_user(from[i].span, from_span)) << i << ": " << to_string(from[i]);
   }
-  EXPECT_EQ(from[3].stream[0].span, from_span);
-  EXPECT_EQ(from[22].span_open, from_span);
-  EXPECT_EQ(from[22].span_close, from_span);
+  EXPECT_TRUE(at_user(from[3].stream[0].span, from_span));
+  EXPECT_TRUE(at_user(from[22].span_open, from_span));
+  EXPECT_TRUE(at_user(from[22].span_close, from_span));
   EXPECT_EQ(from[15].span, io_span);
   EXPECT_EQ(from[21].text, "E");
   EXPECT_EQ(current_spans().info(from[21].span).kind, SpanInfo::Kind::LocatedAt);
@@ -447,7 +454,7 @@ TEST(Expand, TransparentSourceCarriesTheKeywordSpan) {
     } else if (tree->is_literal()) {
       EXPECT_EQ(tree->text, "0");
     } else {
-      EXPECT_EQ(tree->span, keyword) << to_string(*tree);
+      EXPECT_TRUE(at_user(tree->span, keyword)) << to_string(*tree);
     }
   }
   EXPECT_TRUE(after_use);
@@ -525,9 +532,13 @@ TEST(Expand, EnumSourceArmSpans) {
     if (tree->is_ident() && tree->text == "as_dyn_error") dyn_error_spans.push_back(tree->span);
     if (tree->is_ident() && tree->text == "transparent") transparent_spans.push_back(tree->span);
   }
-  EXPECT_EQ(dyn_error_spans, (std::vector<Span>{from_span, keyword}));
-  // The pattern's binding is call-site, the use in the expression carries the keyword span.
-  EXPECT_EQ(transparent_spans, (std::vector<Span>{Span::call_site(), keyword}));
+  ASSERT_EQ(dyn_error_spans.size(), 2u);
+  EXPECT_EQ(dyn_error_spans[0], from_span);
+  EXPECT_TRUE(at_user(dyn_error_spans[1], keyword));
+  // The pattern's binding is call-site, the use in the expression is shown at the keyword.
+  ASSERT_EQ(transparent_spans.size(), 2u);
+  EXPECT_EQ(transparent_spans[0], Span::call_site());
+  EXPECT_TRUE(at_user(transparent_spans[1], keyword));
 }
 }  // namespace
 }  // namespace faultline
