@@ -1,0 +1,442 @@
+#!/usr/bin/env python3
+"""faultline's build-cost benchmarks. Run through bench/run.sh, which documents the options.
+
+Three tables, each measured on this machine in one run:
+  clean   clean `cargo build` of a one-error binary: faultline vs hand-written vs a syn derive
+  derive  rebuild of a crate of many derived error types vs the same crate written out by hand
+  engine  Google Benchmark of the C++ engine alone (faultline-derive/engine/bench)
+
+Every pair is measured back to back in the same round, and each ratio is taken round by round,
+so that load from other work on the machine shifts both sides alike.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEBIAN_REGISTRY = "/usr/share/cargo/registry"
+
+# ---- measuring -------------------------------------------------------------------------------
+
+
+class Sample:
+    """One timed command: wall seconds, user+sys seconds of it and its children, peak RSS (MiB)
+    of the largest process in the tree."""
+
+    def __init__(self, wall, cpu, rss):
+        self.wall, self.cpu, self.rss = wall, cpu, rss
+
+
+def clean_env():
+    env = dict(os.environ)
+    # A caller's jobserver, wrapper or flags would change what is measured.
+    for key in ["CARGO_TARGET_DIR", "RUSTFLAGS", "CARGO_ENCODED_RUSTFLAGS", "RUSTC_WRAPPER",
+                "RUSTC_WORKSPACE_WRAPPER", "CARGO_BUILD_JOBS", "MAKEFLAGS", "MFLAGS",
+                "CARGO_MAKEFLAGS", "CARGO_INCREMENTAL", "CXX", "CXXFLAGS"]:
+        env.pop(key, None)
+    env["CARGO_TERM_COLOR"] = "never"
+    return env
+
+
+ENV = clean_env()
+
+
+def timed(cmd, cwd):
+    """Runs `cmd`, failing loudly; wait4 gives the rusage of the whole tree it waited for."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, cwd=cwd, env=ENV, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT)
+    out = proc.stdout.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.stderr.write(out.decode(errors="replace"))
+        sys.exit(f"bench: `{' '.join(cmd)}` failed in {cwd}")
+    return Sample(wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0)
+
+
+def run(cmd, cwd, quiet=True):
+    result = subprocess.run(cmd, cwd=cwd, env=ENV, capture_output=quiet, text=True)
+    if result.returncode != 0:
+        if quiet:
+            sys.stderr.write(result.stdout + result.stderr)
+        sys.exit(f"bench: `{' '.join(cmd)}` failed in {cwd}")
+    return result.stdout if quiet else ""
+
+
+def mmm(values):
+    """min / median / max."""
+    return min(values), statistics.median(values), max(values)
+
+
+def fmt3(values, unit="s", digits=2):
+    lo, med, hi = mmm(values)
+    return f"{med:.{digits}f}{unit} [{lo:.{digits}f}..{hi:.{digits}f}]"
+
+
+def table(title, header, rows):
+    widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
+    line = lambda r: "  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip()
+    print(f"\n{title}")
+    print(line(header))
+    print(line(["-" * w for w in widths]))
+    for r in rows:
+        print(line(r))
+    sys.stdout.flush()
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def cargo_toml(name, deps="", extra=""):
+    return (f'[package]\nname = "{name}"\nversion = "0.0.0"\nedition = "2021"\npublish = false\n'
+            f"{extra}\n[dependencies]\n{deps}\n[workspace]\n")
+
+
+def faultline_dep():
+    return f'faultline = {{ path = "{os.path.join(REPO, "faultline")}" }}\n'
+
+
+# ---- 1. clean build --------------------------------------------------------------------------
+
+CLEAN_ERROR_ATTRS = """#[derive(Debug, {derive})]
+{attr}pub struct ConfigError {{
+    pub path: String,
+    pub line: u32,
+}}
+"""
+
+CLEAN_MAIN = """fn main() {
+    let error = ConfigError { path: "app.toml".into(), line: 3 };
+    println!("{error}");
+}
+"""
+
+HAND_IMPLS = """impl ::core::fmt::Display for ConfigError {
+    fn fmt(&self, f: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+        write!(f, "cannot read {:?} at line {}", self.path, self.line)
+    }
+}
+impl ::std::error::Error for ConfigError {}
+"""
+
+# The syn-stack derive: parses the item with syn, emits a fixed Display and an empty Error impl.
+SYN_DERIVE = """use proc_macro::TokenStream;
+use quote::quote;
+use syn::{parse_macro_input, DeriveInput};
+
+#[proc_macro_derive(Error, attributes(error))]
+pub fn derive_error(input: TokenStream) -> TokenStream {
+    let input = parse_macro_input!(input as DeriveInput);
+    let name = &input.ident;
+    let (impl_generics, ty_generics, where_clause) = input.generics.split_for_impl();
+    quote! {
+        impl #impl_generics ::core::fmt::Display for #name #ty_generics #where_clause {
+            fn fmt(&self, f: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+                f.write_str("configuration error")
+            }
+        }
+        impl #impl_generics ::std::error::Error for #name #ty_generics #where_clause {}
+    }
+    .into()
+}
+"""
+
+
+def make_clean_projects(root):
+    projects = {}
+    # The floor: the same binary, the impls written by hand.
+    p = os.path.join(root, "floor")
+    write(os.path.join(p, "Cargo.toml"), cargo_toml("floor"))
+    write(os.path.join(p, "src/main.rs"),
+          CLEAN_ERROR_ATTRS.format(derive="Clone", attr="") + HAND_IMPLS + CLEAN_MAIN)
+    projects["handwritten"] = p
+
+    p = os.path.join(root, "faultline")
+    write(os.path.join(p, "Cargo.toml"), cargo_toml("with_faultline", faultline_dep()))
+    write(os.path.join(p, "src/main.rs"), "use faultline::Error;\n\n" + CLEAN_ERROR_ATTRS.format(
+        derive="Clone, Error", attr='#[error("cannot read {path:?} at line {line}")]\n')
+        + CLEAN_MAIN)
+    projects["faultline"] = p
+
+    p = os.path.join(root, "syn")
+    write(os.path.join(p, "Cargo.toml"),
+          cargo_toml("with_syn", 'trivial_derive = { path = "trivial_derive" }\n'))
+    write(os.path.join(p, "src/main.rs"), "use trivial_derive::Error;\n\n" + CLEAN_ERROR_ATTRS.format(
+        derive="Clone, Error", attr='#[error("cannot read {path:?} at line {line}")]\n')
+        + CLEAN_MAIN)
+    # syn's default features (derive, parsing, printing, clone-impls, proc-macro).
+    write(os.path.join(p, "trivial_derive/Cargo.toml"),
+          '[package]\nname = "trivial_derive"\nversion = "0.0.0"\nedition = "2021"\n'
+          'publish = false\n\n[lib]\nproc-macro = true\n\n[dependencies]\n'
+          'proc-macro2 = "1"\nquote = "1"\nsyn = "1"\n')
+    write(os.path.join(p, "trivial_derive/src/lib.rs"), SYN_DERIVE)
+    # Debian's crate sources, for this generated project only.
+    write(os.path.join(p, ".cargo/config.toml"),
+          '[source.crates-io]\nreplace-with = "debian"\n\n'
+          f'[source.debian]\ndirectory = "{DEBIAN_REGISTRY}"\n\n[net]\noffline = true\n')
+    projects["syn"] = p
+    return projects
+
+
+def clean_build(project, jobs):
+    target = os.path.join(project, "target")
+    shutil.rmtree(target, ignore_errors=True)
+    cmd = ["cargo", "build", "--offline", "--quiet"]
+    if jobs:
+        cmd += ["-j", str(jobs)]
+    return timed(cmd, project)
+
+
+def bench_clean(root, runs):
+    projects = make_clean_projects(os.path.join(root, "clean"))
+    for project in projects.values():
+        clean_build(project, None)  # resolves the lock file and warms the file cache
+    names = list(projects)
+    for jobs in [2, None]:
+        samples = {n: [] for n in names}
+        for i in range(runs):
+            # Rotating the order spreads any drift of the machine's load over all three.
+            order = names[i % len(names):] + names[:i % len(names)]
+            for n in order:
+                samples[n].append(clean_build(projects[n], jobs))
+        jobs_name = f"-j {jobs}" if jobs else f"-j {os.cpu_count()} (default)"
+        rows = []
+        for n in names:
+            rows.append([n, fmt3([s.wall for s in samples[n]]),
+                         fmt3([s.cpu for s in samples[n]]),
+                         fmt3([s.wall - h.wall for s, h in zip(samples[n], samples["handwritten"])])])
+        table(f"1. clean build of a one-error binary, cargo build {jobs_name}, {runs} runs "
+              "(median [min..max])", ["binary", "wall", "user+sys", "wall over floor"], rows)
+        ratio = lambda a, b, key: fmt3(
+            [getattr(x, key) / getattr(y, key) for x, y in zip(samples[a], samples[b])], "x")
+        rows = [[f"{a} / {b}", ratio(a, b, "wall"), ratio(a, b, "cpu")]
+                for a, b in [("faultline", "syn"), ("faultline", "handwritten"),
+                             ("syn", "handwritten")]]
+        table(f"   ratios, round by round ({jobs_name}); target faultline / syn <= 0.50x at -j 2",
+              ["pair", "wall", "user+sys"], rows)
+
+
+# ---- 2. per-derive cost ----------------------------------------------------------------------
+
+# Each kind: the item with its helper attributes; the hand-written crate drops the attributes
+# and appends the engine's expansion of the derived crate.
+KINDS = [
+    ('#[derive(Debug, Error)]\n#[error("cannot open {{path:?}} at line {{line}}")]\n',
+     "pub struct OpenError{i} {{\n    pub path: String,\n    pub line: u32,\n"
+     "    {source}pub cause: std::io::Error,\n}}\n"),
+    ('#[derive(Debug, Error)]\n#[error("invalid value {{0}}")]\n',
+     "pub struct ValueError{i}(pub u32);\n"),
+    ("#[derive(Debug, Error)]\n",
+     "pub enum LoadError{i} {{\n"
+     '    {e}"not found")]\n    NotFound,\n'
+     '    {e}"permission denied")]\n    Denied,\n'
+     '    {e}"timed out")]\n    TimedOut,\n'
+     '    {e}"i/o failure")]\n    Io({from}std::io::Error),\n'
+     '    {e}"bad code {{0}}")]\n    Code(i32),\n'
+     '    {e}"at line {{0}}")]\n    Line(usize),\n'
+     '    {e}"backend failed")]\n    Backend({source}Box<dyn std::error::Error + Send + Sync>),\n'
+     "    {transparent}\n    Value(ValueError{i}),\n}}\n"),
+]
+
+
+def crate_source(types, derived):
+    out = ["#![allow(dead_code)]\n", "use faultline::Error;\n"]
+    holes = {"source": "#[source] ", "from": "#[from] ", "e": "#[error(",
+             "transparent": "#[error(transparent)]"}
+    for i in range(types // len(KINDS)):
+        for attrs, body in KINDS:
+            out.append(attrs.format(i=i) + body.format(i=i, **holes))
+    text = "".join(out)
+    if derived:
+        return text
+    # The same items with no derive and no helper attributes; the impls are appended.
+    lines = [line for line in text.splitlines(keepends=True)
+             if not line.lstrip().startswith("#[error(") and line != "use faultline::Error;\n"]
+    return ("".join(lines).replace("#[derive(Debug, Error)]", "#[derive(Debug)]")
+            .replace("#[source] ", "").replace("#[from] ", ""))
+
+
+def expand_file(expand_tool, path):
+    text = run([expand_tool, path], REPO)
+    return "\n".join(line for line in text.splitlines() if not line.startswith("//")) + "\n"
+
+
+def make_derive_projects(root, types, expand_tool):
+    projects = {}
+    base = os.path.join(root, f"derive-{types}")
+    p = os.path.join(base, "faultline")
+    write(os.path.join(p, "Cargo.toml"), cargo_toml("errors_derived", faultline_dep()))
+    write(os.path.join(p, "src/lib.rs"), crate_source(types, True))
+    projects["faultline"] = p
+    h = os.path.join(base, "handwritten")
+    write(os.path.join(h, "Cargo.toml"), cargo_toml("errors_handwritten", faultline_dep()))
+    expansion = expand_file(expand_tool, os.path.join(p, "src/lib.rs"))
+    write(os.path.join(h, "src/lib.rs"), crate_source(types, False) + expansion)
+    projects["handwritten"] = h
+    return projects
+
+
+def rebuild(project, command, jobs=2):
+    lib = os.path.join(project, "src/lib.rs")
+    os.utime(lib)
+    return timed(["cargo", command, "--offline", "--quiet", "-j", str(jobs)], project)
+
+
+def derive_rounds(projects, commands, runs):
+    samples = {(n, c): [] for n in projects for c in commands}
+    for c in commands:
+        for n, p in projects.items():
+            rebuild(p, c)  # dependencies built, caches warm
+    for i in range(runs):
+        for c in commands:
+            names = list(projects) if i % 2 == 0 else list(reversed(projects))
+            for n in names:
+                samples[(n, c)].append(rebuild(projects[n], c))
+    return samples
+
+
+def bench_derive(root, runs, sizes, growth_runs, expand_tool):
+    main_size = 3000
+    projects = make_derive_projects(root, main_size, expand_tool)
+    commands = ["build", "check"]
+    samples = derive_rounds(projects, commands, runs)
+    rows, ratio_rows = [], []
+    for c in commands:
+        for n in projects:
+            s = samples[(n, c)]
+            rows.append([f"cargo {c}", n, fmt3([x.wall for x in s]), fmt3([x.cpu for x in s]),
+                         fmt3([x.rss for x in s], " MiB", 0)])
+        f, h = samples[("faultline", c)], samples[("handwritten", c)]
+        ratio_rows.append([f"cargo {c}", fmt3([a.wall / b.wall for a, b in zip(f, h)], "x"),
+                           fmt3([a.cpu / b.cpu for a, b in zip(f, h)], "x"),
+                           fmt3([a.rss / b.rss for a, b in zip(f, h)], "x")])
+    table(f"2. rebuild of a crate of {main_size} error types after touching lib.rs, -j 2, "
+          f"{runs} runs (median [min..max]); peak RSS of the largest process (rustc)",
+          ["command", "crate", "wall", "user+sys", "peak RSS"], rows)
+    table("   ratios faultline / handwritten, round by round; targets <= 1.10x",
+          ["command", "wall", "user+sys", "peak RSS"], ratio_rows)
+
+    growth = {}
+    for size in sizes:
+        if size == main_size and growth_runs <= runs:
+            growth[size] = {n: samples[(n, "build")] for n in projects}
+            continue
+        ps = make_derive_projects(root, size, expand_tool)
+        s = derive_rounds(ps, ["build"], growth_runs)
+        growth[size] = {n: s[(n, "build")] for n in ps}
+    rows = []
+    for size in sizes:
+        f, h = growth[size]["faultline"], growth[size]["handwritten"]
+        fw = statistics.median(x.wall for x in f)
+        hw = statistics.median(x.wall for x in h)
+        rows.append([size, fmt3([x.wall for x in f]), fmt3([x.wall for x in h]),
+                     fmt3([a.wall / b.wall for a, b in zip(f, h)], "x"),
+                     f"{fw / size * 1e6:.0f} us", f"{(fw - hw) / size * 1e6:.0f} us",
+                     fmt3([x.rss for x in f], " MiB", 0)])
+    table("   growth: cargo build after touching lib.rs, -j 2 (median [min..max])",
+          ["types", "faultline", "handwritten", "ratio", "per type", "derive cost per type",
+           "peak RSS (faultline)"], rows)
+    if len(sizes) >= 2:
+        lo, hi = sizes[0], sizes[-1]
+        med = lambda size, n: statistics.median(x.wall for x in growth[size][n])
+        for n in ["faultline", "handwritten"]:
+            print(f"   {n}: {hi} types / {lo} types = {med(hi, n) / med(lo, n):.2f}x time for "
+                  f"{hi / lo:.0f}x types")
+
+
+# ---- 3. engine throughput --------------------------------------------------------------------
+
+
+def build_engine_tools(root):
+    build = os.path.join(root, "engine-release")
+    run(["cmake", "-S", os.path.join(REPO, "faultline-derive/engine"), "-B", build, "-G", "Ninja",
+         "-DCMAKE_BUILD_TYPE=Release", "-DFAULTLINE_TESTS=OFF", "-DFAULTLINE_BENCH=ON"], REPO)
+    run(["cmake", "--build", build, "--target", "faultline-expand", "engine_bench"], REPO)
+    return build
+
+
+def bench_engine(build, runs, quick):
+    out = os.path.join(build, "engine_bench.json")
+    cmd = [os.path.join(build, "engine_bench"), f"--benchmark_out={out}",
+           "--benchmark_out_format=json", f"--benchmark_repetitions={runs}",
+           "--benchmark_report_aggregates_only=false"]
+    if quick:
+        cmd.append("--benchmark_filter=/1000$|/10000$|/100$")
+    run(cmd, REPO)
+    with open(out) as f:
+        data = json.load(f)
+    per_run = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            per_run.setdefault(b["run_name"], []).append(b["real_time"])
+    rows = []
+    for name, times in per_run.items():
+        family, n = name.rsplit("/", 1)
+        med = statistics.median(times)
+        rows.append([family.replace("BM_", ""), n, fmt3(times, " ms", 3),
+                     f"{med / int(n) * 1e6:.0f} ns"])
+    table(f"3. engine alone (Release, C entry: decode, expand, encode), {runs} repetitions "
+          "(median [min..max]); target EnumVariants/10000 <= 20 ms",
+          ["input", "size", "time", "per unit"], rows)
+    bigo = [b for b in data["benchmarks"] if b.get("aggregate_name") in ("BigO", "RMS")]
+    if bigo:
+        rows = [[b["run_name"].replace("BM_", ""), b["aggregate_name"],
+                 f'{b.get("cpu_coefficient", b.get("rms", 0)):.4g}'] for b in bigo]
+        table("   fitted complexity (Google Benchmark, O(N) fit; RMS is the fit's error)",
+              ["input", "fit", "value"], rows)
+
+
+# ---- main ------------------------------------------------------------------------------------
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("sections", nargs="*", default=["clean", "derive", "engine"],
+                        choices=["clean", "derive", "engine"])
+    parser.add_argument("--runs", type=int, default=5, help="rounds per measurement (5)")
+    parser.add_argument("--quick", action="store_true",
+                        help="a smoke run: 1 round, small sizes, short engine benchmark")
+    parser.add_argument("--dir", default=os.path.join(REPO, "build/bench"),
+                        help="where the generated projects are built (build/bench)")
+    args = parser.parse_args()
+
+    root = os.path.abspath(args.dir)
+    os.makedirs(root, exist_ok=True)
+    runs = 1 if args.quick else args.runs
+    print(f"machine: {os.cpu_count()} cores; "
+          + run(["rustc", "--version"], REPO).strip() + "; "
+          + run(["c++", "--version"], REPO).splitlines()[0])
+    sys.stdout.flush()
+
+    tools = build_engine_tools(root)
+    if "clean" in args.sections:
+        bench_clean(root, runs)
+    if "derive" in args.sections:
+        sizes = [60, 300] if args.quick else [600, 3000, 15000]
+        growth_runs = 1 if args.quick else 3
+        if args.quick:
+            # The smoke run builds the small crates only.
+            projects = make_derive_projects(root, 300, os.path.join(tools, "faultline-expand"))
+            samples = derive_rounds(projects, ["build", "check"], 1)
+            for (n, c), s in samples.items():
+                print(f"   smoke: cargo {c} {n} 300 types: {s[0].wall:.2f}s")
+        else:
+            bench_derive(root, runs, sizes, growth_runs, os.path.join(tools, "faultline-expand"))
+    if "engine" in args.sections:
+        bench_engine(tools, runs, args.quick)
+
+
+if __name__ == "__main__":
+    main()

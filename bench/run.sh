@@ -1,0 +1,27 @@
+#!/bin/sh
+# faultline's benchmarks, offline, printing one table per section:
+#
+#   bench/run.sh                 every section, 5 rounds each (about 10 minutes)
+#   bench/run.sh clean           1. clean build: faultline vs hand-written vs a syn-based derive
+#   bench/run.sh derive          2. rebuild of 3,000 derived error types vs the hand-written crate,
+#                                   and growth over 600, 3,000 and 15,000 types
+#   bench/run.sh engine          3. Google Benchmark of the C++ engine alone
+#   bench/run.sh --runs 3 ...    fewer rounds;  --quick: a one-round smoke run of small sizes
+#   bench/run.sh --dir DIR ...   build the generated projects in DIR (default build/bench)
+#
+# Needs cargo, cmake, ninja, a C++ compiler, python3, libbenchmark-dev, and Debian's syn, quote
+# and proc-macro2 sources (installed here with apt-get when missing; the syn-based project alone
+# uses them, through a source replacement in its own .cargo/config.toml).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+
+missing=
+for pkg in librust-syn-dev librust-quote-dev librust-proc-macro2-dev libbenchmark-dev; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || missing="$missing $pkg"
+done
+if [ -n "$missing" ]; then
+    echo "bench: installing$missing"
+    apt-get install -y $missing >/dev/null || { apt-get update >/dev/null && apt-get install -y $missing >/dev/null; }
+fi
+
+exec python3 "$here/bench.py" "$@"
