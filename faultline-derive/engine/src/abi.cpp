@@ -52,6 +52,13 @@ extern "C" int faultline_derive_expand(const uint8_t* input, size_t input_len,
           faultline::wire::encode_output(faultline::derive_error(decoded.value()), spans));
       return output->data == nullptr ? 3 : 0;
     }
+    // An error at an input span is about the user's code (nesting too deep): it is answered
+    // like any other compile error, at that span.
+    if (decoded.error().start != faultline::Span::call_site()) {
+      *output = to_buffer(faultline::wire::encode_output(
+          faultline::to_compile_error(decoded.error()), spans));
+      return output->data == nullptr ? 3 : 0;
+    }
     return malformed(decoded.error().message, output);
   }
   return malformed("no input buffer", output);

@@ -294,9 +294,8 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
         FL_TRY(on_span(close, open_at + 4));
         uint32_t children = r.count(MIN_TREE_BYTES, "token trees");
         if (r.failed()) return r.error();
-        if (stack.size() > max_depth) {
-          return wire_error("groups nest deeper than " + std::to_string(max_depth) + at_byte(at));
-        }
+        // Too deep is a fault of the user's code, not of the buffer: it gets the group's span.
+        if (stack.size() > max_depth) return SpannedError::at(Span{span}, "nesting too deep");
         stack.push_back(Frame{TokenTree::make_group(static_cast<Delimiter>(delimiter), {},
                                                     Span{span}, Span{open}, Span{close}),
                               children});

@@ -64,8 +64,9 @@ inline constexpr size_t MAX_OUTPUT_NESTING = 512;
 /// call site) with SpanTable::add_input in order, so that the buffer's ids are the table's ids.
 /// A malformed buffer (bad header, truncation, unknown kind, wrong length or count, invalid
 /// UTF-8, an identifier or punctuation character that cannot be a token, a span id out of
-/// order, nesting deeper than MAX_NESTING, trailing bytes) gives an error at the call site
-/// naming the problem and its byte offset.
+/// order, trailing bytes) gives an error at the call site naming the problem and its byte
+/// offset. Groups nested deeper than MAX_NESTING give "nesting too deep" at the span of the
+/// first group past the bound: that error is about the user's code and is reported as such.
 Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spans);
 
 /// Encodes tokens as an input buffer, numbering their spans in input order as the Rust side

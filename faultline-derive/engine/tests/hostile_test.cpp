@@ -269,13 +269,14 @@ TEST_F(Hostile, WireRefusesDeepGroupsThroughTheEntry) {
                             nest_groups(Delimiter::Parenthesis, DEEP, testing::lex_ok("u8")));
   std::vector<uint8_t> bytes = wire::encode_input(item);
   faultline_buffer out{nullptr, 0};
-  EXPECT_EQ(faultline_derive_expand(bytes.data(), bytes.size(), &out), 1);
+  // Too deep is the user's fault, not the buffer's: a plain compile error, status 0.
+  EXPECT_EQ(faultline_derive_expand(bytes.data(), bytes.size(), &out), 0);
   auto decoded = wire::decode_output(out.data, out.len);
   faultline_buffer_free(out);
   ASSERT_TRUE(decoded.ok());
   std::vector<FoundError> errors = compile_errors(decoded.value().tokens);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].message.find("faultline engine: malformed input"), std::string::npos);
+  EXPECT_EQ(errors[0].message, "nesting too deep");
 }
 
 std::string many_variants(size_t n, std::string_view last_extra) {

@@ -399,10 +399,15 @@ std::vector<uint8_t> nested(size_t depth) {
 TEST(Wire, NestingIsBounded) {
   auto at_bound = decode(nested(MAX_NESTING));
   ASSERT_TRUE(at_bound.ok()) << at_bound.error().message;
-  EXPECT_EQ(error_of(nested(MAX_NESTING + 1)),
-            "groups nest deeper than 256 at byte " + std::to_string(12 + 18 * MAX_NESTING));
-  EXPECT_EQ(error_of(nested(100000)),
-            "groups nest deeper than 256 at byte " + std::to_string(12 + 18 * MAX_NESTING));
+  // The first group past the bound is named by its span: the error is about the user's code.
+  const Span past_bound{static_cast<uint32_t>(1 + 3 * MAX_NESTING)};
+  for (size_t depth : {MAX_NESTING + 1, size_t{100000}}) {
+    auto too_deep = decode(nested(depth));
+    ASSERT_FALSE(too_deep.ok());
+    EXPECT_EQ(too_deep.error().message, "nesting too deep");
+    EXPECT_EQ(too_deep.error().start, past_bound);
+    EXPECT_EQ(too_deep.error().end, past_bound);
+  }
 }
 
 TEST(Wire, DecodeInputNeedsAFreshTable) {
@@ -489,6 +494,18 @@ TEST(Abi, WellFormedInputIsExpandedOverItsOwnSpans) {
   EXPECT_EQ(std::memcmp(first.data, second.data, first.len), 0);
   faultline_buffer_free(first);
   faultline_buffer_free(second);
+}
+
+TEST(Abi, InputNestedTooDeepIsAnErrorAtTheUsersGroup) {
+  Expanded result = expand(nested(100000));
+  EXPECT_EQ(result.status, 0);
+  ASSERT_TRUE(result.output.ok()) << result.output.error().message;
+  const wire::Output& output = result.output.value();
+  EXPECT_TOKENS(output.tokens, R"x(::core::compile_error! { "nesting too deep" })x");
+  // The error names the first group past the bound, which the Rust side knows.
+  const uint32_t past_bound = 1 + 3 * MAX_NESTING;
+  EXPECT_GT(output.inputs, past_bound);
+  EXPECT_EQ(output.tokens[0].span.id, past_bound);
 }
 
 TEST(Abi, NullArgumentsAreRefused) {
