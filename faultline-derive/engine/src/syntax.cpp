@@ -244,8 +244,7 @@ Status path_at(Cursor& c, Path& path, bool expr_style, size_t depth) {
 }
 
 // qpath: `<` type (`as` path)? `>` `::` segment (`::` segment)* | path
-Status qpath_at(Cursor& c, std::optional<QSelf>& qself, Path& path, bool expr_style,
-                size_t depth) {
+Status qpath_at(Cursor& c, std::optional<QSelf>& qself, Path& path, bool expr_style, size_t depth) {
   size_t from = c.pos();
   if (!punct_at(c, 0, '<')) return path_at(c, path, expr_style, depth);
   c.advance();
@@ -466,8 +465,8 @@ Status paren_type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* b
     return {};
   }
   if (inner.peek_lifetime()) {
-    FL_TRY(bounds_type_at(inner, ty.elems.emplace_back(), true, depth + 1,
-                          Type::Kind::TraitObject));
+    FL_TRY(
+        bounds_type_at(inner, ty.elems.emplace_back(), true, depth + 1, Type::Kind::TraitObject));
     FL_TRY(expect_end(inner));
     finish(ty, Type::Kind::Paren, c, from);
     return {};
@@ -528,9 +527,9 @@ Status bare_fn_at(Cursor& c, Type& ty, size_t from, size_t depth) {
   while (!inner.eof()) {
     FL_TRY(parse_outer_attrs(inner));
     const TokenTree* name = inner.peek();
-    bool named = name != nullptr && name->is_ident() &&
-                 (name->raw || !is_keyword(name->text) || name->text == "_" ||
-                  name->text == "self");
+    bool named =
+        name != nullptr && name->is_ident() &&
+        (name->raw || !is_keyword(name->text) || name->text == "_" || name->text == "self");
     if (named && punct_at(inner, 1, ':') &&
         !(inner.peek(1)->spacing == Spacing::Joint && punct_at(inner, 2, ':'))) {
       inner.advance(2);
@@ -554,8 +553,8 @@ Status bare_fn_at(Cursor& c, Type& ty, size_t from, size_t depth) {
 }
 
 // A type starting with a path: a path type, a macro `m!(...)`, or a bare trait object.
-Status path_type_at(Cursor& c, Type& ty, size_t from, bool has_for, bool allow_plus,
-                    size_t depth, bool* bare_single) {
+Status path_type_at(Cursor& c, Type& ty, size_t from, bool has_for, bool allow_plus, size_t depth,
+                    bool* bare_single) {
   size_t path_from = c.pos();
   Path& path = ty.path;
   FL_TRY(qpath_at(c, ty.qself, path, false, depth));
@@ -1213,10 +1212,10 @@ Result<std::vector<Attribute>> parse_outer_attrs(Cursor& cursor) {
     const TokenTree& bracket = cursor.next();
     attr.bracket = bracket.span;
     // A `$meta` fragment arrives as one invisible group inside the brackets.
-    const TokenTree* inner_group = bracket.stream.size() == 1 &&
-                                           bracket.stream[0].is_group(Delimiter::None)
-                                       ? &bracket.stream[0]
-                                       : nullptr;
+    const TokenTree* inner_group =
+        bracket.stream.size() == 1 && bracket.stream[0].is_group(Delimiter::None)
+            ? &bracket.stream[0]
+            : nullptr;
     Cursor meta = inner_group != nullptr ? Cursor(inner_group->stream, inner_group->span_close)
                                          : Cursor(bracket.stream, bracket.span_close);
     FL_TRY(meta_at(meta, attr));

@@ -40,10 +40,10 @@ struct GenericArgument {
     Constraint,  // Item: Bound
   };
   Kind kind = Kind::Type;
-  Lifetime lifetime;       // Lifetime
-  std::vector<Type> ty;    // Type: the type; AssocType: the bound type (one element)
-  Ident ident;             // AssocType, AssocConst, Constraint: the name
-  TokenStream tokens;      // the whole argument as written
+  Lifetime lifetime;     // Lifetime
+  std::vector<Type> ty;  // Type: the type; AssocType: the bound type (one element)
+  Ident ident;           // AssocType, AssocConst, Constraint: the name
+  TokenStream tokens;    // the whole argument as written
 };
 
 /// One segment of a path: `ident`, `ident<args>`, `ident::<args>` or `ident(A, B) -> C`.
@@ -51,10 +51,10 @@ struct PathSegment {
   enum class Arguments : uint8_t { None, AngleBracketed, Parenthesized };
   Ident ident;
   Arguments arguments = Arguments::None;
-  bool turbofish = false;               // written `::<...>`
-  std::vector<GenericArgument> args;    // AngleBracketed
-  std::vector<Type> inputs;             // Parenthesized: the argument types
-  std::vector<Type> output;             // Parenthesized: the return type, if written (0 or 1)
+  bool turbofish = false;             // written `::<...>`
+  std::vector<GenericArgument> args;  // AngleBracketed
+  std::vector<Type> inputs;           // Parenthesized: the argument types
+  std::vector<Type> output;           // Parenthesized: the return type, if written (0 or 1)
   TokenStream tokens;
 };
 
@@ -92,13 +92,13 @@ struct Type {
     Group,        // an invisible group from a macro_rules fragment
   };
   Kind kind = Kind::Path;
-  std::optional<QSelf> qself;      // Path
-  Path path;                       // Path, Macro (the macro's path)
+  std::optional<QSelf> qself;        // Path
+  Path path;                         // Path, Macro (the macro's path)
   std::optional<Lifetime> lifetime;  // Reference: the explicit lifetime
-  bool mutability = false;         // Reference, Ptr (`*mut`)
-  std::vector<Type> elems;         // Reference/Ptr/Slice/Array/Paren/Group: one; Tuple: all
-  TokenStream len;                 // Array: the length expression after the `;`
-  TokenStream tokens;              // the whole type as written
+  bool mutability = false;           // Reference, Ptr (`*mut`)
+  std::vector<Type> elems;           // Reference/Ptr/Slice/Array/Paren/Group: one; Tuple: all
+  TokenStream len;                   // Array: the length expression after the `;`
+  TokenStream tokens;                // the whole type as written
 };
 
 /// An expression path `a::b`, `Vec::<u8>::new`, `<T as Trait>::f`.
@@ -111,18 +111,18 @@ struct ExprPath {
 /// An outer attribute `#[path]`, `#[path(args)]` or `#[path = value]`.
 struct Attribute {
   enum class Meta : uint8_t { Path, List, NameValue };
-  Span pound;                  // the `#`
-  Span bracket;                // the whole `[...]` group
+  Span pound;    // the `#`
+  Span bracket;  // the whole `[...]` group
   Path path;
   Meta meta = Meta::Path;
   // List: the delimited group after the path.
   Delimiter delimiter = Delimiter::Parenthesis;
-  TokenStream args;            // the group's contents
+  TokenStream args;  // the group's contents
   Span args_span, args_open, args_close;
   // NameValue: the `=` and the tokens after it.
   Span eq;
   TokenStream value;
-  TokenStream tokens;          // `# [ ... ]` as written
+  TokenStream tokens;  // `# [ ... ]` as written
 
   /// The path when it is one plain identifier without leading `::` and without arguments.
   const Ident* single_ident() const;
@@ -132,15 +132,15 @@ struct Attribute {
 struct GenericParam {
   enum class Kind : uint8_t { Lifetime, Type, Const };
   Kind kind = Kind::Type;
-  TokenStream attrs;            // outer attributes as written
-  Ident ident;                  // the name (a lifetime's without the apostrophe)
-  TokenStream lifetime;         // Lifetime: the `'a` tokens
-  bool colon = false;           // a `:` was written after the name
-  TokenStream bounds;           // the bounds after `:` (Lifetime, Type), without the `:`
-  TokenStream const_ty;         // Const: the type after `:`
-  TokenStream default_value;    // the default after `=`, without the `=`
+  TokenStream attrs;               // outer attributes as written
+  Ident ident;                     // the name (a lifetime's without the apostrophe)
+  TokenStream lifetime;            // Lifetime: the `'a` tokens
+  bool colon = false;              // a `:` was written after the name
+  TokenStream bounds;              // the bounds after `:` (Lifetime, Type), without the `:`
+  TokenStream const_ty;            // Const: the type after `:`
+  TokenStream default_value;       // the default after `=`, without the `=`
   std::optional<TokenTree> comma;  // the `,` written after the parameter
-  TokenStream tokens;           // the parameter as written, without its comma
+  TokenStream tokens;              // the parameter as written, without its comma
 };
 
 /// One where-clause predicate with the comma written after it, if any.
@@ -160,8 +160,8 @@ struct WhereClause {
 
 /// The parameter list of an item and its where clause (wherever the item wrote it).
 struct Generics {
-  std::optional<TokenTree> lt;   // `<`, absent when no parameter list was written
-  std::optional<TokenTree> gt;   // `>`
+  std::optional<TokenTree> lt;  // `<`, absent when no parameter list was written
+  std::optional<TokenTree> gt;  // `>`
   std::vector<GenericParam> params;
   std::optional<WhereClause> where_clause;
 
@@ -175,9 +175,9 @@ struct Generics {
 struct ParsedField {
   std::vector<Attribute> attrs;
   TokenStream vis;
-  std::optional<Ident> ident;   // named fields
+  std::optional<Ident> ident;  // named fields
   Type ty;
-  Span first, last;             // first and last token of the field (attributes included)
+  Span first, last;  // first and last token of the field (attributes included)
 };
 
 /// The body of a struct, union or variant.
@@ -185,7 +185,7 @@ struct ParsedFields {
   enum class Kind : uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
   std::vector<ParsedField> fields;
-  Span span;                    // the braces or parentheses; call-site for Unit
+  Span span;  // the braces or parentheses; call-site for Unit
 };
 
 /// One variant of an enum; a `pub` written before it is accepted and dropped.
@@ -193,8 +193,8 @@ struct ParsedVariant {
   std::vector<Attribute> attrs;
   Ident ident;
   ParsedFields fields;
-  TokenStream discriminant;     // the expression after `=`, empty when none
-  Span first, last;             // first and last token (attributes included)
+  TokenStream discriminant;  // the expression after `=`, empty when none
+  Span first, last;          // first and last token (attributes included)
 };
 
 /// A struct, enum or union declaration: the parsed item.
@@ -206,9 +206,9 @@ struct ParsedItem {
   TokenTree keyword;
   Ident ident;
   Generics generics;
-  ParsedFields fields;                 // Struct, Union
-  std::vector<ParsedVariant> variants; // Enum
-  Span first, last;              // first and last token of the whole item
+  ParsedFields fields;                  // Struct, Union
+  std::vector<ParsedVariant> variants;  // Enum
+  Span first, last;                     // first and last token of the whole item
 };
 
 /// A position in a token stream, with the span that "unexpected end of input" errors point at

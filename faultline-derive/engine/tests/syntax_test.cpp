@@ -674,8 +674,9 @@ constexpr ErrorCase ERROR_CASES[] = {
     {"struct", "unexpected end of input, expected identifier @ call_site"},
     {"struct 1;", "expected identifier @ 1:8-1:9"},
     {"struct fn;", "expected identifier, found keyword `fn` @ 1:8-1:10"},
-    {"struct S", "unexpected end of input, expected one of: `where`, parentheses, curly braces, "
-                 "`;` @ call_site"},
+    {"struct S",
+     "unexpected end of input, expected one of: `where`, parentheses, curly braces, "
+     "`;` @ call_site"},
     {"struct S = 1;", "expected one of: `where`, parentheses, curly braces, `;` @ 1:10-1:11"},
     {"struct S where T: X [u8];", "expected curly braces or `;` @ 1:21-1:22"},
     {"struct S(u8)", "unexpected end of input, expected `where` or `;` @ call_site"},
@@ -687,13 +688,15 @@ constexpr ErrorCase ERROR_CASES[] = {
     // fields and variants
     {"struct S { a: u8 b: u8 }", "expected `,` @ 1:18-1:19"},
     {"struct S { a u8 }", "expected `:` @ 1:14-1:16"},
-    {"struct S { a: }", "unexpected end of input, expected one of: `for`, parentheses, `fn`, "
-                        "`unsafe`, `extern`, identifier, `::`, `<`, `dyn`, square brackets, "
-                        "`*`, `&`, `!`, `impl`, `_`, lifetime @ 1:15-1:16"},
+    {"struct S { a: }",
+     "unexpected end of input, expected one of: `for`, parentheses, `fn`, "
+     "`unsafe`, `extern`, identifier, `::`, `<`, `dyn`, square brackets, "
+     "`*`, `&`, `!`, `impl`, `_`, lifetime @ 1:15-1:16"},
     {"struct S(u8 u16);", "expected `,` @ 1:13-1:16"},
-    {"struct S(123);", "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, "
-                       "identifier, `::`, `<`, `dyn`, square brackets, `*`, `&`, `!`, `impl`, "
-                       "`_`, lifetime @ 1:10-1:13"},
+    {"struct S(123);",
+     "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, "
+     "identifier, `::`, `<`, `dyn`, square brackets, `*`, `&`, `!`, `impl`, "
+     "`_`, lifetime @ 1:10-1:13"},
     {"struct S { 1: u8 }", "expected identifier @ 1:12-1:13"},
     {"enum E { A B }", "expected `,` @ 1:12-1:13"},
     {"enum E { A = }", "unexpected end of input, expected an expression @ 1:14-1:15"},
@@ -708,27 +711,32 @@ constexpr ErrorCase ERROR_CASES[] = {
     {"struct S([u8; ]);", "unexpected end of input, expected an expression @ 1:15-1:16"},
     {"struct S([u8 4]);", "unexpected token @ 1:14-1:15"},
     {"struct S((u8 u16));", "unexpected token @ 1:14-1:17"},
-    {"struct S(Ref<'a + 'b>);", "at least one trait is required for an object type @ "
-                                "1:14-1:15 .. 1:20-1:21"},
-    {"struct S(dyn 'a);", "at least one trait is required for an object type @ 1:10-1:13 .. "
-                          "1:15-1:16"},
+    {"struct S(Ref<'a + 'b>);",
+     "at least one trait is required for an object type @ "
+     "1:14-1:15 .. 1:20-1:21"},
+    {"struct S(dyn 'a);",
+     "at least one trait is required for an object type @ 1:10-1:13 .. "
+     "1:15-1:16"},
     {"struct S(impl 'a + 'b);", "at least one trait must be specified @ 1:10-1:14 .. 1:21-1:22"},
-    {"struct S(for<'a> dyn X);", "expected one of: identifier, `fn`, `unsafe`, `extern`, `super`, "
-                                 "`self`, `Self`, `crate` @ 1:18-1:21"},
+    {"struct S(for<'a> dyn X);",
+     "expected one of: identifier, `fn`, `unsafe`, `extern`, `super`, "
+     "`self`, `Self`, `crate` @ 1:18-1:21"},
     {"struct S(fn);", "unexpected end of input, expected parentheses @ 1:12-1:13"},
     {"struct S(extern \"C\" u8);", "expected `fn` @ 1:21-1:23"},
     {"struct S(m!);", "unexpected end of input, expected delimiter @ 1:12-1:13"},
     {"struct S(<T as X>);", "unexpected end of input, expected `::` @ 1:18-1:19"},
     {"struct S(<T X>::Y);", "expected `>` @ 1:13-1:14"},
-    {"struct S(Fn(u8) -> );", "unexpected end of input, expected one of: `for`, parentheses, "
-                              "`fn`, `unsafe`, `extern`, identifier, `::`, `<`, `dyn`, square "
-                              "brackets, `*`, `&`, `!`, `impl`, `_`, lifetime @ 1:20-1:21"},
+    {"struct S(Fn(u8) -> );",
+     "unexpected end of input, expected one of: `for`, parentheses, "
+     "`fn`, `unsafe`, `extern`, identifier, `::`, `<`, `dyn`, square "
+     "brackets, `*`, `&`, `!`, `impl`, `_`, lifetime @ 1:20-1:21"},
     {"struct S(a::);", "unexpected end of input, expected identifier @ 1:13-1:14"},
     {"struct S(a::fn);", "expected identifier, found keyword `fn` @ 1:13-1:15"},
     {"struct S(X<(u8>));", "unexpected token @ 1:15-1:16"},
-    {"struct S(&'a);", "unexpected end of input, expected one of: `for`, parentheses, `fn`, "
-                       "`unsafe`, `extern`, identifier, `::`, `<`, `dyn`, square brackets, `*`, "
-                       "`&`, `!`, `impl`, `_`, lifetime @ 1:13-1:14"},
+    {"struct S(&'a);",
+     "unexpected end of input, expected one of: `for`, parentheses, `fn`, "
+     "`unsafe`, `extern`, identifier, `::`, `<`, `dyn`, square brackets, `*`, "
+     "`&`, `!`, `impl`, `_`, lifetime @ 1:13-1:14"},
     // generics and where clauses
     {"struct S<1>;", "expected one of: lifetime, identifier, `const` @ 1:10-1:11"},
     {"struct S<T U>;", "expected `,` @ 1:12-1:13"},
@@ -737,9 +745,10 @@ constexpr ErrorCase ERROR_CASES[] = {
     {"struct S<'a: T>;", "expected lifetime @ 1:14-1:15"},
     {"struct S<const N>;", "expected `:` @ 1:17-1:18"},
     {"struct S<const N: u8 = +>;", "unexpected token @ 1:24-1:25"},
-    {"struct S<T = >;", "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, "
-                        "identifier, `::`, `<`, `dyn`, square brackets, `*`, `&`, `!`, `impl`, "
-                        "`_`, lifetime @ 1:14-1:15"},
+    {"struct S<T = >;",
+     "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, "
+     "identifier, `::`, `<`, `dyn`, square brackets, `*`, `&`, `!`, `impl`, "
+     "`_`, lifetime @ 1:14-1:15"},
     {"struct S where T { }", "expected `:` @ 1:18-1:19"},
     {"struct S where T: 'a + 3 { }", "expected identifier @ 1:24-1:25"},
     {"struct S where 'a: T { }", "expected lifetime @ 1:20-1:21"},
