@@ -279,13 +279,15 @@ TEST_F(Hostile, WireRefusesDeepGroupsThroughTheEntry) {
   EXPECT_EQ(errors[0].message, "nesting too deep");
 }
 
+// An enum of `n` variants, most of them unit variants with a message of their own, every tenth
+// a tuple variant printing its field and every tenth a struct variant with a source.
 std::string many_variants(size_t n, std::string_view last_extra) {
   std::string source = "enum E {\n";
   for (size_t i = 0; i < n; ++i) {
     std::string k = std::to_string(i);
-    if (i % 3 == 0) {
+    if (i % 10 == 0) {
       source += "#[error(\"v" + k + " {0}\")] V" + k + "(u32),\n";
-    } else if (i % 3 == 1) {
+    } else if (i % 10 == 1) {
       source += "#[error(\"v" + k + " {code:?}\")] V" + k + " { code: u8, #[source] s: S },\n";
     } else {
       source += "#[error(\"v" + k + "\")] V" + k + ",\n";
