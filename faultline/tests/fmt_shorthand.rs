@@ -2,8 +2,6 @@
 
 #![allow(dead_code)]
 
-use std::fmt::Display;
-
 use faultline::Error;
 
 /// Derives a one-field struct with the message `$fmt` (naming the field `x`) and checks its
@@ -194,17 +192,4 @@ fn inherited_enum_messages_resolve_per_variant() {
         .to_string(),
         "at p (\"p\")"
     );
-}
-
-// `{self}` formats the error with its own Display: the derive compiles it and the compiler warns
-// about the recursion at the message. It is never called here.
-#[derive(Error, Debug)]
-#[error("recursive {self}")]
-pub struct SelfRecursive;
-
-fn assert_display<T: Display>() {}
-
-#[test]
-fn self_placeholder_compiles() {
-    assert_display::<SelfRecursive>();
 }

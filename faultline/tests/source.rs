@@ -10,7 +10,7 @@ use std::io;
 use faultline::Error;
 
 fn io_error(text: &str) -> io::Error {
-    io::Error::other(text.to_owned())
+    io::Error::new(io::ErrorKind::Other, text.to_owned())
 }
 
 /// The messages of the error and of every source below it, outermost first.

@@ -140,7 +140,7 @@ fn collect_cases(dir: &Path, cases: &mut Vec<PathBuf>) {
         let path = entry.path();
         if path.is_dir() {
             collect_cases(&path, cases);
-        } else if path.extension().is_some_and(|e| e == "rs") {
+        } else if path.extension().map_or(false, |e| e == "rs") {
             cases.push(path);
         }
     }
@@ -352,7 +352,7 @@ fn hide_position(line: &str, at: usize) -> String {
 /// Trailing whitespace off every line and trailing blank lines off the end; one final newline.
 fn normalize_text(text: &str) -> String {
     let mut lines: Vec<&str> = text.lines().map(str::trim_end).collect();
-    while lines.last().is_some_and(|l| l.is_empty()) {
+    while lines.last().map_or(false, |l| l.is_empty()) {
         lines.pop();
     }
     if lines.is_empty() {
