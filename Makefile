@@ -29,7 +29,7 @@ check:
 EXTRA_SUITES :=
 -include $(wildcard mk/*.mk)
 
-suites: engine-tests engine-sanitize cargo-test cargo-test-bootstrap fmt-check $(EXTRA_SUITES)
+suites: engine-tests engine-sanitize cargo-test cargo-test-bootstrap fmt-check lint $(EXTRA_SUITES)
 
 # The engine's GoogleTest suite and the faultline-expand checks, warnings as errors.
 engine-tests:
