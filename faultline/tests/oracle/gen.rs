@@ -587,6 +587,9 @@ impl Generator {
         for i in 0..n {
             let (prim, declared) = match &params.ty {
                 Some((name, prim)) if i == 0 => (*prim, name.clone()),
+                _ if params.lifetime && i == usize::from(params.ty.is_some()) => {
+                    (Prim::StaticStr, "&'a str".to_owned())
+                }
                 _ => {
                     let prim = *self.rng.pick(PRIMS);
                     let declared = if prim == Prim::StaticStr && params.lifetime {
