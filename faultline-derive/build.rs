@@ -20,7 +20,7 @@ fn main() {
     let env = Env::read();
     let engine = env.manifest_dir.join("engine");
     let sources = engine_sources(&engine);
-    let units = translation_units(&sources);
+    let units = translation_units(&env, &sources);
     let tool = find_compiler(&env);
     let flags = compile_flags(&env, &tool, &engine);
 
@@ -116,10 +116,52 @@ fn engine_sources(engine: &Path) -> Vec<PathBuf> {
     sources.into_iter().map(|(_, path)| path).collect()
 }
 
-/// The files handed to the compiler: each engine source on its own, so they compile in
-/// parallel. A unity build would instead write one file including every source and return it.
-fn translation_units(sources: &[PathBuf]) -> Vec<PathBuf> {
-    sources.to_vec()
+/// Most unity files compiled at once. Each one parses the standard headers and instantiates
+/// the same templates again, so past a few the extra CPU outweighs what parallelism gains.
+const MAX_UNITS: usize = 4;
+
+/// The files handed to the compiler: a few unity files (one per job, at most MAX_UNITS), each
+/// including its share of the sources, balanced by size. Compiled one by one, the twenty-odd
+/// sources would each parse the same headers and instantiate the same templates again: at two
+/// jobs that tripled the engine's compile time. The sources keep their internal names apart
+/// for this.
+fn translation_units(env: &Env, sources: &[PathBuf]) -> Vec<PathBuf> {
+    let count = env.jobs.clamp(1, MAX_UNITS).min(sources.len());
+    let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); count];
+    // Biggest first (the order of `sources`), each to the lightest group so far.
+    for source in sources {
+        let size = fs::metadata(source).map(|m| m.len()).unwrap_or(0);
+        if let Some(group) = groups.iter_mut().min_by_key(|group| group.0) {
+            group.0 += size;
+            group.1.push(source);
+        }
+    }
+    let dir = env.out_dir.join("engine");
+    fs::create_dir_all(&dir).unwrap_or_else(|e| {
+        fail(&format!(
+            "faultline-derive: cannot create {}: {e}",
+            dir.display()
+        ))
+    });
+    let mut units = Vec::with_capacity(count);
+    for (i, (_, mut members)) in groups.into_iter().enumerate() {
+        members.sort();
+        let mut text = String::from("// Written by build.rs: a share of the engine as one unit.\n");
+        for member in members {
+            text.push_str(&format!("#include \"{}\"\n", member.display()));
+        }
+        let unit = dir.join(format!("engine_unit{i}.cpp"));
+        if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
+            fs::write(&unit, &text).unwrap_or_else(|e| {
+                fail(&format!(
+                    "faultline-derive: cannot write {}: {e}",
+                    unit.display()
+                ))
+            });
+        }
+        units.push(unit);
+    }
+    units
 }
 
 fn print_rerun_lines(engine: &Path, sources: &[PathBuf]) {
@@ -274,9 +316,17 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
         flags
     } else {
         let opt = match env.opt_level.as_str() {
-            "s" | "z" => "-Os".to_string(),
-            level @ ("0" | "1" | "2" | "3") => format!("-O{level}"),
-            _ => "-O2".to_string(),
+            "s" | "z" => "-Os",
+            // A debug build runs the engine once per derive on every rebuild, and at -O0 the
+            // engine spends most of its time calling accessors that were meant to be inlined:
+            // its share of a rebuild of 300 derives fell from about 0.55 s to 0.17 s this way.
+            // Inlining the small functions gives -O1's speed for -O0's compile time; clang
+            // has no such option, and its -O1 is the nearest.
+            "0" if is_clang(tool) => "-O1",
+            "0" => "-Og -finline-small-functions",
+            "1" => "-O1",
+            "3" => "-O3",
+            _ => "-O2",
         };
         let mut flags: Vec<String> = [
             "-std=c++20",
@@ -290,7 +340,7 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
         .iter()
         .map(|s| s.to_string())
         .collect();
-        flags.push(opt);
+        flags.extend(opt.split(' ').map(String::from));
         if env.debug {
             flags.push("-g".into());
         }
@@ -303,6 +353,25 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
         flags.extend(extra.split_whitespace().map(String::from));
     }
     flags
+}
+
+/// Whether the compiler is clang: by its name, else by what `--version` says (`c++` may be
+/// either).
+fn is_clang(tool: &Tool) -> bool {
+    let name = tool
+        .program
+        .file_stem()
+        .map(|s| s.to_string_lossy().to_ascii_lowercase());
+    match name.as_deref() {
+        Some(name) if name.contains("clang") => true,
+        Some(name) if name.starts_with("g++") || name.starts_with("gcc") => false,
+        _ => tool
+            .command()
+            .arg("--version")
+            .output()
+            .map(|out| String::from_utf8_lossy(&out.stdout).contains("clang"))
+            .unwrap_or(false),
+    }
 }
 
 // ---- compile --------------------------------------------------------------------------------
