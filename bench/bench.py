@@ -47,10 +47,11 @@ def clean_env():
 ENV = clean_env()
 
 
-def timed(cmd, cwd):
+def timed(cmd, cwd, target_dir=None):
     """Runs `cmd`, failing loudly; wait4 gives the rusage of the whole tree it waited for."""
+    env = dict(ENV, CARGO_TARGET_DIR=target_dir) if target_dir else ENV
     start = time.perf_counter()
-    proc = subprocess.Popen(cmd, cwd=cwd, env=ENV, stdout=subprocess.PIPE,
+    proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT)
     out = proc.stdout.read()
     _, status, usage = os.wait4(proc.pid, 0)
@@ -290,7 +291,9 @@ def make_derive_projects(root, types, expand_tool):
 def rebuild(project, command, jobs=2):
     lib = os.path.join(project, "src/lib.rs")
     os.utime(lib)
-    return timed(["cargo", command, "--offline", "--quiet", "-j", str(jobs)], project)
+    # One target dir for every generated crate: faultline and its engine are built once.
+    target = os.path.join(os.path.dirname(os.path.dirname(project)), "derive-target")
+    return timed(["cargo", command, "--offline", "--quiet", "-j", str(jobs)], project, target)
 
 
 def derive_rounds(projects, commands, runs):
