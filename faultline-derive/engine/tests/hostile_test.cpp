@@ -390,6 +390,41 @@ TEST_F(Hostile, FormatStringOfTenThousandPlaceholders) {
   }
 }
 
+TEST_F(Hostile, FiveThousandGenericParametersEachBoundOnce) {
+  // Every field's type mentions its own parameter and every field is printed, so each
+  // parameter gets exactly one inferred bound.
+  constexpr size_t N = 5000;
+  std::string params, fields, message;
+  for (size_t i = 0; i < N; ++i) {
+    std::string k = std::to_string(i);
+    params += (i == 0 ? "T" : ", T") + k;
+    fields += "f" + k + ": Vec<T" + k + ">, ";
+    message += "{f" + k + ":?}";
+  }
+  TokenStream out =
+      expand("#[error(\"" + message + "\")] struct S<" + params + "> { " + fields + "}");
+  expect_no_error(out);
+  std::string text = to_string(out);
+  size_t bounds = 0;
+  for (size_t at = text.find("Debug ,"); at != std::string::npos;
+       at = text.find("Debug ,", at + 1)) {
+    ++bounds;
+  }
+  EXPECT_GE(bounds, N - 1);  // the last predicate may stand without a trailing comma
+  EXPECT_LE(bounds, N);
+}
+
+TEST_F(Hostile, IdentifierOfSixtyFourKibibytes) {
+  std::string name(size_t{1} << 16, 'x');
+  TokenStream out =
+      expand("#[error(\"{" + name + ":?} {" + name + "}\")] struct S { " + name + ": u8 }");
+  expect_no_error(out);
+  std::vector<std::string> literals;
+  string_literals(out, literals);
+  std::string expected = "{__field_" + name + ":?} {__display_" + name + "}";
+  EXPECT_NE(std::find(literals.begin(), literals.end(), expected), literals.end());
+}
+
 TEST_F(Hostile, NonAsciiIdentifiers) {
   // Placeholders only name fields in ASCII; a non-ASCII name is left to the compiler, which
   // captures it from the field destructuring in scope.
