@@ -1,7 +1,9 @@
 // libFuzzer target over the C entry: whole wire buffers, malformed ones included.
 //
 // Every answer must be an output buffer the Rust side accepts; a well-formed input must be
-// answered with return code 0, the same bytes on a second run, and never with an engine failure.
+// answered with return code 0, the same bytes on a second run, and never with an engine failure;
+// and a buffer the decoder accepts must be exactly the encoding of what it decoded (there is one
+// way to write each token stream, so nothing malformed slips through as something else).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +11,7 @@
 
 #include "faultline/engine.h"
 #include "fuzz_common.h"
+#include "token.h"
 #include "wire.h"
 
 namespace {
@@ -35,6 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (faultline::fuzz::names_engine_failure(output.tokens)) fail("engine failure on valid input");
+  {
+    faultline::SpanTable spans;
+    faultline::SpanTableScope scope(spans);
+    auto decoded = faultline::wire::decode_input(data, size, spans);
+    if (!decoded.ok()) fail("the entry accepted a buffer the decoder refuses");
+    std::vector<uint8_t> again = faultline::wire::encode_input(decoded.value());
+    if (again.size() != size || std::memcmp(again.data(), data, size) != 0) {
+      fail("an accepted buffer is not the encoding of what it decoded");
+    }
+  }
   int rc2 = 0;
   std::vector<uint8_t> second = expand(data, size, rc2);
   if (rc2 != rc || second != first) fail("two expansions of one input differ");
