@@ -503,7 +503,10 @@ TEST_F(Hostile, LiteralsWithSuffixes) {
     SCOPED_TRACE(item);
     TokenStream out = expand(item);
     std::vector<FoundError> errors = compile_errors(out);
-    EXPECT_EQ(errors.size(), 1u) << to_string(out);
+    ASSERT_EQ(errors.size(), 1u) << to_string(out);
+    SpanInfo where = spans_.location(errors[0].start);
+    EXPECT_EQ(where.kind, SpanInfo::Kind::Source);
+    EXPECT_EQ(where.column, 9u) << "the error points at the literal";
   }
 }
 
