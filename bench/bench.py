@@ -396,7 +396,8 @@ def bench_engine(build, runs, quick):
     if bigo:
         rows = [[b["run_name"].replace("BM_", ""), b["aggregate_name"],
                  f'{b.get("cpu_coefficient", b.get("rms", 0)):.4g}'] for b in bigo]
-        table("   fitted complexity (Google Benchmark, O(N) fit; RMS is the fit's error)",
+        table("   fitted complexity (Google Benchmark O(N) fit: BigO is its coefficient in ns per "
+              "unit, RMS its relative error; a small RMS means linear)",
               ["input", "fit", "value"], rows)
 
 
@@ -406,14 +407,19 @@ def bench_engine(build, runs, quick):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("sections", nargs="*", default=["clean", "derive", "engine"],
-                        choices=["clean", "derive", "engine"])
+    parser.add_argument("sections", nargs="*", metavar="SECTION",
+                        help="clean, derive, engine (default: all three)")
     parser.add_argument("--runs", type=int, default=5, help="rounds per measurement (5)")
     parser.add_argument("--quick", action="store_true",
                         help="a smoke run: 1 round, small sizes, short engine benchmark")
     parser.add_argument("--dir", default=os.path.join(REPO, "build/bench"),
                         help="where the generated projects are built (build/bench)")
     args = parser.parse_args()
+    all_sections = ["clean", "derive", "engine"]
+    args.sections = args.sections or all_sections
+    for section in args.sections:
+        if section not in all_sections:
+            parser.error(f"unknown section {section!r}: choose from {', '.join(all_sections)}")
 
     root = os.path.abspath(args.dir)
     os.makedirs(root, exist_ok=True)
