@@ -1,7 +1,11 @@
 #include "quote.h"
 
 #include <cassert>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "error.h"
@@ -11,69 +15,145 @@ namespace faultline {
 
 namespace {
 
-// Fills the holes of a lexed template in place of each `$name`, also inside groups. The lexer
+// A template lexed once per expansion: its tokens at the call-site span (spans are stamped while
+// copying) and the hole names it uses, in order, once per use.
+struct Template {
+  std::string text;
+  TokenStream shape;
+  std::vector<std::string> uses;
+};
+
+// The templates lexed so far in this expansion, by the address and length of their text (they
+// are string literals); the text itself is compared too, so a reused buffer cannot alias.
+class TemplateCache : public ExpansionScratch {
+ public:
+  struct Key {
+    const char* data;
+    size_t size;
+    friend bool operator==(const Key& a, const Key& b) = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      return std::hash<const void*>()(key.data) ^ (key.size * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::unordered_map<Key, Template, KeyHash> templates;
+};
+
+void collect_uses(const TokenStream& stream, std::vector<std::string>& uses) {
+  const std::vector<TokenTree>& trees = stream.trees();
+  for (size_t i = 0; i < trees.size(); ++i) {
+    if (trees[i].is_group()) {
+      collect_uses(trees[i].stream, uses);
+    } else if (trees[i].is_punct('$') && i + 1 < trees.size() && trees[i + 1].is_ident()) {
+      uses.push_back(trees[i + 1].text);
+      ++i;
+    }
+  }
+}
+
+// The lexed template, or null when it does not lex.
+const Template* lexed_template(std::string_view tmpl) {
+  SpanTable& spans = current_spans();
+  if (!spans.quote_scratch) spans.quote_scratch = std::make_unique<TemplateCache>();
+  // The slot is only ever filled here, so the cast is to the type it was made with.
+  auto& cache = static_cast<TemplateCache&>(*spans.quote_scratch);
+  auto [it, inserted] = cache.templates.try_emplace(TemplateCache::Key{tmpl.data(), tmpl.size()});
+  Template& entry = it->second;
+  if (!inserted && entry.text == tmpl) return &entry;
+  auto lexed = lex(tmpl, LexSpans::Fixed, Span::call_site());
+  if (!lexed.ok()) {
+    cache.templates.erase(it);
+    return nullptr;
+  }
+  entry.text = std::string(tmpl);
+  entry.shape = lexed.take();
+  entry.uses.clear();
+  collect_uses(entry.shape, entry.uses);
+  return &entry;
+}
+
+// Copies a lexed template with `span` on every fixed token and each `$name` replaced by its
+// hole's tokens, also inside groups; a hole's owned tokens move out at its last use. The lexer
 // bounds the template's nesting, so the recursion is shallow.
 class Filler {
  public:
-  explicit Filler(std::initializer_list<Hole> holes) : holes_(holes), used_(holes.size(), false) {}
+  Filler(std::initializer_list<Hole> holes, const std::vector<std::string>& uses, Span span)
+      : holes_(holes), remaining_(holes.size(), 0), span_(span) {
+    for (const std::string& name : uses) {
+      size_t index = 0;
+      for (const Hole& hole : holes_) {
+        if (hole.name == name) {
+          ++remaining_[index];
+          break;
+        }
+        ++index;
+      }
+    }
+    for (size_t count : remaining_) all_used_ = all_used_ && count > 0;
+  }
 
-  TokenStream fill(TokenStream&& in) {
-    TokenStream out;
-    std::vector<TokenTree>& trees = in.trees();
-    out.trees().reserve(trees.size());
+  void fill(const TokenStream& in, TokenStream& out) {
+    const std::vector<TokenTree>& trees = in.trees();
     for (size_t i = 0; i < trees.size(); ++i) {
-      TokenTree& tree = trees[i];
+      const TokenTree& tree = trees[i];
       if (tree.is_punct('$') && i + 1 < trees.size() && trees[i + 1].is_ident()) {
-        const Hole* hole = find(trees[i + 1].text);
-        if (hole != nullptr) {
-          out.extend(hole->tokens);
+        size_t index = find(trees[i + 1].text);
+        if (index < remaining_.size()) {
+          const Hole& hole = holes_.begin()[index];
+          hole.append_to(out, --remaining_[index] == 0);
           ++i;
           continue;
         }
         missing_ = true;
       }
-      if (tree.is_group()) tree.stream = fill(std::move(tree.stream));
-      out.push(std::move(tree));
+      if (tree.is_group()) {
+        TokenTree group =
+            TokenTree::make_group(tree.delimiter, TokenStream(), span_, span_, span_);
+        group.stream.trees().reserve(tree.stream.size());
+        fill(tree.stream, group.stream);
+        out.push(std::move(group));
+      } else {
+        TokenTree copy = tree;
+        copy.span = span_;
+        out.push(std::move(copy));
+      }
     }
-    return out;
   }
 
   bool missing() const { return missing_; }
-  bool all_used() const {
-    for (bool used : used_) {
-      if (!used) return false;
-    }
-    return true;
-  }
+  bool all_used() const { return all_used_; }
 
  private:
-  const Hole* find(std::string_view name) {
+  size_t find(std::string_view name) const {
     size_t index = 0;
     for (const Hole& hole : holes_) {
-      if (hole.name == name) {
-        used_[index] = true;
-        return &hole;
-      }
+      if (hole.name == name) return index;
       ++index;
     }
-    return nullptr;
+    return remaining_.size();
   }
 
   std::initializer_list<Hole> holes_;
-  std::vector<bool> used_;
+  std::vector<size_t> remaining_;
+  Span span_;
   bool missing_ = false;
+  bool all_used_ = true;
 };
 
 }  // namespace
 
 TokenStream quote_spanned(Span span, std::string_view tmpl, std::initializer_list<Hole> holes) {
-  auto lexed = lex(tmpl, LexSpans::Fixed, span);
-  if (!lexed.ok()) {
+  const Template* lexed = lexed_template(tmpl);
+  if (lexed == nullptr) {
     assert(false && "quote: the template does not lex");
-    return to_compile_error(lexed.error());
+    auto failed = lex(tmpl, LexSpans::Fixed, span);
+    return to_compile_error(failed.error());
   }
-  Filler filler(holes);
-  TokenStream out = filler.fill(lexed.take());
+  Filler filler(holes, lexed->uses, span);
+  TokenStream out;
+  out.trees().reserve(lexed->shape.size());
+  filler.fill(lexed->shape, out);
   assert(!filler.missing() && "quote: the template uses a hole that was not given");
   assert(filler.all_used() && "quote: a hole was given that the template does not use");
   return out;

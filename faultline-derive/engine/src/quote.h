@@ -20,17 +20,39 @@
 
 namespace faultline {
 
-/// One hole of a template: its name and the tokens put in its place.
-struct Hole {
+/// One hole of a template: its name and the tokens put in its place. A hole built from an
+/// lvalue stream only refers to it (the stream outlives the quote call it is given to); one
+/// built from an rvalue owns its tokens, and quote moves them out at their last use.
+class Hole {
+ public:
   std::string_view name;
-  TokenStream tokens;
 
-  Hole(std::string_view hole_name, TokenStream hole_tokens)
-      : name(hole_name), tokens(std::move(hole_tokens)) {}
+  Hole(std::string_view hole_name, const TokenStream& hole_tokens)
+      : name(hole_name), borrowed_(&hole_tokens) {}
+  Hole(std::string_view hole_name, TokenStream&& hole_tokens)
+      : name(hole_name), owned_(std::move(hole_tokens)) {}
   Hole(std::string_view hole_name, TokenTree tree) : name(hole_name) {
-    tokens.push(std::move(tree));
+    owned_.push(std::move(tree));
   }
-  Hole(std::string_view hole_name, const Ident& ident) : name(hole_name) { tokens.ident(ident); }
+  Hole(std::string_view hole_name, const Ident& ident) : name(hole_name) { owned_.ident(ident); }
+
+  /// The tokens put in the hole's place.
+  const TokenStream& tokens() const { return borrowed_ ? *borrowed_ : owned_; }
+  /// Appends the tokens to `out`; `last` moves owned tokens out instead of copying them.
+  /// Holes sit in an initializer_list, whose elements are const, hence the mutable member.
+  void append_to(TokenStream& out, bool last) const {
+    if (borrowed_) {
+      out.extend(*borrowed_);
+    } else if (last) {
+      out.extend(std::move(owned_));
+    } else {
+      out.extend(owned_);
+    }
+  }
+
+ private:
+  const TokenStream* borrowed_ = nullptr;
+  mutable TokenStream owned_;
 };
 
 /// The template's tokens with call-site spans and its holes filled.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,10 +156,20 @@ struct SpanInfo {
   uint32_t line = 0, column = 0, end_line = 0, end_column = 0;
 };
 
+/// Work one module keeps for the rest of an expansion (e.g. the lexed quote templates). It is
+/// owned by the expansion's SpanTable, so nothing in it outlives the expansion.
+class ExpansionScratch {
+ public:
+  virtual ~ExpansionScratch() = default;
+};
+
 /// The spans of one expansion: input spans, lexed source spans and derived spans.
 class SpanTable {
  public:
   SpanTable();
+
+  /// The quote module's scratch slot, empty until quote first fills it.
+  std::unique_ptr<ExpansionScratch> quote_scratch;
 
   /// Registers an opaque input span and returns its id (ids of the compiler's input).
   Span add_input();
