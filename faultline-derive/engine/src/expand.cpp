@@ -536,6 +536,18 @@ TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds&
                                         {"body", std::move(body)}});
 }
 
+// The arms of a match, one per variant, made by `arm` in variant order. The first arm sizes the
+// whole list, so a long list does not move its trees over and over while it grows.
+template <typename MakeArm>
+TokenStream arms_for(const std::vector<Variant>& variants, MakeArm arm) {
+  TokenStream arms;
+  for (size_t i = 0; i < variants.size(); ++i) {
+    arms.extend(arm(variants[i]));
+    if (i == 0) arms.trees().reserve(variants.size() * (arms.size() + arms.size() / 2));
+  }
+  return arms;
+}
+
 }  // namespace
 
 TokenStream impl_enum(Enum input) {
@@ -546,16 +558,15 @@ TokenStream impl_enum(Enum input) {
 
   TokenStream methods;
   if (input.has_source()) {
-    TokenStream arms;
-    for (const Variant& variant : input.variants) {
-      arms.extend(source_arm(ty, variant, error_bounds));
-    }
+    TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
+      return source_arm(ty, variant, error_bounds);
+    });
     methods.extend(source_method(
         quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
   }
   if (input.has_backtrace()) {
-    TokenStream arms;
-    for (const Variant& variant : input.variants) arms.extend(provide_arm(ty, variant));
+    TokenStream arms = arms_for(input.variants,
+                                [&](const Variant& variant) { return provide_arm(ty, variant); });
     methods.extend(provide_method(
         quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
   }
@@ -564,13 +575,12 @@ TokenStream impl_enum(Enum input) {
   if (input.has_display()) {
     InferredBounds display_bounds;
     bool needs_as_display = false;
-    TokenStream arms;
-    for (const Variant& variant : input.variants) {
+    TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
       if (variant.attrs.display && variant.attrs.display->needs_as_display) {
         needs_as_display = true;
       }
-      arms.extend(display_arm(ty, variant, display_bounds));
-    }
+      return display_arm(ty, variant, display_bounds);
+    });
     // Matching `*self` lets a match without arms type-check for an enum without variants.
     TokenStream void_deref;
     if (input.variants.empty()) void_deref.punct("*");

@@ -14,6 +14,7 @@ ParamsInScope::ParamsInScope(const Generics& generics) {
 }
 
 bool ParamsInScope::intersects(const Type& ty) const {
+  if (param_names_.empty()) return false;
   bool found = false;
   crawl(ty, found);
   return found;

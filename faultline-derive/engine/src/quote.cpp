@@ -114,9 +114,8 @@ class Filler {
         fill(tree.stream, group.stream);
         out.push(std::move(group));
       } else {
-        TokenTree copy = tree;
-        copy.span = span_;
-        out.push(std::move(copy));
+        out.trees().push_back(tree);
+        out.trees().back().span = span_;
       }
     }
   }

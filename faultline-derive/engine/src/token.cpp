@@ -5,11 +5,6 @@
 
 namespace faultline {
 
-TokenStream& TokenStream::push(TokenTree tree) {
-  trees_.push_back(std::move(tree));
-  return *this;
-}
-
 TokenStream& TokenStream::extend(const TokenStream& other) {
   trees_.insert(trees_.end(), other.trees_.begin(), other.trees_.end());
   return *this;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace faultline {
@@ -65,7 +66,8 @@ class TokenStream {
   std::vector<TokenTree>& trees() { return trees_; }
 
   /// Appends one token tree.
-  TokenStream& push(TokenTree tree);
+  TokenStream& push(const TokenTree& tree);
+  TokenStream& push(TokenTree&& tree);
   /// Appends every tree of `other` (moved from, and left empty, by the rvalue overload).
   TokenStream& extend(const TokenStream& other);
   TokenStream& extend(TokenStream&& other);
@@ -134,6 +136,14 @@ struct TokenTree {
   Ident as_ident() const { return Ident{text, raw, span}; }
 };
 
+inline TokenStream& TokenStream::push(const TokenTree& tree) {
+  trees_.push_back(tree);
+  return *this;
+}
+inline TokenStream& TokenStream::push(TokenTree&& tree) {
+  trees_.push_back(std::move(tree));
+  return *this;
+}
 inline bool TokenStream::empty() const { return trees_.empty(); }
 inline size_t TokenStream::size() const { return trees_.size(); }
 inline const TokenTree& TokenStream::operator[](size_t i) const { return trees_[i]; }

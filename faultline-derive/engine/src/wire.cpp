@@ -1,6 +1,8 @@
 #include "wire.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +19,8 @@ enum : uint8_t { ENTRY_LOCATED_AT = 0, ENTRY_JOIN = 1 };
 // The smallest encodings of a tree (a punct) and a span entry (a located-at): a count is checked
 // against them before it drives any loop or allocation.
 constexpr size_t MIN_TREE_BYTES = 7;
+// The most trees a group's stream reserves before its children are read.
+constexpr size_t MAX_RESERVE = 4096;
 constexpr size_t MIN_ENTRY_BYTES = 13;
 
 // The characters the compiler accepts as punctuation tokens.
@@ -168,10 +172,12 @@ class Writer {
  public:
   void u8(uint8_t v) { out_.push_back(v); }
   void u16(uint16_t v) {
-    for (int i = 0; i < 2; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t* at = grow(2);
+    for (int i = 0; i < 2; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
   }
   void u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t* at = grow(4);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
   }
   void magic(const uint8_t (&magic)[4]) { out_.insert(out_.end(), magic, magic + 4); }
   void str(std::string_view text) {
@@ -180,13 +186,22 @@ class Writer {
       return;
     }
     u32(static_cast<uint32_t>(text.size()));
-    out_.insert(out_.end(), text.begin(), text.end());
+    if (!text.empty()) std::memcpy(grow(text.size()), text.data(), text.size());
   }
+  /// Room for at least `n` more bytes, so a long run of writes does not reallocate often.
+  void reserve(size_t n) { out_.reserve(out_.size() + n); }
 
   bool overflowed() const { return overflow_; }
   std::vector<uint8_t> take() { return std::move(out_); }
 
  private:
+  // `n` more bytes at the end, to be written by the caller.
+  uint8_t* grow(size_t n) {
+    size_t at = out_.size();
+    out_.resize(at + n);
+    return out_.data() + at;
+  }
+
   std::vector<uint8_t> out_;
   bool overflow_ = false;
 };
@@ -227,6 +242,7 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
   uint32_t top_count = r.count(MIN_TREE_BYTES, "token trees");
   if (r.failed()) return r.error();
   stack.push_back(Frame{TokenTree{}, top_count});
+  stack.back().group.stream.trees().reserve(top_count);
 
   while (true) {
     if (stack.back().remaining == 0) {
@@ -299,6 +315,9 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
         stack.push_back(Frame{TokenTree::make_group(static_cast<Delimiter>(delimiter), {},
                                                     Span{span}, Span{open}, Span{close}),
                               children});
+        // The count is only a claim until the children are read: a forged buffer could claim
+        // the rest of the input at every level, so only a bounded part is reserved up front.
+        stack.back().group.stream.trees().reserve(std::min<size_t>(children, MAX_RESERVE));
         break;
       }
       default:
