@@ -55,8 +55,8 @@ extern "C" int faultline_derive_expand(const uint8_t* input, size_t input_len,
     // An error at an input span is about the user's code (nesting too deep): it is answered
     // like any other compile error, at that span.
     if (decoded.error().start != faultline::Span::call_site()) {
-      *output = to_buffer(faultline::wire::encode_output(
-          faultline::to_compile_error(decoded.error()), spans));
+      *output = to_buffer(
+          faultline::wire::encode_output(faultline::to_compile_error(decoded.error()), spans));
       return output->data == nullptr ? 3 : 0;
     }
     return malformed(decoded.error().message, output);
