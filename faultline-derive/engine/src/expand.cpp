@@ -165,7 +165,10 @@ Ident field_binding(const Field& field) {
 Ident local(std::string_view name) { return Ident{std::string(name), false, Span::call_site()}; }
 
 TokenStream variant_path(const Ident& ty, const Ident& variant) {
-  return quote("$ty::$variant", {{"ty", ty}, {"variant", variant}});
+  // Built directly: the same tokens as `$ty::$variant`, made once per variant and arm.
+  TokenStream path;
+  path.trees().reserve(4);
+  return std::move(path.ident(ty).punct("::").ident(variant));
 }
 
 TokenStream source_method(TokenStream body) {

@@ -181,6 +181,8 @@ class SpanTable {
   /// The quote module's scratch slot, empty until quote first fills it.
   std::unique_ptr<ExpansionScratch> quote_scratch;
 
+  /// Makes room for `n` more entries (a decoder that knows roughly how many spans come).
+  void reserve(size_t n) { infos_.reserve(infos_.size() + n); }
   /// Registers an opaque input span and returns its id (ids of the compiler's input).
   Span add_input();
   /// Registers a source span of lexed text.

@@ -1,6 +1,7 @@
 #include "wire.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -29,9 +30,14 @@ constexpr std::string_view PUNCT_CHARS = "=<>!~+-*/%^&|@.,;:#$?'";
 // Identifiers that cannot be written raw: the compiler refuses `r#self` and its kin.
 constexpr std::string_view NOT_RAW[] = {"_", "self", "Self", "super", "crate"};
 
-bool is_punct_char(uint8_t c) {
-  return c != 0 && PUNCT_CHARS.find(static_cast<char>(c)) != std::string_view::npos;
-}
+// PUNCT_CHARS as a lookup table: every output punct is checked.
+constexpr std::array<bool, 256> PUNCT_TABLE = [] {
+  std::array<bool, 256> table{};
+  for (char c : PUNCT_CHARS) table[static_cast<uint8_t>(c)] = true;
+  return table;
+}();
+
+bool is_punct_char(uint8_t c) { return PUNCT_TABLE[c]; }
 
 // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points past
 // U+10FFFF.
@@ -402,6 +408,36 @@ Status write_trees(Writer& w, const TokenStream& tokens, size_t max_depth, SpanO
   return {};
 }
 
+// The bytes write_trees writes for `tokens`, so that the output is allocated once. Walks the
+// groups with an explicit stack.
+size_t encoded_size(const TokenStream& tokens) {
+  size_t bytes = 4;
+  std::vector<const TokenStream*> pending{&tokens};
+  while (!pending.empty()) {
+    const TokenStream* stream = pending.back();
+    pending.pop_back();
+    for (const TokenTree& tree : *stream) {
+      bytes += 5;  // kind and span
+      switch (tree.kind) {
+        case TokenKind::Ident:
+          bytes += 1 + 4 + tree.text.size();
+          break;
+        case TokenKind::Punct:
+          bytes += 2;
+          break;
+        case TokenKind::Literal:
+          bytes += 4 + tree.text.size();
+          break;
+        case TokenKind::Group:
+          bytes += 1 + 4 + 4 + 4;
+          if (!tree.stream.empty()) pending.push_back(&tree.stream);
+          break;
+      }
+    }
+  }
+  return bytes;
+}
+
 // A token the compiler can build, so that the Rust side never meets one it must refuse.
 Status check_output_tree(const TokenTree& tree) {
   switch (tree.kind) {
@@ -443,6 +479,7 @@ Result<std::vector<uint8_t>> try_encode_output(const TokenStream& tokens, const 
   if (spans.size() > UINT32_MAX) return wire_error("span table overflow");
   auto total = static_cast<uint32_t>(spans.size());
   Writer w;
+  w.reserve(16 + size_t{17} * (total - inputs) + encoded_size(tokens));
   write_header(w, OUTPUT_MAGIC);
   w.u32(inputs);
   w.u32(total - inputs);
@@ -491,6 +528,9 @@ Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spa
   if (spans.size() != 1) return wire_error("the span table already holds input spans");
   Reader r(data, len);
   FL_TRY(read_header(r, INPUT_MAGIC, "input"));
+  // Most input trees are puncts and short identifiers, near the smallest encoding, so this is
+  // close to the number of spans that will come.
+  spans.reserve(r.remaining() / MIN_TREE_BYTES);
   auto on_span = [&spans](uint32_t id, size_t at) -> Status {
     auto expected = static_cast<uint32_t>(spans.size());
     if (id != expected) {
