@@ -194,8 +194,6 @@ class Writer {
     u32(static_cast<uint32_t>(text.size()));
     if (!text.empty()) std::memcpy(grow(text.size()), text.data(), text.size());
   }
-  /// Room for at least `n` more bytes, so a long run of writes does not reallocate often.
-  void reserve(size_t n) { out_.reserve(out_.size() + n); }
 
   bool overflowed() const { return overflow_; }
   std::vector<uint8_t> take() { return std::move(out_); }
@@ -408,36 +406,6 @@ Status write_trees(Writer& w, const TokenStream& tokens, size_t max_depth, SpanO
   return {};
 }
 
-// The bytes write_trees writes for `tokens`, so that the output is allocated once. Walks the
-// groups with an explicit stack.
-size_t encoded_size(const TokenStream& tokens) {
-  size_t bytes = 4;
-  std::vector<const TokenStream*> pending{&tokens};
-  while (!pending.empty()) {
-    const TokenStream* stream = pending.back();
-    pending.pop_back();
-    for (const TokenTree& tree : *stream) {
-      bytes += 5;  // kind and span
-      switch (tree.kind) {
-        case TokenKind::Ident:
-          bytes += 1 + 4 + tree.text.size();
-          break;
-        case TokenKind::Punct:
-          bytes += 2;
-          break;
-        case TokenKind::Literal:
-          bytes += 4 + tree.text.size();
-          break;
-        case TokenKind::Group:
-          bytes += 1 + 4 + 4 + 4;
-          if (!tree.stream.empty()) pending.push_back(&tree.stream);
-          break;
-      }
-    }
-  }
-  return bytes;
-}
-
 // A token the compiler can build, so that the Rust side never meets one it must refuse.
 Status check_output_tree(const TokenTree& tree) {
   switch (tree.kind) {
@@ -479,7 +447,6 @@ Result<std::vector<uint8_t>> try_encode_output(const TokenStream& tokens, const 
   if (spans.size() > UINT32_MAX) return wire_error("span table overflow");
   auto total = static_cast<uint32_t>(spans.size());
   Writer w;
-  w.reserve(16 + size_t{17} * (total - inputs) + encoded_size(tokens));
   write_header(w, OUTPUT_MAGIC);
   w.u32(inputs);
   w.u32(total - inputs);
