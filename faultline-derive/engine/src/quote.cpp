@@ -25,7 +25,7 @@ struct Template {
 
 // The templates lexed so far in this expansion, by the address and length of their text (they
 // are string literals); the text itself is compared too, so a reused buffer cannot alias.
-class TemplateCache : public ExpansionScratch {
+class TemplateCache {
  public:
   struct Key {
     const char* data;
@@ -55,9 +55,12 @@ void collect_uses(const TokenStream& stream, std::vector<std::string>& uses) {
 // The lexed template, or null when it does not lex.
 const Template* lexed_template(std::string_view tmpl) {
   SpanTable& spans = current_spans();
-  if (!spans.quote_scratch) spans.quote_scratch = std::make_unique<TemplateCache>();
+  if (!spans.quote_scratch) {
+    spans.quote_scratch = {new TemplateCache,
+                           [](void* cache) { delete static_cast<TemplateCache*>(cache); }};
+  }
   // The slot is only ever filled here, so the cast is to the type it was made with.
-  auto& cache = static_cast<TemplateCache&>(*spans.quote_scratch);
+  auto& cache = *static_cast<TemplateCache*>(spans.quote_scratch.get());
   auto [it, inserted] = cache.templates.try_emplace(TemplateCache::Key{tmpl.data(), tmpl.size()});
   Template& entry = it->second;
   if (!inserted && entry.text == tmpl) return &entry;

@@ -166,20 +166,15 @@ struct SpanInfo {
   uint32_t line = 0, column = 0, end_line = 0, end_column = 0;
 };
 
-/// Work one module keeps for the rest of an expansion (e.g. the lexed quote templates). It is
-/// owned by the expansion's SpanTable, so nothing in it outlives the expansion.
-class ExpansionScratch {
- public:
-  virtual ~ExpansionScratch() = default;
-};
-
 /// The spans of one expansion: input spans, lexed source spans and derived spans.
 class SpanTable {
  public:
   SpanTable();
 
-  /// The quote module's scratch slot, empty until quote first fills it.
-  std::unique_ptr<ExpansionScratch> quote_scratch;
+  /// Work the quote module keeps for the rest of the expansion (its lexed templates), with the
+  /// function that frees it; empty until quote first fills it. Owned by the table, so nothing in
+  /// it outlives the expansion. (Type-erased without a vtable: the engine is built without RTTI.)
+  std::unique_ptr<void, void (*)(void*)> quote_scratch{nullptr, nullptr};
 
   /// Makes room for `n` more entries (a decoder that knows roughly how many spans come).
   void reserve(size_t n) { infos_.reserve(infos_.size() + n); }
