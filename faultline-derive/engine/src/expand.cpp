@@ -568,8 +568,8 @@ TokenStream impl_enum(Enum input) {
         quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
   }
   if (input.has_backtrace()) {
-    TokenStream arms = arms_for(input.variants,
-                                [&](const Variant& variant) { return provide_arm(ty, variant); });
+    TokenStream arms =
+        arms_for(input.variants, [&](const Variant& variant) { return provide_arm(ty, variant); });
     methods.extend(provide_method(
         quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
   }

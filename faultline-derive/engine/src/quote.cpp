@@ -111,8 +111,7 @@ class Filler {
         missing_ = true;
       }
       if (tree.is_group()) {
-        TokenTree group =
-            TokenTree::make_group(tree.delimiter, TokenStream(), span_, span_, span_);
+        TokenTree group = TokenTree::make_group(tree.delimiter, TokenStream(), span_, span_, span_);
         group.stream.trees().reserve(tree.stream.size());
         fill(tree.stream, group.stream);
         out.push(std::move(group));
