@@ -10,13 +10,12 @@
 mod gen;
 #[path = "oracle/model.rs"]
 mod model;
+mod support;
 
 use std::env;
-use std::ffi::OsString;
 use std::fs;
-use std::path::{Path, PathBuf};
+
 use std::process::{self, Command};
-use std::time::SystemTime;
 
 const DEFAULT_SEED: u64 = 0x5EED_FA17;
 const DEFAULT_TYPES: usize = 300;
@@ -52,29 +51,15 @@ fn oracle() {
     let seed = seed();
     let (source, checks) = gen::Generator::new(seed).generate(types());
 
-    let exe = env::current_exe().expect("path of the test binary");
-    let deps = exe
-        .parent()
-        .expect("the test binary lives in target/<profile>/deps");
-    let rlib = newest_rlib(deps).unwrap_or_else(|| {
-        panic!(
-            "no libfaultline-*.rlib in {}; build the crate first",
-            deps.display()
-        )
-    });
+    let workspace = support::Workspace::discover();
     let dir = env::temp_dir().join(format!("faultline-oracle-{}", process::id()));
     fs::create_dir_all(&dir).expect("a scratch directory");
     let main = dir.join("oracle_main.rs");
     fs::write(&main, &source).expect("write the generated crate");
     let binary = dir.join("oracle_main");
 
-    let rustc = PathBuf::from(env::var_os("RUSTC").unwrap_or_else(|| "rustc".into()));
-    let mut extern_arg = OsString::from("faultline=");
-    extern_arg.push(&rlib);
-    let mut deps_arg = OsString::from("dependency=");
-    deps_arg.push(deps);
-    let compiled = Command::new(&rustc)
-        .arg(&main)
+    let compiled = workspace
+        .rustc(&main)
         .args([
             "--edition",
             "2021",
@@ -93,17 +78,8 @@ fn oracle() {
         ])
         .arg("-o")
         .arg(&binary)
-        .arg("--extern")
-        .arg(extern_arg)
-        .arg("-L")
-        .arg(deps_arg)
-        .env_remove("RUSTC_BOOTSTRAP")
-        // Under make or cargo these name a jobserver the child cannot use.
-        .env_remove("MAKEFLAGS")
-        .env_remove("MFLAGS")
-        .env_remove("CARGO_MAKEFLAGS")
         .output()
-        .unwrap_or_else(|e| panic!("cannot run {}: {e}", rustc.display()));
+        .unwrap_or_else(|e| panic!("cannot run {}: {e}", workspace.rustc.display()));
     if !compiled.status.success() {
         let stderr = String::from_utf8_lossy(&compiled.stderr);
         let head: Vec<&str> = stderr.lines().take(80).collect();
@@ -137,21 +113,4 @@ fn oracle() {
     } else {
         let _ = fs::remove_dir_all(&dir);
     }
-}
-
-fn newest_rlib(deps: &Path) -> Option<PathBuf> {
-    fs::read_dir(deps)
-        .ok()?
-        .flatten()
-        .filter(|e| {
-            let name = e.file_name();
-            let name = name.to_string_lossy();
-            name.starts_with("libfaultline-") && name.ends_with(".rlib")
-        })
-        .max_by_key(|e| {
-            e.metadata()
-                .and_then(|m| m.modified())
-                .unwrap_or(SystemTime::UNIX_EPOCH)
-        })
-        .map(|e| e.path())
 }

@@ -6,6 +6,8 @@
 //! - Each case must produce exactly one error, so that the fallback stubs are seen to silence
 //!   the follow-on errors; a first line `// expect-errors: N` allows another count.
 
+mod support;
+
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
@@ -13,7 +15,6 @@ use std::process::{self, Command};
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 use std::thread;
-use std::time::SystemTime;
 
 #[test]
 fn ui() {
@@ -91,9 +92,7 @@ enum Outcome {
 
 /// What every rustc invocation needs: the compiler, this crate's rlib and its dependencies.
 struct Env {
-    rustc: PathBuf,
-    rlib: PathBuf,
-    deps: PathBuf,
+    workspace: support::Workspace,
     out_root: PathBuf,
     /// Prefixes under which rustc shows the standard library's sources.
     std_prefixes: Vec<String>,
@@ -101,31 +100,21 @@ struct Env {
 
 impl Env {
     fn discover() -> Env {
-        let rustc = PathBuf::from(env::var_os("RUSTC").unwrap_or_else(|| "rustc".into()));
-        let exe = env::current_exe().expect("path of the test binary");
-        let deps = exe
-            .parent()
-            .expect("the test binary lives in target/<profile>/deps")
-            .to_owned();
-        let rlib = newest_rlib(&deps).unwrap_or_else(|| {
-            panic!(
-                "no libfaultline-*.rlib in {}; build the crate first",
-                deps.display()
-            )
-        });
+        let workspace = support::Workspace::discover();
         let out_root = env::temp_dir().join(format!("faultline-ui-{}", process::id()));
 
         let mut std_prefixes = Vec::new();
-        if let Ok(out) = Command::new(&rustc).args(["--print", "sysroot"]).output() {
+        if let Ok(out) = Command::new(&workspace.rustc)
+            .args(["--print", "sysroot"])
+            .output()
+        {
             let sysroot = String::from_utf8_lossy(&out.stdout).trim().to_owned();
             if !sysroot.is_empty() {
                 std_prefixes.push(format!("{sysroot}/lib/rustlib/src/rust/"));
             }
         }
         Env {
-            rustc,
-            rlib,
-            deps,
+            workspace,
             out_root,
             std_prefixes,
         }
@@ -144,23 +133,6 @@ fn collect_cases(dir: &Path, cases: &mut Vec<PathBuf>) {
             cases.push(path);
         }
     }
-}
-
-fn newest_rlib(deps: &Path) -> Option<PathBuf> {
-    fs::read_dir(deps)
-        .ok()?
-        .flatten()
-        .filter(|e| {
-            let name = e.file_name();
-            let name = name.to_string_lossy();
-            name.starts_with("libfaultline-") && name.ends_with(".rlib")
-        })
-        .max_by_key(|e| {
-            e.metadata()
-                .and_then(|m| m.modified())
-                .unwrap_or(SystemTime::UNIX_EPOCH)
-        })
-        .map(|e| e.path())
 }
 
 fn run_case(env: &Env, case: &Path, bless: bool) -> Outcome {
@@ -187,12 +159,9 @@ fn run_case(env: &Env, case: &Path, bless: bool) -> Outcome {
     if let Err(e) = fs::create_dir_all(&out_dir) {
         return Outcome::Fail(format!("cannot create {}: {e}", out_dir.display()));
     }
-    let mut extern_arg = std::ffi::OsString::from("faultline=");
-    extern_arg.push(&env.rlib);
-    let mut deps_arg = std::ffi::OsString::from("dependency=");
-    deps_arg.push(&env.deps);
-    let output = Command::new(&env.rustc)
-        .arg(case)
+    let output = env
+        .workspace
+        .rustc(case)
         .args([
             "--crate-name",
             &crate_name,
@@ -211,21 +180,12 @@ fn run_case(env: &Env, case: &Path, bless: bool) -> Outcome {
         ])
         .arg("--out-dir")
         .arg(&out_dir)
-        .arg("--extern")
-        .arg(extern_arg)
-        .arg("-L")
-        .arg(deps_arg)
-        // Nightly-only hints would make the output depend on how the suite was started.
-        .env_remove("RUSTC_BOOTSTRAP")
-        // Under make or cargo, these name a jobserver whose descriptors the child does not
-        // inherit, and rustc warns about it.
-        .env_remove("MAKEFLAGS")
-        .env_remove("MFLAGS")
-        .env_remove("CARGO_MAKEFLAGS")
         .output();
     let output = match output {
         Ok(output) => output,
-        Err(e) => return Outcome::Fail(format!("cannot run {}: {e}", env.rustc.display())),
+        Err(e) => {
+            return Outcome::Fail(format!("cannot run {}: {e}", env.workspace.rustc.display()))
+        }
     };
 
     let dir = case.parent().unwrap_or(Path::new(""));
