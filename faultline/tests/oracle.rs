@@ -14,7 +14,6 @@ mod support;
 
 use std::env;
 use std::fs;
-
 use std::process::{self, Command};
 
 const DEFAULT_SEED: u64 = 0x5EED_FA17;
