@@ -1,10 +1,5 @@
 // The C ABI entry: wire buffer in, wire buffer out. Nothing throws here (the engine is built
 // without exceptions), and every answer, a malformed input included, is a well-formed buffer.
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "error.h"
 #include "faultline/engine.h"
@@ -15,7 +10,7 @@
 namespace {
 
 // Copies the encoded output into a malloc'd block, which faultline_buffer_free releases.
-faultline_buffer to_buffer(const std::vector<uint8_t>& bytes) {
+faultline_buffer to_buffer(const faultline::Vec<uint8_t>& bytes) {
   faultline_buffer buffer{nullptr, 0};
   // malloc(0) may return null; one spare byte keeps "no output" distinguishable.
   void* data = std::malloc(bytes.size() + 1);
@@ -28,7 +23,7 @@ faultline_buffer to_buffer(const std::vector<uint8_t>& bytes) {
 
 // Answers a malformed input with one error at the call site. The spans the decoder registered
 // before it stopped are left out, so the output names no input span.
-int malformed(const std::string& problem, faultline_buffer* output) {
+int malformed(faultline::StrView problem, faultline_buffer* output) {
   faultline::SpanTable spans;
   faultline::TokenStream error = faultline::to_compile_error(faultline::SpannedError::at(
       faultline::Span::call_site(), "faultline engine: malformed input (" + problem + ")"));

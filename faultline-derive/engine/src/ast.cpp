@@ -1,7 +1,5 @@
 #include "ast.h"
 
-#include <utility>
-
 #include "fmt.h"
 #include "generics.h"
 
@@ -31,7 +29,7 @@ ContainerKind container_kind_from_variant(const ParsedVariant& variant) {
   return ContainerKind::UnitVariant;
 }
 
-std::string_view text(ContainerKind kind) {
+StrView text(ContainerKind kind) {
   switch (kind) {
     case ContainerKind::Struct:
       return "struct";
@@ -63,9 +61,9 @@ Result<Field> Field::from_parsed(uint32_t position, const ParsedField& field,
   return out;
 }
 
-Result<std::vector<Field>> Field::multiple_from_parsed(const ParsedFields& fields,
-                                                       const ParamsInScope& scope) {
-  std::vector<Field> out;
+Result<Vec<Field>> Field::multiple_from_parsed(const ParsedFields& fields,
+                                               const ParamsInScope& scope) {
+  Vec<Field> out;
   out.reserve(fields.fields.size());
   uint32_t position = 0;
   for (const ParsedField& field : fields.fields) {
@@ -89,7 +87,7 @@ Result<Variant> Variant::from_parsed(const ParsedVariant& variant, const ParamsI
 Result<Struct> Struct::from_parsed(const ParsedItem& item, const ParsedFields& body) {
   FL_TRY_ASSIGN(Attrs attrs, get(item.attrs));
   const ParamsInScope scope(item.generics);
-  FL_TRY_ASSIGN(std::vector<Field> fields, Field::multiple_from_parsed(body, scope));
+  FL_TRY_ASSIGN(Vec<Field> fields, Field::multiple_from_parsed(body, scope));
   if (attrs.display) {
     FL_TRY(expand_shorthand(*attrs.display, fields, container_kind_from_struct(body)));
   }
@@ -118,7 +116,7 @@ void inherit_display(Attrs& variant, const Attrs& enum_attrs) {
 Result<Enum> Enum::from_parsed(const ParsedItem& item) {
   FL_TRY_ASSIGN(Attrs attrs, get(item.attrs));
   const ParamsInScope scope(item.generics);
-  std::vector<Variant> variants;
+  Vec<Variant> variants;
   variants.reserve(item.variants.size());
   for (const ParsedVariant& parsed : item.variants) {
     FL_TRY_ASSIGN(Variant variant, Variant::from_parsed(parsed, scope));

@@ -6,9 +6,6 @@
 // rewrites every message against its own fields.
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include "attr.h"
 #include "error.h"
 #include "syntax.h"
@@ -31,7 +28,7 @@ enum class ContainerKind : uint8_t {
 ContainerKind container_kind_from_struct(const ParsedFields& body);
 ContainerKind container_kind_from_variant(const ParsedVariant& variant);
 /// "struct", "tuple struct", "unit struct", "struct variant", "tuple variant", "unit variant".
-std::string_view text(ContainerKind kind);
+StrView text(ContainerKind kind);
 
 struct Field {
   const ParsedField* syntax = nullptr;
@@ -42,8 +39,8 @@ struct Field {
 
   static Result<Field> from_parsed(uint32_t position, const ParsedField& field,
                                    const ParamsInScope& scope);
-  static Result<std::vector<Field>> multiple_from_parsed(const ParsedFields& fields,
-                                                         const ParamsInScope& scope);
+  static Result<Vec<Field>> multiple_from_parsed(const ParsedFields& fields,
+                                                 const ParamsInScope& scope);
 
   // Roles (prop).
   /// The span given to the tokens that read this field as a source.
@@ -58,7 +55,7 @@ struct Variant {
   const ParsedVariant* syntax = nullptr;
   Attrs attrs;
   Ident ident;
-  std::vector<Field> fields;
+  Vec<Field> fields;
 
   static Result<Variant> from_parsed(const ParsedVariant& variant, const ParamsInScope& scope);
 
@@ -76,7 +73,7 @@ struct Struct {
   Attrs attrs;
   Ident ident;
   const Generics* generics = nullptr;
-  std::vector<Field> fields;
+  Vec<Field> fields;
 
   static Result<Struct> from_parsed(const ParsedItem& item, const ParsedFields& body);
 
@@ -94,7 +91,7 @@ struct Enum {
   Attrs attrs;
   Ident ident;
   const Generics* generics = nullptr;
-  std::vector<Variant> variants;
+  Vec<Variant> variants;
 
   static Result<Enum> from_parsed(const ParsedItem& item);
 
@@ -108,8 +105,8 @@ struct Enum {
 
 /// A struct or an enum.
 struct Input {
-  std::optional<Struct> struct_;
-  std::optional<Enum> enum_;
+  Opt<Struct> struct_;
+  Opt<Enum> enum_;
 
   /// Fails with "union as errors are not supported" for a union.
   static Result<Input> from_parsed(const ParsedItem& item);

@@ -1,8 +1,5 @@
 #include "attr.h"
 
-#include <array>
-#include <string_view>
-
 #include "quote.h"
 #include "unraw.h"
 
@@ -11,21 +8,21 @@ namespace faultline {
 namespace {
 
 // The path names of the nine formatting traits, indexed by Trait.
-constexpr std::array<std::string_view, 9> TRAIT_NAMES = {
+constexpr StrView TRAIT_NAMES[] = {
     "Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
     "Pointer", "Binary",  "LowerExp", "UpperExp",
 };
 
 // Keywords after which an expression may begin.
-constexpr std::array<std::string_view, 8> EXPR_START_KEYWORDS = {
+constexpr StrView EXPR_START_KEYWORDS[] = {
     "break", "continue", "if", "in", "match", "mut", "return", "while",
 };
 
 // Punctuation characters after which an expression may begin.
-constexpr std::string_view EXPR_START_PUNCT = "+&!^,/=><|%;*-";
+constexpr StrView EXPR_START_PUNCT = "+&!^,/=><|%;*-";
 
 // The helper attribute named `name`: a single plain identifier with exactly that text.
-bool is_helper(const Attribute& attribute, std::string_view name) {
+bool is_helper(const Attribute& attribute, StrView name) {
   const Ident* ident = attribute.single_ident();
   return ident != nullptr && !ident->raw && ident->text == name;
 }
@@ -50,7 +47,7 @@ Span whole_attribute_span(const Attribute& attribute) {
 
 // The value of an integer literal's digits in any base, underscores allowed; nothing when it
 // does not fit in u32. `overflow` tells the two failures apart.
-std::optional<uint32_t> integer_value(std::string_view digits, bool& overflow) {
+Opt<uint32_t> integer_value(StrView digits, bool& overflow) {
   overflow = false;
   uint32_t base = 10;
   if (digits.size() > 2 && digits[0] == '0') {
@@ -81,60 +78,60 @@ std::optional<uint32_t> integer_value(std::string_view digits, bool& overflow) {
     } else if (c >= 'A' && c <= 'F') {
       d = static_cast<uint32_t>(c - 'A' + 10);
     } else {
-      return std::nullopt;
+      return nullopt;
     }
-    if (d >= base) return std::nullopt;
+    if (d >= base) return nullopt;
     any = true;
     value = value * base + d;
     if (value > UINT32_MAX) {
       overflow = true;
-      return std::nullopt;
+      return nullopt;
     }
   }
-  if (!any) return std::nullopt;
+  if (!any) return nullopt;
   return static_cast<uint32_t>(value);
 }
 
 // One piece of a float literal split at its dots, read as a field index: plain decimal digits
 // that fit in u32.
-std::optional<uint32_t> float_piece_index(std::string_view piece) {
-  if (piece.empty() || piece[0] < '0' || piece[0] > '9') return std::nullopt;
+Opt<uint32_t> float_piece_index(StrView piece) {
+  if (piece.empty() || piece[0] < '0' || piece[0] > '9') return nullopt;
   for (char c : piece) {
-    if ((c < '0' || c > '9') && c != '_') return std::nullopt;
+    if ((c < '0' || c > '9') && c != '_') return nullopt;
   }
   bool overflow = false;
   return integer_value(piece, overflow);
 }
 
 // `.0.1` lexes as `.` and the float `0.1`: its two indices when it splits into exactly two.
-std::optional<std::pair<uint32_t, uint32_t>> split_float_indices(const TokenTree& literal) {
-  std::string_view text = literal.text;
+Opt<std::pair<uint32_t, uint32_t>> split_float_indices(const TokenTree& literal) {
+  StrView text = literal.text;
   size_t dot = text.find('.');
-  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) {
-    return std::nullopt;
+  if (dot == StrView::npos || text.find('.', dot + 1) != StrView::npos) {
+    return nullopt;
   }
   auto first = float_piece_index(text.substr(0, dot));
   auto second = float_piece_index(text.substr(dot + 1));
-  if (!first || !second) return std::nullopt;
+  if (!first || !second) return nullopt;
   return std::pair{*first, *second};
 }
 
 bool starts_expression(const TokenTree& token, bool closes_generic) {
   if (token.is_ident()) {
-    for (std::string_view word : EXPR_START_KEYWORDS) {
+    for (StrView word : EXPR_START_KEYWORDS) {
       if (token.is_keyword(word)) return true;
     }
     return false;
   }
   if (!token.is_punct()) return false;
   if (token.ch == '>' && closes_generic) return false;
-  return EXPR_START_PUNCT.find(token.ch) != std::string_view::npos;
+  return EXPR_START_PUNCT.find(token.ch) != StrView::npos;
 }
 
 // token_expr: token* -- the whole remaining stream, with leading-dot field references rewritten.
 Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth) {
   TokenStream out;
-  std::vector<TokenTree>& tokens = out.trees();
+  Vec<TokenTree>& tokens = out.trees();
   size_t generic_depth = 0;
   while (!input.eof()) {
     const TokenTree& token = *input.peek();
@@ -163,8 +160,7 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
             if (!index) {
               return SpannedError::at(after->span, "number too large to fit in target type");
             }
-            tokens.push_back(
-                TokenTree::make_ident("_" + std::to_string(*index), false, after->span));
+            tokens.push_back(TokenTree::make_ident("_" + to_str(*index), false, after->span));
             input.advance(2);
             expr_start = false;
             continue;
@@ -172,10 +168,9 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
           if (is_float_literal(*after)) {
             if (auto indices = split_float_indices(*after)) {
               Span span = after->span;
-              tokens.push_back(
-                  TokenTree::make_ident("_" + std::to_string(indices->first), false, span));
+              tokens.push_back(TokenTree::make_ident("_" + to_str(indices->first), false, span));
               tokens.push_back(TokenTree::make_punct('.', Spacing::Alone, span));
-              tokens.push_back(TokenTree::make_literal(std::to_string(indices->second), span));
+              tokens.push_back(TokenTree::make_literal(to_str(indices->second), span));
               input.advance(2);
               expr_start = false;
               continue;
@@ -214,6 +209,24 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
 }
 
 }  // namespace
+
+void FieldBounds::insert(uint32_t field, Trait trait) {
+  // Messages mostly name fields in order, so the binary search usually lands at the end.
+  auto before = [&](const FieldBound& b) {
+    return b.field < field || (b.field == field && b.trait < trait);
+  };
+  size_t at = 0, end = items_.size();
+  while (at < end) {
+    size_t mid = (at + end) / 2;
+    if (before(items_[mid])) {
+      at = mid + 1;
+    } else {
+      end = mid;
+    }
+  }
+  if (at < items_.size() && items_[at].field == field && items_[at].trait == trait) return;
+  items_.insert_at(at, FieldBound{field, trait});
+}
 
 TokenStream to_tokens(Trait trait) {
   TokenStream out;
@@ -258,7 +271,7 @@ TokenStream Display::to_tokens() const {
   return out;
 }
 
-Result<Attrs> get(const std::vector<Attribute>& attributes) {
+Result<Attrs> get(const Vec<Attribute>& attributes) {
   Attrs attrs;
   for (const Attribute& attribute : attributes) {
     if (is_helper(attribute, "error")) {
@@ -293,7 +306,7 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
 
   Cursor input(attribute.args, attribute.args_close);
   const TokenTree* first = input.peek();
-  std::optional<LitStr> literal;
+  Opt<LitStr> literal;
   if (first != nullptr && first->is_literal()) literal = parse_lit_str(*first);
 
   Lookahead lookahead(input);
@@ -341,17 +354,17 @@ Result<TokenStream> parse_token_expr(Cursor& input, bool expr_start) {
   return scan_token_expr(input, expr_start, 0);
 }
 
-bool follows_hyphen(const std::vector<TokenTree>& tokens) {
+bool follows_hyphen(const Vec<TokenTree>& tokens) {
   return !tokens.empty() && tokens.back().is_punct('-') && tokens.back().spacing == Spacing::Joint;
 }
 
-bool follows_path_sep(const std::vector<TokenTree>& tokens) {
+bool follows_path_sep(const Vec<TokenTree>& tokens) {
   if (tokens.size() < 2) return false;
   const TokenTree& first = tokens[tokens.size() - 2];
   return first.is_punct(':') && first.spacing == Spacing::Joint && tokens.back().is_punct(':');
 }
 
-SpannedError error_over(const Attribute& attribute, std::string message) {
+SpannedError error_over(const Attribute& attribute, Str message) {
   return SpannedError::over(attribute.pound, attribute.bracket, std::move(message));
 }
 

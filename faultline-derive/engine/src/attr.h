@@ -2,11 +2,6 @@
 // token forms of message records and formatting traits.
 #pragma once
 
-#include <optional>
-#include <set>
-#include <utility>
-#include <vector>
-
 #include "error.h"
 #include "literal.h"
 #include "syntax.h"
@@ -25,6 +20,25 @@ enum class Trait : uint8_t {
   Binary,
   LowerExp,
   UpperExp,
+};
+
+/// A field a message formats and the trait it uses.
+struct FieldBound {
+  uint32_t field;
+  Trait trait;
+};
+
+/// The (field, trait) pairs a message needs, each once, ordered by field then trait.
+class FieldBounds {
+ public:
+  /// Adds the pair unless it is already there.
+  void insert(uint32_t field, Trait trait);
+  bool empty() const { return items_.empty(); }
+  const FieldBound* begin() const { return items_.begin(); }
+  const FieldBound* end() const { return items_.end(); }
+
+ private:
+  Vec<FieldBound> items_;
 };
 
 /// `::core::fmt::$Trait` with call-site spans.
@@ -52,8 +66,8 @@ struct Display {
   bool uses_format_macro = false;
   bool needs_as_display = false;
   bool self_recursive = false;
-  std::set<std::pair<uint32_t, Trait>> field_bounds;
-  std::vector<std::pair<Ident, TokenStream>> local_bindings;
+  FieldBounds field_bounds;
+  Vec<std::pair<Ident, TokenStream>> local_bindings;
 
   /// The message body: the optional recursion guard, then `__formatter.write_str(...)` or
   /// `::core::write!(__formatter, ...)`, wrapped in `match (values,) { (locals,) => ... }` when
@@ -63,16 +77,16 @@ struct Display {
 
 /// The helper attributes of one attribute list.
 struct Attrs {
-  std::optional<Display> display;
-  std::optional<SpannedAttr> source;
+  Opt<Display> display;
+  Opt<SpannedAttr> source;
   const Attribute* backtrace = nullptr;
-  std::optional<SpannedAttr> from;
-  std::optional<SpannedAttr> transparent;
-  std::optional<Fmt> fmt;
+  Opt<SpannedAttr> from;
+  Opt<SpannedAttr> transparent;
+  Opt<Fmt> fmt;
 };
 
 /// Parses one attribute list in source order; the first error ends it.
-Result<Attrs> get(const std::vector<Attribute>& attributes);
+Result<Attrs> get(const Vec<Attribute>& attributes);
 /// Parses one `#[error(...)]` attribute into `attrs`.
 Status parse_error_attribute(Attrs& attrs, const Attribute& attribute);
 
@@ -80,11 +94,11 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute);
 /// bound names (`name`, `_0`, `_0.1`); every other token passes through.
 Result<TokenStream> parse_token_expr(Cursor& input, bool expr_start);
 /// The last token is a `-` with joint spacing.
-bool follows_hyphen(const std::vector<TokenTree>& tokens);
+bool follows_hyphen(const Vec<TokenTree>& tokens);
 /// The last two tokens are `:` (joint) and `:`.
-bool follows_path_sep(const std::vector<TokenTree>& tokens);
+bool follows_path_sep(const Vec<TokenTree>& tokens);
 
 /// The error over a whole attribute, from `#` to `]`.
-SpannedError error_over(const Attribute& attribute, std::string message);
+SpannedError error_over(const Attribute& attribute, Str message);
 
 }  // namespace faultline

@@ -4,7 +4,7 @@
 
 namespace faultline {
 
-SpannedError error_over(const TokenStream& tokens, std::string message) {
+SpannedError error_over(const TokenStream& tokens, Str message) {
   if (tokens.empty()) return SpannedError::at(Span::call_site(), std::move(message));
   // A group token's `span` is its whole span, so a group at either end is covered entirely.
   return SpannedError::over(tokens[0].span, tokens[tokens.size() - 1].span, std::move(message));
@@ -28,22 +28,22 @@ namespace {
 bool is_continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
 
 // The text of 1-based line `line` of `source`, without its line end.
-std::string_view source_line(std::string_view source, uint32_t line) {
+StrView source_line(StrView source, uint32_t line) {
   size_t start = 0;
   for (uint32_t l = 1; l < line; ++l) {
     size_t nl = source.find('\n', start);
-    if (nl == std::string_view::npos) return {};
+    if (nl == StrView::npos) return {};
     start = nl + 1;
   }
   size_t end = source.find('\n', start);
-  if (end == std::string_view::npos) end = source.size();
-  std::string_view text = source.substr(start, end - start);
+  if (end == StrView::npos) end = source.size();
+  StrView text = source.substr(start, end - start);
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   return text;
 }
 
 // Number of characters (not bytes) of `text`.
-uint32_t char_count(std::string_view text) {
+uint32_t char_count(StrView text) {
   uint32_t n = 0;
   for (char c : text) n += is_continuation(c) ? 0 : 1;
   return n;
@@ -51,22 +51,21 @@ uint32_t char_count(std::string_view text) {
 
 }  // namespace
 
-std::string render_error(const SpannedError& error, std::string_view file,
-                         std::string_view source) {
+Str render_error(const SpannedError& error, StrView file, StrView source) {
   const SpanTable& spans = current_spans();
   SpanInfo start = spans.location(error.start);
   SpanInfo end = spans.location(error.end);
-  std::string out(file);
+  Str out(file);
   if (start.kind != SpanInfo::Kind::Source) {
     out += ": error: ";
     out += error.message;
     out += '\n';
     return out;
   }
-  out += ':' + std::to_string(start.line) + ':' + std::to_string(start.column) + ": error: ";
+  out += ':' + to_str(start.line) + ':' + to_str(start.column) + ": error: ";
   out += error.message;
   out += '\n';
-  std::string_view text = source_line(source, start.line);
+  StrView text = source_line(source, start.line);
   out += text;
   out += '\n';
   // The caret line keeps the source line's tabs so the carets sit under the span.

@@ -3,33 +3,28 @@
 // The first error met ends an expansion: errors are passed up unchanged and never combined.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-
 #include "token.h"
 
 namespace faultline {
 
 /// One message with the span of the first and the last token of the node it concerns.
 struct SpannedError {
-  std::string message;
+  Str message;
   Span start;
   Span end;
 
   /// An error at one span.
-  static SpannedError at(Span span, std::string message) {
+  static SpannedError at(Span span, Str message) {
     return SpannedError{std::move(message), span, span};
   }
   /// An error over the tokens from `first` to `last`.
-  static SpannedError over(Span first, Span last, std::string message) {
+  static SpannedError over(Span first, Span last, Str message) {
     return SpannedError{std::move(message), first, last};
   }
 };
 
 /// An error over every token of `tokens` (first to last); the call-site span when empty.
-SpannedError error_over(const TokenStream& tokens, std::string message);
+SpannedError error_over(const TokenStream& tokens, Str message);
 
 /// Renders the error as `::core::compile_error! { "message" }`: the two `::`, `core`,
 /// `compile_error` and `!` carry the start span; the brace group and the literal the end span.
@@ -39,7 +34,7 @@ TokenStream to_compile_error(const SpannedError& error);
 /// `file:line:col: error: message`, then the source line and carets under the text from the
 /// start span's start to the end span's end (to the end of the line when the span runs on).
 /// A span with no source position gives the first line alone, as `file: error: message`.
-std::string render_error(const SpannedError& error, std::string_view file, std::string_view source);
+Str render_error(const SpannedError& error, StrView file, StrView source);
 
 /// A value or one spanned error.
 template <class T>
@@ -57,8 +52,8 @@ class [[nodiscard]] Result {
   SpannedError take_error() { return std::move(*error_); }
 
  private:
-  std::optional<T> value_;
-  std::optional<SpannedError> error_;
+  Opt<T> value_;
+  Opt<SpannedError> error_;
 };
 
 /// Success or one spanned error.
@@ -74,7 +69,7 @@ class [[nodiscard]] Result<void> {
   SpannedError take_error() { return std::move(*error_); }
 
  private:
-  std::optional<SpannedError> error_;
+  Opt<SpannedError> error_;
 };
 
 using Status = Result<void>;

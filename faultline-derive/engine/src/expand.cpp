@@ -1,9 +1,5 @@
 #include "expand.h"
 
-#include <set>
-#include <string>
-#include <utility>
-
 #include "attr.h"
 #include "fallback.h"
 #include "generics.h"
@@ -94,7 +90,7 @@ SplitGenerics split_for_impl(const Generics& generics) {
   if (generics.where_clause) split.where_clause = generics.where_clause->to_tokens();
   if (generics.params.empty()) return split;
 
-  std::vector<const GenericParam*> ordered;
+  Vec<const GenericParam*> ordered;
   ordered.reserve(generics.params.size());
   size_t lifetimes = 0;
   for (const GenericParam& param : generics.params) {
@@ -159,10 +155,10 @@ TokenStream member_tokens(const Field& field) {
 // The variable that `fields_pat` binds for a field: its local name, or `_N` for index N.
 Ident field_binding(const Field& field) {
   if (field.member.is_named()) return field.member.ident().to_local();
-  return Ident{"_" + std::to_string(field.member.index()), false, field.member.span()};
+  return Ident{"_" + to_str(field.member.index()), false, field.member.span()};
 }
 
-Ident local(std::string_view name) { return Ident{std::string(name), false, Span::call_site()}; }
+Ident local(StrView name) { return Ident{Str(name), false, Span::call_site()}; }
 
 TokenStream variant_path(const Ident& ty, const Ident& variant) {
   // Built directly: the same tokens as `$ty::$variant`, made once per variant and arm.
@@ -213,8 +209,8 @@ void insert_self_bounds(const Generics& generics, InferredBounds& error_bounds) 
 }
 
 // One Display bound per (field, trait) the message needs, for fields whose type is generic.
-void insert_display_bounds(const std::set<std::pair<uint32_t, Trait>>& pairs,
-                           const std::vector<Field>& fields, InferredBounds& display_bounds) {
+void insert_display_bounds(const FieldBounds& pairs, const Vec<Field>& fields,
+                           InferredBounds& display_bounds) {
   for (const auto& [index, trait] : pairs) {
     if (index >= fields.size()) continue;
     const Field& field = fields[index];
@@ -289,9 +285,9 @@ TokenStream self_provide(const Field& backtrace_field, TokenStream place) {
 // --- struct ---
 
 // The body of `source`, inserting the bound the source expression needs.
-std::optional<TokenStream> struct_source_body(const Struct& input, InferredBounds& error_bounds) {
+Opt<TokenStream> struct_source_body(const Struct& input, InferredBounds& error_bounds) {
   if (input.attrs.transparent) {
-    if (input.fields.empty()) return std::nullopt;
+    if (input.fields.empty()) return nullopt;
     const Field& only = input.fields[0];
     if (only.mentions_type_param) error_bounds.insert(only.ty->tokens, error_transparent_bound());
     return quote_spanned(at_user(input.attrs.transparent->span),
@@ -299,7 +295,7 @@ std::optional<TokenStream> struct_source_body(const Struct& input, InferredBound
                          {private_hole(), {"member", member_tokens(only)}});
   }
   const Field* source = input.source_field();
-  if (!source) return std::nullopt;
+  if (!source) return nullopt;
   if (source->mentions_type_param) {
     error_bounds.insert(unoptional_type(*source->ty), error_source_bound());
   }
@@ -311,9 +307,9 @@ std::optional<TokenStream> struct_source_body(const Struct& input, InferredBound
   return quote("::core::option::Option::Some($dyn_error)", {{"dyn_error", std::move(dyn_error)}});
 }
 
-std::optional<TokenStream> struct_provide_body(const Struct& input) {
+Opt<TokenStream> struct_provide_body(const Struct& input) {
   const Field* backtrace = input.backtrace_field();
-  if (!backtrace) return std::nullopt;
+  if (!backtrace) return nullopt;
   const TokenStream backtrace_place =
       quote("&self.$member", {{"member", member_tokens(*backtrace)}});
   const Field* source = input.source_field();
@@ -368,10 +364,10 @@ TokenStream impl_struct(Struct input) {
     methods.extend(provide_method(std::move(*provide_body)));
   }
 
-  std::set<std::pair<uint32_t, Trait>> display_pairs;
-  std::optional<TokenStream> display_body;
+  FieldBounds display_pairs;
+  Opt<TokenStream> display_body;
   if (input.attrs.transparent && !input.fields.empty()) {
-    display_pairs.insert({0, Trait::Display});
+    display_pairs.insert(0, Trait::Display);
     display_body = quote("::core::fmt::Display::fmt(&self.$member, __formatter)",
                          {{"member", member_tokens(input.fields[0])}});
   } else if (input.attrs.display) {
@@ -508,7 +504,7 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant) {
 
 // `Ty::V pat => body,`, adding the bounds the body needs.
 TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds& display_bounds) {
-  std::set<std::pair<uint32_t, Trait>> display_pairs;
+  FieldBounds display_pairs;
   TokenStream body;
   if (variant.attrs.display) {
     const Display& display = *variant.attrs.display;
@@ -526,7 +522,7 @@ TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds&
     body = variant.attrs.fmt->path.tokens;
     body.group(Delimiter::Parenthesis, std::move(args));
   } else if (!variant.fields.empty()) {
-    display_pairs.insert({0, Trait::Display});
+    display_pairs.insert(0, Trait::Display);
     body = quote("::core::fmt::Display::fmt($binding, __formatter)",
                  {{"binding", field_binding(variant.fields[0])}});
   } else {
@@ -542,7 +538,7 @@ TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds&
 // The arms of a match, one per variant, made by `arm` in variant order. The first arm sizes the
 // whole list, so a long list does not move its trees over and over while it grows.
 template <typename MakeArm>
-TokenStream arms_for(const std::vector<Variant>& variants, MakeArm arm) {
+TokenStream arms_for(const Vec<Variant>& variants, MakeArm arm) {
   TokenStream arms;
   for (size_t i = 0; i < variants.size(); ++i) {
     arms.extend(arm(variants[i]));
@@ -623,8 +619,8 @@ TokenStream impl_enum(Enum input) {
   return out;
 }
 
-std::optional<TokenStream> use_as_display(bool needed) {
-  if (!needed) return std::nullopt;
+Opt<TokenStream> use_as_display(bool needed) {
+  if (!needed) return nullopt;
   return quote("use ::faultline::$private::AsDisplay as _;", {private_hole()});
 }
 
@@ -650,7 +646,7 @@ TokenStream unoptional_type(const Type& ty) {
 }
 
 // `{}`, `{ a, b }` or `(_0, _1)`.
-TokenStream fields_pat(const std::vector<Field>& fields) {
+TokenStream fields_pat(const Vec<Field>& fields) {
   TokenStream inner;
   if (fields.empty()) return TokenStream().group(Delimiter::Brace, std::move(inner));
   const bool named = fields[0].member.is_named();

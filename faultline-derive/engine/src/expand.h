@@ -1,8 +1,6 @@
 // The expansion driver and the generators of the struct and enum impls.
 #pragma once
 
-#include <optional>
-
 #include "ast.h"
 #include "error.h"
 #include "syntax.h"
@@ -32,13 +30,13 @@ TokenStream impl_struct(Struct input);
 TokenStream impl_enum(Enum input);
 
 /// `use ::faultline::__private21::AsDisplay as _;` when `needed`.
-std::optional<TokenStream> use_as_display(bool needed);
+Opt<TokenStream> use_as_display(bool needed);
 
 // Shared builders of the generators.
 const Type* type_parameter_of_option(const Type& ty);
 bool type_is_option(const Type& ty);
 TokenStream unoptional_type(const Type& ty);
-TokenStream fields_pat(const std::vector<Field>& fields);
+TokenStream fields_pat(const Vec<Field>& fields);
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
                              const Ident& source_var);
 

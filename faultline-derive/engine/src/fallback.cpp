@@ -1,7 +1,5 @@
 #include "fallback.h"
 
-#include <utility>
-
 #include "expand.h"
 #include "quote.h"
 

@@ -1,13 +1,5 @@
 #include "fmt.h"
 
-#include <charconv>
-#include <cstdint>
-#include <optional>
-#include <set>
-#include <string>
-#include <unordered_map>
-#include <utility>
-
 #include "scan_expr.h"
 
 namespace faultline {
@@ -19,23 +11,16 @@ bool is_ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <=
 bool is_ident_char(char c) { return is_dec_digit(c) || is_ascii_alpha(c) || c == '_'; }
 
 template <class Pred>
-std::string_view take_while(std::string_view& rest, Pred pred) {
+StrView take_while(StrView& rest, Pred pred) {
   size_t n = 0;
   while (n < rest.size() && pred(rest[n])) ++n;
-  std::string_view taken = rest.substr(0, n);
+  StrView taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
 }
 
-std::optional<uint32_t> parse_index(std::string_view digits) {
-  uint32_t value = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
-
 // The trait a placeholder's format spec selects: only its last character counts.
-Trait trait_of_spec(std::string_view spec) {
+Trait trait_of_spec(StrView spec) {
   if (spec.empty()) return Trait::Display;
   switch (spec.back()) {
     case '?':
@@ -59,9 +44,41 @@ Trait trait_of_spec(std::string_view spec) {
   }
 }
 
-IdentUnraw ident_at(std::string text, Span span) {
-  return IdentUnraw(Ident{std::move(text), false, span});
-}
+constexpr uint32_t NO_FIELD = UINT32_MAX;
+
+// The fields by member, so that a long message over many fields stays linear: named members
+// by bare text, unnamed ones by index; the first field wins when two share a member.
+class FieldsByMember {
+ public:
+  explicit FieldsByMember(const Vec<Field>& fields) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const MemberUnraw& member = fields[i].member;
+      if (member.is_named()) {
+        bool added = false;
+        names_.insert(member.ident().text(), &added);
+        if (added) named_fields_.push_back(static_cast<uint32_t>(i));
+      } else {
+        while (unnamed_.size() <= member.index()) unnamed_.push_back(NO_FIELD);
+        if (unnamed_[member.index()] == NO_FIELD)
+          unnamed_[member.index()] = static_cast<uint32_t>(i);
+      }
+    }
+  }
+  // The index of the first field that `member` names, or NO_FIELD.
+  uint32_t find(const MemberUnraw& member) const {
+    if (!member.is_named())
+      return member.index() < unnamed_.size() ? unnamed_[member.index()] : NO_FIELD;
+    uint32_t name = names_.find(member.ident().text());
+    return name == StrIndex::NONE ? NO_FIELD : named_fields_[name];
+  }
+
+ private:
+  StrIndex names_;
+  Vec<uint32_t> named_fields_;  // by name number
+  Vec<uint32_t> unnamed_;       // by index
+};
+
+IdentUnraw ident_at(Str text, Span span) { return IdentUnraw(Ident{std::move(text), false, span}); }
 
 // The value bound to a format variable: the field's local, wrapped for the trait it is used with.
 TokenStream binding_value(const Ident& local, bool display_shorthand, Trait trait,
@@ -85,38 +102,37 @@ TokenStream binding_value(const Ident& local, bool display_shorthand, Trait trai
 
 }  // namespace
 
-std::string_view take_ident(std::string_view& rest) { return take_while(rest, is_ident_char); }
+StrView take_ident(StrView& rest) { return take_while(rest, is_ident_char); }
 
-std::string_view take_int(std::string_view& rest) { return take_while(rest, is_dec_digit); }
+StrView take_int(StrView& rest) { return take_while(rest, is_dec_digit); }
 
 // Every early success return below leaves the record as it came in except for
 // `uses_format_macro`: a malformed message goes to the compiler's formatting macro as written,
 // so its own diagnostics report it.
-Status expand_shorthand(Display& display, const std::vector<Field>& fields, ContainerKind kind) {
+Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKind kind) {
   Cursor args_input(display.explicit_args);
   const FmtArguments args = explicit_named_args(args_input);
 
-  std::unordered_map<MemberUnraw, uint32_t> member_index;
+  const FieldsByMember by_member(fields);
   bool all_named = true;
   for (size_t i = 0; i < fields.size(); ++i) {
-    member_index.emplace(fields[i].member, static_cast<uint32_t>(i));
     if (!fields[i].member.is_named()) all_named = false;
   }
 
   const Span span = display.format_string.span;
-  std::string_view read = display.format_string.value;
-  if (read.find('}') != std::string_view::npos) display.uses_format_macro = true;
+  StrView read = display.format_string.value;
+  if (read.find('}') != StrView::npos) display.uses_format_macro = true;
 
-  std::string out;
+  Str out;
   bool has_bonus_display = false;
   bool has_self_recursion = false;
-  std::set<std::pair<uint32_t, Trait>> implied_bounds;
-  std::vector<std::pair<Ident, TokenStream>> bindings;
-  std::set<IdentUnraw> bound_vars;
+  FieldBounds implied_bounds;
+  Vec<std::pair<Ident, TokenStream>> bindings;
+  StrIndex bound_vars;
 
   for (;;) {
     size_t brace = read.find('{');
-    if (brace == std::string_view::npos) {
+    if (brace == StrView::npos) {
       out += read;
       break;
     }
@@ -132,26 +148,27 @@ Status expand_shorthand(Display& display, const std::vector<Field>& fields, Cont
 
     // placeholder: `{` (INTEGER | IDENT) spec `}`, anything else is left to the compiler.
     const char first = read.front();
-    std::optional<MemberUnraw> member;
+    Opt<MemberUnraw> member;
     if (is_dec_digit(first)) {
-      std::string_view digits = take_int(read);
+      StrView digits = take_int(read);
       if (!all_named && args.first_positional) {
         return error_over(*args.first_positional,
                           "ambiguous reference to positional arguments by number in a " +
-                              std::string(text(kind)) + "; change this to a named argument");
+                              Str(text(kind)) + "; change this to a named argument");
       }
-      std::optional<uint32_t> index = parse_index(digits);
+      // take_int leaves no underscores, so this reads plain decimal digits.
+      Opt<uint32_t> index = parse_u32(digits);
       if (!index) return {};
       member = MemberUnraw::unnamed(*index, span);
     } else if (is_ascii_alpha(first) || first == '_') {
       if (read.starts_with("r#")) continue;
-      std::string_view name = take_ident(read);
+      StrView name = take_ident(read);
       if (name == "_") {
         out += name;
         continue;
       }
-      IdentUnraw ident = ident_at(std::string(name), span);
-      if (args.explicit_names.contains(ident)) {
+      IdentUnraw ident = ident_at(Str(name), span);
+      if (args.explicit_names.contains(ident.text())) {
         out += name;
         continue;
       }
@@ -161,37 +178,37 @@ Status expand_shorthand(Display& display, const std::vector<Field>& fields, Cont
     }
 
     size_t close = read.find('}');
-    if (close == std::string_view::npos) return {};
-    const std::string_view spec = read.substr(0, close);
+    if (close == StrView::npos) return {};
+    const StrView spec = read.substr(0, close);
     const Trait trait = trait_of_spec(spec);
     const bool display_shorthand = spec.empty();
     if (display_shorthand) has_bonus_display = true;
     if (*member == "self" && trait == Trait::Display) has_self_recursion = true;
 
-    auto field = member_index.find(*member);
-    if (field == member_index.end()) {
+    const uint32_t field_index = by_member.find(*member);
+    if (field_index == NO_FIELD) {
       out += member->text();
       continue;
     }
-    const uint32_t field_index = field->second;
-    implied_bounds.emplace(field_index, trait);
+    implied_bounds.insert(field_index, trait);
 
     const char* prefix = display_shorthand         ? "__display"
                          : trait == Trait::Pointer ? "__pointer"
                                                    : "__field";
-    std::string var_name = member->is_named() ? std::string(prefix) + "_" + member->ident().text()
-                                              : prefix + std::to_string(member->index());
-    while (args.explicit_names.contains(ident_at(var_name, span))) var_name.insert(0, "_");
+    Str var_name = member->is_named() ? Str(prefix) + "_" + member->ident().text()
+                                      : prefix + to_str(member->index());
+    while (args.explicit_names.contains(ident_at(var_name, span).text())) var_name = "_" + var_name;
     IdentUnraw var = ident_at(var_name, span);
     out += var_name;
-    if (!bound_vars.insert(var).second) continue;
+    bool new_var = false;
+    bound_vars.insert(var.text(), &new_var);
+    if (!new_var) continue;
 
     // The local that the field pattern binds: named like the field and resolved like its member,
     // but shown at the literal so that errors point into the message.
     const MemberUnraw& field_member = fields[field_index].member;
-    Ident local = field_member.is_named()
-                      ? field_member.ident().to_local()
-                      : Ident{"_" + std::to_string(field_member.index()), false, span};
+    Ident local = field_member.is_named() ? field_member.ident().to_local()
+                                          : Ident{"_" + to_str(field_member.index()), false, span};
     local.span = current_spans().located_at(field_member.span(), span);
     bindings.emplace_back(var.to_local(), binding_value(local, display_shorthand, trait, span));
   }

@@ -1,7 +1,5 @@
 #include "generics.h"
 
-#include <utility>
-
 #include "attr.h"
 #include "printer.h"
 
@@ -14,7 +12,7 @@ ParamsInScope::ParamsInScope(const Generics& generics) {
 }
 
 bool ParamsInScope::intersects(const Type& ty) const {
-  if (param_names_.empty()) return false;
+  if (param_names_.size() == 0) return false;
   bool found = false;
   crawl(ty, found);
   return found;
@@ -30,7 +28,7 @@ void ParamsInScope::crawl(const Type& ty, bool& found) const {
   } else if (!ty.path.segments.empty()) {
     const PathSegment& front = ty.path.segments.front();
     if (front.arguments == PathSegment::Arguments::None &&
-        param_names_.count(front.ident.text) != 0) {
+        param_names_.contains(front.ident.text)) {
       found = true;
     }
   }
@@ -43,14 +41,12 @@ void ParamsInScope::crawl(const Type& ty, bool& found) const {
 }
 
 void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
-  std::string key = to_string(ty);
-  auto it = bounds_by_type_.find(key);
-  if (it == bounds_by_type_.end()) {
-    types_in_order_.push_back(ty);
-    it = bounds_by_type_.emplace(std::move(key), Entry{}).first;
-  }
-  Entry& entry = it->second;
-  if (!entry.printed.insert(to_string(bound)).second) return;
+  bool added = false;
+  uint32_t index = types_.insert(to_string(ty), &added);
+  if (added) entries_.emplace_back().ty = ty;
+  Entry& entry = entries_[index];
+  entry.printed.insert(to_string(bound), &added);
+  if (!added) return;
   if (!entry.bounds.empty()) entry.bounds.punct("+");
   entry.bounds.extend(bound);
 }
@@ -74,7 +70,7 @@ TokenStream InferredBounds::augment_where_clause(const Generics& generics) const
   const WhereClause* user = generics.where_clause ? &*generics.where_clause : nullptr;
   const bool has_user_predicates = user != nullptr && !user->predicates.empty();
   TokenStream out;
-  if (!has_user_predicates && types_in_order_.empty()) return out;
+  if (!has_user_predicates && entries_.empty()) return out;
 
   if (user != nullptr) {
     out.push(user->where_token);
@@ -90,13 +86,11 @@ TokenStream InferredBounds::augment_where_clause(const Generics& generics) const
       needs_comma = !predicate.comma.has_value();
     }
   }
-  for (const TokenStream& ty : types_in_order_) {
-    auto entry = bounds_by_type_.find(to_string(ty));
-    if (entry == bounds_by_type_.end()) continue;
+  for (const Entry& entry : entries_) {
     if (needs_comma) out.punct(",");
-    out.extend(ty);
+    out.extend(entry.ty);
     out.punct(":");
-    out.extend(entry->second.bounds);
+    out.extend(entry.bounds);
     needs_comma = true;
   }
   return out;

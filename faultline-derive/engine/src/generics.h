@@ -1,11 +1,6 @@
 // Type parameters in scope and the where-clause bounds that generated impls infer.
 #pragma once
 
-#include <map>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "syntax.h"
 #include "token.h"
 
@@ -24,7 +19,7 @@ class ParamsInScope {
   void crawl(const Type& ty, bool& found) const;
 
  private:
-  std::set<std::string> param_names_;
+  StrIndex param_names_;
 };
 
 /// (type, bound) pairs merged by printed text, in first-insertion order.
@@ -45,12 +40,14 @@ class InferredBounds {
   TokenStream augment_where_clause(const Generics& generics) const;
 
  private:
+  // One per type, in insertion order, numbered as in types_.
   struct Entry {
-    std::set<std::string> printed;
+    TokenStream ty;
+    StrIndex printed;
     TokenStream bounds;
   };
-  std::vector<TokenStream> types_in_order_;
-  std::map<std::string, Entry> bounds_by_type_;
+  StrIndex types_;
+  Vec<Entry> entries_;
 };
 
 }  // namespace faultline

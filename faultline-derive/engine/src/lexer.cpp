@@ -1,9 +1,5 @@
 #include "lexer.h"
 
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "syntax.h"
 
 namespace faultline {
@@ -11,11 +7,11 @@ namespace faultline {
 namespace {
 
 // Characters that form punct tokens; `'` is not here: it only starts lifetimes and characters.
-constexpr std::string_view PUNCT_CHARS = "~!@#$%^&*-=+|;:,<.>/?";
+constexpr StrView PUNCT_CHARS = "~!@#$%^&*-=+|;:,<.>/?";
 
 constexpr uint32_t INVALID_CODE_POINT = 0xFFFFFFFF;
 
-bool is_punct_char(char c) { return c != '\0' && PUNCT_CHARS.find(c) != std::string_view::npos; }
+bool is_punct_char(char c) { return c != '\0' && PUNCT_CHARS.find(c) != StrView::npos; }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -45,7 +41,7 @@ bool is_unicode_ident(uint32_t cp) {
 }
 
 // Decodes the UTF-8 sequence at `at`; INVALID_CODE_POINT (length 1) for malformed bytes.
-uint32_t decode_utf8(std::string_view s, size_t at, size_t* len) {
+uint32_t decode_utf8(StrView s, size_t at, size_t* len) {
   *len = 1;
   auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
   uint8_t b0 = byte(at);
@@ -79,7 +75,7 @@ uint32_t decode_utf8(std::string_view s, size_t at, size_t* len) {
 }
 
 // The offset of the first byte that does not start a well-formed UTF-8 sequence, or npos.
-size_t first_invalid_utf8(std::string_view s) {
+size_t first_invalid_utf8(StrView s) {
   size_t i = 0;
   while (i < s.size()) {
     if (static_cast<uint8_t>(s[i]) < 0x80) {
@@ -90,10 +86,10 @@ size_t first_invalid_utf8(std::string_view s) {
     if (decode_utf8(s, i, &len) == INVALID_CODE_POINT) return i;
     i += len;
   }
-  return std::string_view::npos;
+  return StrView::npos;
 }
 
-void append_hex(std::string& out, uint32_t value) {
+void append_hex(Str& out, uint32_t value) {
   static constexpr char DIGITS[] = "0123456789abcdef";
   char buf[8];
   size_t n = 0;
@@ -105,8 +101,8 @@ void append_hex(std::string& out, uint32_t value) {
 }
 
 // The text of a doc comment as the compiler writes it into `#[doc = "..."]`.
-std::string doc_literal(std::string_view text) {
-  std::string out = "\"";
+Str doc_literal(StrView text) {
+  Str out = "\"";
   out.reserve(text.size() + 2);
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -157,8 +153,7 @@ struct Mark {
 
 class Lexer {
  public:
-  Lexer(std::string_view source, LexSpans spans, Span fixed)
-      : src_(source), mode_(spans), fixed_(fixed) {}
+  Lexer(StrView source, LexSpans spans, Span fixed) : src_(source), mode_(spans), fixed_(fixed) {}
 
   Result<TokenStream> run();
 
@@ -196,11 +191,11 @@ class Lexer {
     if (mode_ == LexSpans::Fixed) return fixed_;
     return current_spans().add_source(m.line, m.column, line_, column_);
   }
-  SpannedError error_from(Mark m, std::string message) {
+  SpannedError error_from(Mark m, Str message) {
     return SpannedError::at(span_from(m), std::move(message));
   }
   // An error over the next character (or the end of input).
-  SpannedError error_here(std::string message) {
+  SpannedError error_here(Str message) {
     Mark m = mark();
     if (!at_end()) bump_char();
     return error_from(m, std::move(message));
@@ -231,7 +226,7 @@ class Lexer {
 
   Status skip_trivia();
   Status block_comment();
-  void doc_comment(Mark m, bool inner, std::string_view text);
+  void doc_comment(Mark m, bool inner, StrView text);
   Status token();
   Status open_group(char c);
   Status close_group(char c);
@@ -246,20 +241,20 @@ class Lexer {
   void finish_literal(Mark m);
   Status stray_character();
 
-  std::string_view src_;
+  StrView src_;
   LexSpans mode_;
   Span fixed_;
   size_t pos_ = 0;
   uint32_t line_ = 1;
   uint32_t column_ = 1;
-  std::vector<Frame> stack_;
+  Vec<Frame> stack_;
 };
 
 Result<TokenStream> Lexer::run() {
   // Source text is UTF-8 throughout, comments and literals included: a literal holding other
   // bytes could not be handed back to the compiler. Checked before lexing, as the compiler does.
   size_t invalid = first_invalid_utf8(src_);
-  if (invalid != std::string_view::npos) {
+  if (invalid != StrView::npos) {
     bump_n(invalid);
     return error_here("invalid UTF-8 in source");
   }
@@ -298,13 +293,13 @@ Status Lexer::skip_trivia() {
       // line_comment: `//` to the end of the line; `///` (not `////`) and `//!` are doc comments.
       Mark m = mark();
       size_t end = src_.find('\n', pos_);
-      if (end == std::string_view::npos) end = src_.size();
-      std::string_view body = src_.substr(pos_, end - pos_);
+      if (end == StrView::npos) end = src_.size();
+      StrView body = src_.substr(pos_, end - pos_);
       bool outer_doc = body.size() >= 3 && body[2] == '/' && (body.size() == 3 || body[3] != '/');
       bool inner_doc = body.size() >= 3 && body[2] == '!';
       bump_n(end - pos_);
       if (outer_doc || inner_doc) {
-        std::string_view text = body.substr(3);
+        StrView text = body.substr(3);
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         doc_comment(m, inner_doc, text);
       }
@@ -337,7 +332,7 @@ Status Lexer::block_comment() {
       bump();
     }
   }
-  std::string_view body = src_.substr(m.pos, pos_ - m.pos);
+  StrView body = src_.substr(m.pos, pos_ - m.pos);
   bool outer_doc = body.size() > 4 && body[2] == '*' && body[3] != '*';
   bool inner_doc = body.size() >= 5 && body[2] == '!';
   if (outer_doc || inner_doc) doc_comment(m, inner_doc, body.substr(3, body.size() - 5));
@@ -345,7 +340,7 @@ Status Lexer::block_comment() {
 }
 
 // A doc comment as `#[doc = "text"]` or `#![doc = "text"]`, every token at the comment's span.
-void Lexer::doc_comment(Mark m, bool inner, std::string_view text) {
+void Lexer::doc_comment(Mark m, bool inner, StrView text) {
   Span span = span_from(m);
   out().push(TokenTree::make_punct('#', Spacing::Alone, span));
   if (inner) out().push(TokenTree::make_punct('!', Spacing::Alone, span));
@@ -401,7 +396,7 @@ Status Lexer::close_group(char c) {
   Mark m = mark();
   bump();
   Span close = span_from(m);
-  std::string shown = std::string("`") + c + "`";
+  Str shown = Str("`") + c + "`";
   if (stack_.size() == 1) return SpannedError::at(close, "unexpected closing delimiter: " + shown);
   if (stack_.back().close != c) {
     return SpannedError::at(close, "mismatched closing delimiter: " + shown);
@@ -441,7 +436,7 @@ Status Lexer::ident_or_prefixed() {
     if (c1 == 'r' && (peek(2) == '"' || peek(2) == '#')) return raw_quoted(m, pos_ + 2);
   }
   eat_ident_continue();
-  std::string text(src_.substr(m.pos, pos_ - m.pos));
+  Str text(src_.substr(m.pos, pos_ - m.pos));
   out().push(TokenTree::make_ident(std::move(text), false, span_from(m)));
   return {};
 }
@@ -451,7 +446,7 @@ Status Lexer::raw_ident(Mark m) {
   bump_n(2);
   size_t start = pos_;
   eat_ident_continue();
-  std::string text(src_.substr(start, pos_ - start));
+  Str text(src_.substr(start, pos_ - start));
   if (text == "crate" || text == "self" || text == "super" || text == "Self" || text == "_") {
     return error_from(m, "`" + text + "` cannot be a raw identifier");
   }
@@ -497,7 +492,7 @@ Status Lexer::raw_quoted(Mark m, size_t hashes_at) {
   bump();
   for (;;) {
     size_t quote = src_.find('"', pos_);
-    if (quote == std::string_view::npos) {
+    if (quote == StrView::npos) {
       bump_n(src_.size() - pos_);
       return error_from(m, "unterminated raw string");
     }
@@ -543,7 +538,7 @@ Status Lexer::apostrophe() {
     bump();
     return error_from(m, "character literal may only contain one codepoint");
   }
-  std::string text(src_.substr(start, pos_ - start));
+  Str text(src_.substr(start, pos_ - start));
   out().push(TokenTree::make_punct('\'', Spacing::Joint, apostrophe_span));
   out().push(TokenTree::make_ident(std::move(text), raw, span_from(name)));
   return {};
@@ -551,7 +546,7 @@ Status Lexer::apostrophe() {
 
 // The rest of a character literal after its opening `'`: (char | escape) `'` suffix?
 Status Lexer::char_body(Mark m, const char* kind) {
-  std::string unterminated = std::string("unterminated ") + kind + " literal";
+  Str unterminated = Str("unterminated ") + kind + " literal";
   if (at_end() || peek() == '\n') return error_from(m, unterminated);
   if (peek() == '\\') {
     bump();
@@ -571,7 +566,7 @@ Status Lexer::char_body(Mark m, const char* kind) {
     while (!at_end() && peek() != '\'' && peek() != '\n') bump_char();
     if (peek() != '\'') return error_from(m, unterminated);
     bump();
-    return error_from(m, std::string(kind) + " literal may only contain one codepoint");
+    return error_from(m, Str(kind) + " literal may only contain one codepoint");
   }
   bump();
   finish_literal(m);
@@ -621,7 +616,7 @@ Status Lexer::number() {
 // Takes a literal's suffix (any identifier right after it) and emits the literal.
 void Lexer::finish_literal(Mark m) {
   if (ident_start_at(pos_)) eat_ident_continue();
-  std::string text(src_.substr(m.pos, pos_ - m.pos));
+  Str text(src_.substr(m.pos, pos_ - m.pos));
   out().push(TokenTree::make_literal(std::move(text), span_from(m)));
 }
 
@@ -639,7 +634,7 @@ void Lexer::punct() {
 Status Lexer::stray_character() {
   size_t len = 0;
   uint32_t cp = code_point_at(pos_, &len);
-  std::string shown;
+  Str shown;
   if (cp == INVALID_CODE_POINT) {
     return error_here("invalid UTF-8 in source");
   }
@@ -648,14 +643,14 @@ Status Lexer::stray_character() {
     append_hex(shown, cp);
     shown += '}';
   } else {
-    shown = std::string(src_.substr(pos_, len));
+    shown = Str(src_.substr(pos_, len));
   }
   return error_here("unknown start of token: " + shown);
 }
 
 }  // namespace
 
-Result<TokenStream> lex(std::string_view source, LexSpans spans, Span fixed) {
+Result<TokenStream> lex(StrView source, LexSpans spans, Span fixed) {
   return Lexer(source, spans, fixed).run();
 }
 

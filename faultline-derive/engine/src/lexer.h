@@ -1,8 +1,6 @@
 // Rust source text to tokens, for the tests, the CLI and the quote templates.
 #pragma once
 
-#include <string_view>
-
 #include "error.h"
 #include "token.h"
 
@@ -18,7 +16,7 @@ enum class LexSpans : uint8_t {
 /// `#[doc = "..."]` (outer) or `#![doc = "..."]` (inner) attributes. Errors (an unterminated
 /// literal or block comment, an unbalanced delimiter, a stray character, nesting deeper than
 /// the engine's bound) carry the span of the offending text.
-Result<TokenStream> lex(std::string_view source, LexSpans spans = LexSpans::Source,
+Result<TokenStream> lex(StrView source, LexSpans spans = LexSpans::Source,
                         Span fixed = Span::call_site());
 
 }  // namespace faultline

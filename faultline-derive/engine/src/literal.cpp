@@ -16,7 +16,7 @@ bool is_suffix_start(char c) {
          static_cast<uint8_t>(c) >= 0x80;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
+void append_utf8(Str& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -35,7 +35,7 @@ void append_utf8(std::string& out, uint32_t cp) {
 }
 
 // Copies raw text, reading a CRLF line end as LF as the compiler does.
-void append_text(std::string& out, std::string_view text) {
+void append_text(Str& out, StrView text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     out += text[i];
@@ -44,7 +44,7 @@ void append_text(std::string& out, std::string_view text) {
 
 // Decodes the body of a `"..."` literal (between the quotes); false on a malformed escape.
 //   escape: \n \r \t \\ \0 \' \" | \x HEX HEX (at most 7F) | \u{ HEX (HEX | _)* } | \ newline ws*
-bool decode_escapes(std::string_view body, std::string& out) {
+bool decode_escapes(StrView body, Str& out) {
   out.reserve(body.size());
   size_t i = 0;
   while (i < body.size()) {
@@ -127,16 +127,16 @@ bool decode_escapes(std::string_view body, std::string& out) {
 TokenTree LitStr::to_token() const { return TokenTree::make_literal(quote_string(value), span); }
 
 // string: `"` (char | escape)* `"` | `r` `#`{n} `"` char* `"` `#`{n}, with no suffix.
-std::optional<LitStr> parse_lit_str(const TokenTree& literal) {
-  if (!literal.is_literal()) return std::nullopt;
-  std::string_view text = literal.text;
-  LitStr out{std::string(), literal.span};
+Opt<LitStr> parse_lit_str(const TokenTree& literal) {
+  if (!literal.is_literal()) return nullopt;
+  StrView text = literal.text;
+  LitStr out{Str(), literal.span};
   if (!text.empty() && text[0] == '"') {
     // The closing quote is the first one not escaped.
     size_t i = 1;
     while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
-    if (i + 1 != text.size()) return std::nullopt;
-    if (!decode_escapes(text.substr(1, i - 1), out.value)) return std::nullopt;
+    if (i + 1 != text.size()) return nullopt;
+    if (!decode_escapes(text.substr(1, i - 1), out.value)) return nullopt;
     return out;
   }
   if (text.size() >= 3 && text[0] == 'r') {
@@ -144,26 +144,26 @@ std::optional<LitStr> parse_lit_str(const TokenTree& literal) {
     while (hashes < text.size() && text[hashes] == '#') ++hashes;
     hashes -= 1;
     size_t open = 1 + hashes;
-    if (open >= text.size() || text[open] != '"') return std::nullopt;
+    if (open >= text.size() || text[open] != '"') return nullopt;
     // The literal must end with the closing `"` and as many `#` as it opened with.
-    if (text.size() < open + 2 + hashes) return std::nullopt;
+    if (text.size() < open + 2 + hashes) return nullopt;
     size_t close = text.size() - 1 - hashes;
-    if (text[close] != '"') return std::nullopt;
+    if (text[close] != '"') return nullopt;
     for (size_t k = close + 1; k < text.size(); ++k) {
-      if (text[k] != '#') return std::nullopt;
+      if (text[k] != '#') return nullopt;
     }
-    std::string_view body = text.substr(open + 1, close - open - 1);
+    StrView body = text.substr(open + 1, close - open - 1);
     // A shorter closing sequence inside the body would have ended the literal earlier.
-    std::string terminator = "\"" + std::string(hashes, '#');
-    if (body.find(terminator) != std::string_view::npos) return std::nullopt;
+    Str terminator = "\"" + Str(hashes, '#');
+    if (body.find(terminator) != StrView::npos) return nullopt;
     append_text(out.value, body);
     return out;
   }
-  return std::nullopt;
+  return nullopt;
 }
 
-std::string quote_string(std::string_view value) {
-  std::string out;
+Str quote_string(StrView value) {
+  Str out;
   out.reserve(value.size() + 2);
   out += '"';
   for (char c : value) {
@@ -205,10 +205,10 @@ std::string quote_string(std::string_view value) {
 
 // integer: (dec_digits | `0x` hex_digits | `0o` oct_digits | `0b` bin_digits) suffix?
 // where a decimal number followed by `.`, an exponent or a float suffix is a float instead.
-std::optional<LitInt> parse_lit_int(const TokenTree& literal) {
-  if (!literal.is_literal()) return std::nullopt;
-  std::string_view text = literal.text;
-  if (text.empty() || !is_digit(text[0])) return std::nullopt;
+Opt<LitInt> parse_lit_int(const TokenTree& literal) {
+  if (!literal.is_literal()) return nullopt;
+  StrView text = literal.text;
+  if (text.empty() || !is_digit(text[0])) return nullopt;
   size_t i = 0;
   uint32_t radix = 10;
   if (text.size() >= 2 && text[0] == '0') {
@@ -226,41 +226,41 @@ std::optional<LitInt> parse_lit_int(const TokenTree& literal) {
     }
     bool digit = radix == 16 ? is_hex(c) : is_digit(c);
     if (!digit) break;
-    if (radix != 16 && hex_value(c) >= radix) return std::nullopt;
+    if (radix != 16 && hex_value(c) >= radix) return nullopt;
     any = true;
     ++i;
   }
-  if (!any) return std::nullopt;
-  std::string_view suffix = text.substr(i);
+  if (!any) return nullopt;
+  StrView suffix = text.substr(i);
   if (!suffix.empty()) {
-    if (!is_suffix_start(suffix[0])) return std::nullopt;
-    if (radix == 10 && (suffix[0] == 'e' || suffix[0] == 'E')) return std::nullopt;
+    if (!is_suffix_start(suffix[0])) return nullopt;
+    if (radix == 10 && (suffix[0] == 'e' || suffix[0] == 'E')) return nullopt;
     if (radix == 10 &&
         (suffix == "f16" || suffix == "f32" || suffix == "f64" || suffix == "f128")) {
-      return std::nullopt;
+      return nullopt;
     }
     for (char c : suffix) {
-      if (!is_suffix_start(c) && !is_digit(c)) return std::nullopt;
+      if (!is_suffix_start(c) && !is_digit(c)) return nullopt;
     }
   }
-  return LitInt{std::string(text.substr(0, i)), std::string(suffix)};
+  return LitInt{Str(text.substr(0, i)), Str(suffix)};
 }
 
-std::optional<uint32_t> parse_u32(std::string_view digits) {
-  if (digits.empty() || !is_digit(digits[0])) return std::nullopt;
+Opt<uint32_t> parse_u32(StrView digits) {
+  if (digits.empty() || !is_digit(digits[0])) return nullopt;
   uint64_t value = 0;
   for (char c : digits) {
     if (c == '_') continue;
-    if (!is_digit(c)) return std::nullopt;
+    if (!is_digit(c)) return nullopt;
     value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
+    if (value > UINT32_MAX) return nullopt;
   }
   return static_cast<uint32_t>(value);
 }
 
 bool is_float_literal(const TokenTree& literal) {
   if (!literal.is_literal()) return false;
-  std::string_view text = literal.text;
+  StrView text = literal.text;
   if (text.empty() || !is_digit(text[0])) return false;
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
     return false;
@@ -269,7 +269,7 @@ bool is_float_literal(const TokenTree& literal) {
   while (i < text.size() && (is_digit(text[i]) || text[i] == '_')) ++i;
   if (i == text.size()) return false;
   if (text[i] == '.' || text[i] == 'e' || text[i] == 'E') return true;
-  std::string_view suffix = text.substr(i);
+  StrView suffix = text.substr(i);
   return suffix == "f16" || suffix == "f32" || suffix == "f64" || suffix == "f128";
 }
 

@@ -1,18 +1,13 @@
 // String literals: decoding what the user wrote, making new ones; reading integer literals.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "token.h"
 
 namespace faultline {
 
 /// A string literal's value with its span.
 struct LitStr {
-  std::string value;
+  Str value;
   Span span;
 
   /// The literal token that writes `value` as a plain string literal at `span`.
@@ -21,24 +16,24 @@ struct LitStr {
 
 /// Decodes a string literal token (`"..."` with escapes, or raw `r#"..."#`); nothing for any
 /// other literal (byte strings, C strings, characters, numbers) or a literal with a suffix.
-std::optional<LitStr> parse_lit_str(const TokenTree& literal);
+Opt<LitStr> parse_lit_str(const TokenTree& literal);
 
 /// The source text of a plain string literal whose value is `value` (escaping `"`, `\` and
 /// control characters).
-std::string quote_string(std::string_view value);
+Str quote_string(StrView value);
 
 /// An integer literal split into its digits and suffix: `0x1Fu8` -> digits "0x1F", suffix "u8".
 struct LitInt {
-  std::string digits;
-  std::string suffix;
+  Str digits;
+  Str suffix;
 };
 
 /// Reads an integer literal token's text; nothing when it is not an integer literal.
-std::optional<LitInt> parse_lit_int(const TokenTree& literal);
+Opt<LitInt> parse_lit_int(const TokenTree& literal);
 
 /// Parses the decimal digits of an unsuffixed integer literal into a u32; nothing when it does
 /// not fit or is not plain decimal (underscores are allowed, as the language allows them).
-std::optional<uint32_t> parse_u32(std::string_view digits);
+Opt<uint32_t> parse_u32(StrView digits);
 
 /// Whether a literal token is a floating-point literal (`1.5`, `1e3`, `0.1f32`).
 bool is_float_literal(const TokenTree& literal);

@@ -1,7 +1,5 @@
 #include "printer.h"
 
-#include <vector>
-
 namespace faultline {
 
 namespace {
@@ -18,7 +16,7 @@ constexpr char close_char(Delimiter d) {
 // no native stack.
 class Printer {
  public:
-  explicit Printer(std::string& out) : out_(out) {}
+  explicit Printer(Str& out) : out_(out) {}
 
   void print(const TokenTree* trees, size_t count) {
     stack_.push_back(Level{trees, count, 0, Delimiter::None, false});
@@ -111,23 +109,23 @@ class Printer {
     }
   }
 
-  std::string& out_;
-  std::vector<Level> stack_;
+  Str& out_;
+  Vec<Level> stack_;
   bool space_ = false;
   size_t open_at_ = static_cast<size_t>(-1);
 };
 
 }  // namespace
 
-std::string to_string(const TokenStream& tokens) {
-  std::string out;
+Str to_string(const TokenStream& tokens) {
+  Str out;
   out.reserve(tokens.size() * 6);
   Printer(out).print(tokens.trees().data(), tokens.size());
   return out;
 }
 
-std::string to_string(const TokenTree& tree) {
-  std::string out;
+Str to_string(const TokenTree& tree) {
+  Str out;
   Printer(out).print(&tree, 1);
   return out;
 }

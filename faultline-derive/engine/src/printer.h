@@ -1,8 +1,6 @@
 // The canonical printed text of tokens: what inferred bounds are keyed by and what tests compare.
 #pragma once
 
-#include <string>
-
 #include "token.h"
 
 namespace faultline {
@@ -15,8 +13,8 @@ namespace faultline {
 /// print differently, except for an invisible group against its bare contents and for joint
 /// spacing where it joins nothing (a joint `,` before an identifier prints like an alone one).
 /// Iterative: nesting depth costs no native stack.
-std::string to_string(const TokenStream& tokens);
+Str to_string(const TokenStream& tokens);
 /// The canonical text of one token tree, as above.
-std::string to_string(const TokenTree& tree);
+Str to_string(const TokenTree& tree);
 
 }  // namespace faultline

@@ -1,24 +1,24 @@
 #include "prop.h"
 
-#include <algorithm>
-
 namespace faultline {
 
 namespace {
 
 template <class Pred>
-const Field* first_field(const std::vector<Field>& fields, Pred pred) {
-  auto it = std::find_if(fields.begin(), fields.end(), pred);
-  return it == fields.end() ? nullptr : &*it;
+const Field* first_field(const Vec<Field>& fields, Pred pred) {
+  for (const Field& field : fields) {
+    if (pred(field)) return &field;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-const Field* from_field(const std::vector<Field>& fields) {
+const Field* from_field(const Vec<Field>& fields) {
   return first_field(fields, [](const Field& f) { return f.attrs.from.has_value(); });
 }
 
-const Field* source_field(const std::vector<Field>& fields) {
+const Field* source_field(const Vec<Field>& fields) {
   // An explicit #[source] and a #[from] rank alike; only without either does the name count.
   if (const Field* marked = first_field(fields, [](const Field& f) {
         return f.attrs.from.has_value() || f.attrs.source.has_value();
@@ -28,7 +28,7 @@ const Field* source_field(const std::vector<Field>& fields) {
   return first_field(fields, [](const Field& f) { return f.member == "source"; });
 }
 
-const Field* backtrace_field(const std::vector<Field>& fields) {
+const Field* backtrace_field(const Vec<Field>& fields) {
   if (const Field* marked =
           first_field(fields, [](const Field& f) { return f.attrs.backtrace != nullptr; })) {
     return marked;
@@ -86,25 +86,28 @@ const Field* Struct::distinct_backtrace_field() const {
 }
 
 bool Enum::has_source() const {
-  return std::any_of(variants.begin(), variants.end(), [](const Variant& v) {
-    return v.source_field() != nullptr || v.attrs.transparent.has_value();
-  });
+  for (const Variant& v : variants) {
+    if (v.source_field() != nullptr || v.attrs.transparent.has_value()) return true;
+  }
+  return false;
 }
 
 bool Enum::has_display() const {
   if (attrs.display || attrs.transparent || attrs.fmt) return true;
-  if (std::any_of(variants.begin(), variants.end(), [](const Variant& v) {
-        return v.attrs.display.has_value() || v.attrs.fmt.has_value();
-      })) {
-    return true;
+  for (const Variant& v : variants) {
+    if (v.attrs.display.has_value() || v.attrs.fmt.has_value()) return true;
   }
-  return std::all_of(variants.begin(), variants.end(),
-                     [](const Variant& v) { return v.attrs.transparent.has_value(); });
+  for (const Variant& v : variants) {
+    if (!v.attrs.transparent.has_value()) return false;
+  }
+  return true;
 }
 
 bool Enum::has_backtrace() const {
-  return std::any_of(variants.begin(), variants.end(),
-                     [](const Variant& v) { return v.backtrace_field() != nullptr; });
+  for (const Variant& v : variants) {
+    if (v.backtrace_field() != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace faultline

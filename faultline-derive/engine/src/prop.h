@@ -3,15 +3,13 @@
 // The methods of Struct, Variant, Field and Enum declared in ast.h are defined in prop.cpp.
 #pragma once
 
-#include <vector>
-
 #include "ast.h"
 
 namespace faultline {
 
-const Field* from_field(const std::vector<Field>& fields);
-const Field* source_field(const std::vector<Field>& fields);
-const Field* backtrace_field(const std::vector<Field>& fields);
+const Field* from_field(const Vec<Field>& fields);
+const Field* source_field(const Vec<Field>& fields);
+const Field* backtrace_field(const Vec<Field>& fields);
 /// The backtrace field unless it is the conversion field itself.
 const Field* distinct_backtrace_field(const Field* backtrace_field, const Field* from_field);
 /// The type is a path whose last segment is `Backtrace` without generic arguments.

@@ -1,12 +1,6 @@
 #include "quote.h"
 
 #include <cassert>
-#include <cstddef>
-#include <functional>
-#include <memory>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "error.h"
 #include "lexer.h"
@@ -18,30 +12,60 @@ namespace {
 // A template lexed once per expansion: its tokens at the call-site span (spans are stamped while
 // copying) and the hole names it uses, in order, once per use.
 struct Template {
-  std::string text;
+  StrView key;  // the text's address and length
+  Str text;
+  bool lexed = false;
   TokenStream shape;
-  std::vector<std::string> uses;
+  Vec<Str> uses;
 };
 
-// The templates lexed so far in this expansion, by the address and length of their text (they
-// are string literals); the text itself is compared too, so a reused buffer cannot alias.
+// The templates lexed so far in this expansion, found by the address and length of their text
+// (they are string literals); the text itself is compared too, so a reused buffer cannot alias.
 class TemplateCache {
  public:
-  struct Key {
-    const char* data;
-    size_t size;
-    friend bool operator==(const Key& a, const Key& b) = default;
-  };
-  struct KeyHash {
-    size_t operator()(const Key& key) const {
-      return std::hash<const void*>()(key.data) ^ (key.size * 0x9e3779b97f4a7c15ULL);
+  // The entry for `tmpl`, made empty when new (`inserted` says so).
+  Template& slot(StrView tmpl, bool& inserted) {
+    if (entries_.size() * 2 >= buckets_.size()) rehash(buckets_.empty() ? 64 : buckets_.size() * 2);
+    size_t mask = buckets_.size() - 1;
+    for (size_t i = hash(tmpl) & mask;; i = (i + 1) & mask) {
+      uint32_t slot = buckets_[i];
+      if (slot == 0) {
+        entries_.emplace_back();
+        entries_.back().key = tmpl;
+        buckets_[i] = static_cast<uint32_t>(entries_.size());
+        inserted = true;
+        return entries_.back();
+      }
+      Template& entry = entries_[slot - 1];
+      if (entry.key.data() == tmpl.data() && entry.key.size() == tmpl.size()) {
+        inserted = false;
+        return entry;
+      }
     }
-  };
-  std::unordered_map<Key, Template, KeyHash> templates;
+  }
+
+ private:
+  static size_t hash(StrView tmpl) {
+    auto address = reinterpret_cast<uintptr_t>(tmpl.data());
+    return static_cast<size_t>((address >> 3) ^ (tmpl.size() * 0x9e3779b97f4a7c15ULL));
+  }
+  void rehash(size_t count) {
+    buckets_.clear();
+    buckets_.resize(count);
+    size_t mask = count - 1;
+    for (size_t e = 0; e < entries_.size(); ++e) {
+      size_t i = hash(entries_[e].key) & mask;
+      while (buckets_[i] != 0) i = (i + 1) & mask;
+      buckets_[i] = static_cast<uint32_t>(e + 1);
+    }
+  }
+
+  Vec<Template> entries_;
+  Vec<uint32_t> buckets_;  // entry number + 1, 0 when empty
 };
 
-void collect_uses(const TokenStream& stream, std::vector<std::string>& uses) {
-  const std::vector<TokenTree>& trees = stream.trees();
+void collect_uses(const TokenStream& stream, Vec<Str>& uses) {
+  const Vec<TokenTree>& trees = stream.trees();
   for (size_t i = 0; i < trees.size(); ++i) {
     if (trees[i].is_group()) {
       collect_uses(trees[i].stream, uses);
@@ -53,23 +77,21 @@ void collect_uses(const TokenStream& stream, std::vector<std::string>& uses) {
 }
 
 // The lexed template, or null when it does not lex.
-const Template* lexed_template(std::string_view tmpl) {
+const Template* lexed_template(StrView tmpl) {
   SpanTable& spans = current_spans();
-  if (!spans.quote_scratch) {
-    spans.quote_scratch = {new TemplateCache,
-                           [](void* cache) { delete static_cast<TemplateCache*>(cache); }};
+  if (spans.quote_scratch == nullptr) {
+    spans.quote_scratch = new TemplateCache;
+    spans.free_quote_scratch = [](void* cache) { delete static_cast<TemplateCache*>(cache); };
   }
   // The slot is only ever filled here, so the cast is to the type it was made with.
-  auto& cache = *static_cast<TemplateCache*>(spans.quote_scratch.get());
-  auto [it, inserted] = cache.templates.try_emplace(TemplateCache::Key{tmpl.data(), tmpl.size()});
-  Template& entry = it->second;
-  if (!inserted && entry.text == tmpl) return &entry;
+  auto& cache = *static_cast<TemplateCache*>(spans.quote_scratch);
+  bool inserted = false;
+  Template& entry = cache.slot(tmpl, inserted);
+  if (!inserted && entry.lexed && entry.text == tmpl) return &entry;
   auto lexed = lex(tmpl, LexSpans::Fixed, Span::call_site());
-  if (!lexed.ok()) {
-    cache.templates.erase(it);
-    return nullptr;
-  }
-  entry.text = std::string(tmpl);
+  if (!lexed.ok()) return nullptr;
+  entry.lexed = true;
+  entry.text = Str(tmpl);
   entry.shape = lexed.take();
   entry.uses.clear();
   collect_uses(entry.shape, entry.uses);
@@ -81,9 +103,9 @@ const Template* lexed_template(std::string_view tmpl) {
 // bounds the template's nesting, so the recursion is shallow.
 class Filler {
  public:
-  Filler(std::initializer_list<Hole> holes, const std::vector<std::string>& uses, Span span)
+  Filler(std::initializer_list<Hole> holes, const Vec<Str>& uses, Span span)
       : holes_(holes), remaining_(holes.size(), 0), span_(span) {
-    for (const std::string& name : uses) {
+    for (const Str& name : uses) {
       size_t index = 0;
       for (const Hole& hole : holes_) {
         if (hole.name == name) {
@@ -97,7 +119,7 @@ class Filler {
   }
 
   void fill(const TokenStream& in, TokenStream& out) {
-    const std::vector<TokenTree>& trees = in.trees();
+    const Vec<TokenTree>& trees = in.trees();
     for (size_t i = 0; i < trees.size(); ++i) {
       const TokenTree& tree = trees[i];
       if (tree.is_punct('$') && i + 1 < trees.size() && trees[i + 1].is_ident()) {
@@ -126,7 +148,7 @@ class Filler {
   bool all_used() const { return all_used_; }
 
  private:
-  size_t find(std::string_view name) const {
+  size_t find(StrView name) const {
     size_t index = 0;
     for (const Hole& hole : holes_) {
       if (hole.name == name) return index;
@@ -136,7 +158,7 @@ class Filler {
   }
 
   std::initializer_list<Hole> holes_;
-  std::vector<size_t> remaining_;
+  Vec<size_t> remaining_;
   Span span_;
   bool missing_ = false;
   bool all_used_ = true;
@@ -144,7 +166,7 @@ class Filler {
 
 }  // namespace
 
-TokenStream quote_spanned(Span span, std::string_view tmpl, std::initializer_list<Hole> holes) {
+TokenStream quote_spanned(Span span, StrView tmpl, std::initializer_list<Hole> holes) {
   const Template* lexed = lexed_template(tmpl);
   if (lexed == nullptr) {
     assert(false && "quote: the template does not lex");
@@ -160,16 +182,16 @@ TokenStream quote_spanned(Span span, std::string_view tmpl, std::initializer_lis
   return out;
 }
 
-TokenStream quote(std::string_view tmpl, std::initializer_list<Hole> holes) {
+TokenStream quote(StrView tmpl, std::initializer_list<Hole> holes) {
   return quote_spanned(Span::call_site(), tmpl, holes);
 }
 
-std::vector<std::string> template_holes(std::string_view tmpl) {
-  std::vector<std::string> names;
+Vec<Str> template_holes(StrView tmpl) {
+  Vec<Str> names;
   auto lexed = lex(tmpl, LexSpans::Fixed, Span::call_site());
   if (!lexed.ok()) return names;
   // Walks the groups with an explicit stack of (stream, next index).
-  std::vector<std::pair<const TokenStream*, size_t>> stack;
+  Vec<std::pair<const TokenStream*, size_t>> stack;
   stack.emplace_back(&lexed.value(), 0);
   while (!stack.empty()) {
     auto& [stream, next] = stack.back();
@@ -181,9 +203,9 @@ std::vector<std::string> template_holes(std::string_view tmpl) {
     if (tree.is_group()) {
       stack.emplace_back(&tree.stream, 0);
     } else if (tree.is_punct('$') && next < stream->size() && (*stream)[next].is_ident()) {
-      const std::string& name = (*stream)[next].text;
+      const Str& name = (*stream)[next].text;
       bool seen = false;
-      for (const std::string& known : names) seen = seen || known == name;
+      for (const Str& known : names) seen = seen || known == name;
       if (!seen) names.push_back(name);
       ++next;
     }
@@ -191,24 +213,24 @@ std::vector<std::string> template_holes(std::string_view tmpl) {
   return names;
 }
 
-std::string check_holes(std::string_view tmpl, std::initializer_list<std::string_view> given) {
-  std::vector<std::string> used = template_holes(tmpl);
-  std::string problems;
-  auto note = [&](std::string_view what, std::string_view name) {
+Str check_holes(StrView tmpl, std::initializer_list<StrView> given) {
+  Vec<Str> used = template_holes(tmpl);
+  Str problems;
+  auto note = [&](StrView what, StrView name) {
     if (!problems.empty()) problems += ", ";
     problems += what;
     problems += " hole `";
     problems += name;
     problems += '`';
   };
-  for (const std::string& name : used) {
+  for (const Str& name : used) {
     bool found = false;
-    for (std::string_view g : given) found = found || g == name;
+    for (StrView g : given) found = found || g == name;
     if (!found) note("missing", name);
   }
-  for (std::string_view g : given) {
+  for (StrView g : given) {
     bool found = false;
-    for (const std::string& name : used) found = found || g == name;
+    for (const Str& name : used) found = found || g == name;
     if (!found) note("unused", g);
   }
   return problems;

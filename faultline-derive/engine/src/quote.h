@@ -10,12 +10,6 @@
 // stays as the `$name` tokens and a template that does not lex gives its compile_error!.
 #pragma once
 
-#include <initializer_list>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
-
 #include "token.h"
 
 namespace faultline {
@@ -25,16 +19,14 @@ namespace faultline {
 /// built from an rvalue owns its tokens, and quote moves them out at their last use.
 class Hole {
  public:
-  std::string_view name;
+  StrView name;
 
-  Hole(std::string_view hole_name, const TokenStream& hole_tokens)
+  Hole(StrView hole_name, const TokenStream& hole_tokens)
       : name(hole_name), borrowed_(&hole_tokens) {}
-  Hole(std::string_view hole_name, TokenStream&& hole_tokens)
+  Hole(StrView hole_name, TokenStream&& hole_tokens)
       : name(hole_name), owned_(std::move(hole_tokens)) {}
-  Hole(std::string_view hole_name, TokenTree tree) : name(hole_name) {
-    owned_.push(std::move(tree));
-  }
-  Hole(std::string_view hole_name, const Ident& ident) : name(hole_name) { owned_.ident(ident); }
+  Hole(StrView hole_name, TokenTree tree) : name(hole_name) { owned_.push(std::move(tree)); }
+  Hole(StrView hole_name, const Ident& ident) : name(hole_name) { owned_.ident(ident); }
 
   /// The tokens put in the hole's place.
   const TokenStream& tokens() const { return borrowed_ ? *borrowed_ : owned_; }
@@ -56,15 +48,15 @@ class Hole {
 };
 
 /// The template's tokens with call-site spans and its holes filled.
-TokenStream quote(std::string_view tmpl, std::initializer_list<Hole> holes = {});
+TokenStream quote(StrView tmpl, std::initializer_list<Hole> holes = {});
 /// The template's tokens with `span` on every fixed token and its holes filled.
-TokenStream quote_spanned(Span span, std::string_view tmpl, std::initializer_list<Hole> holes = {});
+TokenStream quote_spanned(Span span, StrView tmpl, std::initializer_list<Hole> holes = {});
 
 /// The names of the holes a template uses, each once, in order of first use (nothing when the
 /// template does not lex).
-std::vector<std::string> template_holes(std::string_view tmpl);
+Vec<Str> template_holes(StrView tmpl);
 /// What is wrong with the hole names given to a template, e.g. "missing hole `ty`, unused hole
 /// `body`"; empty when the template uses exactly the holes given.
-std::string check_holes(std::string_view tmpl, std::initializer_list<std::string_view> given);
+Str check_holes(StrView tmpl, std::initializer_list<StrView> given);
 
 }  // namespace faultline

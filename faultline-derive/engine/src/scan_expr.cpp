@@ -1,8 +1,5 @@
 #include "scan_expr.h"
 
-#include <array>
-#include <utility>
-
 #include "literal.h"
 
 namespace faultline {
@@ -13,8 +10,8 @@ using enum ScanTest::Kind;
 using enum ScanAction::Kind;
 using S = ScanState;
 
-constexpr ScanTest keyword(std::string_view word) { return ScanTest(MatchKeyword, word); }
-constexpr ScanTest punct(std::string_view op) { return ScanTest(MatchPunct, op); }
+constexpr ScanTest keyword(StrView word) { return ScanTest(MatchKeyword, word); }
+constexpr ScanTest punct(StrView op) { return ScanTest(MatchPunct, op); }
 constexpr ScanAction go(ScanState state) { return ScanAction(GoTo, state); }
 
 // The scanner's states, one array of (test, action) rows each, tried top to bottom. Longer
@@ -207,16 +204,18 @@ constexpr ScanRule RAW[] = {
 };
 
 // Indexed by ScanState.
-constexpr std::array<std::span<const ScanRule>, SCAN_STATE_COUNT> STATES = {
-    INIT, ATTRIBUTE, LABEL, POSTFIX, CAST, PATH, DOT, METHOD, RANGE, IF_THEN, IF_ELSE, BLOCK,
-    ASYNC, CONST, BREAK_LABEL, BREAK_VALUE, CONTINUE, RETURN, CLOSURE, CLOSURE_ARGS, CLOSURE_RET,
-    CLOSURE_RET_TYPE, FOR, PATTERN, REFERENCE, RAW,
+template <size_t N>
+constexpr Slice<ScanRule> rules(const ScanRule (&rows)[N]) {
+  return Slice<ScanRule>{rows, N};
+}
+constexpr Slice<ScanRule> STATES[SCAN_STATE_COUNT] = {
+    rules(INIT), rules(ATTRIBUTE), rules(LABEL), rules(POSTFIX), rules(CAST), rules(PATH), rules(DOT), rules(METHOD), rules(RANGE), rules(IF_THEN), rules(IF_ELSE), rules(BLOCK), rules(ASYNC), rules(CONST), rules(BREAK_LABEL), rules(BREAK_VALUE), rules(CONTINUE), rules(RETURN), rules(CLOSURE), rules(CLOSURE_ARGS), rules(CLOSURE_RET), rules(CLOSURE_RET_TYPE), rules(FOR), rules(PATTERN), rules(REFERENCE), rules(RAW),
 };
 // clang-format on
 static_assert(static_cast<size_t>(ScanState::RAW) + 1 == SCAN_STATE_COUNT);
 
 // The binary operators, each before any operator that is its prefix, so the longest one wins.
-constexpr std::string_view BINARY_OPERATORS[] = {
+constexpr StrView BINARY_OPERATORS[] = {
     "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
     "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
 };
@@ -290,7 +289,7 @@ Result<bool> run_test(const ScanTest& test, Cursor& input, unsigned depth) {
       input.advance();
       return true;
     case BinaryOperator:
-      for (std::string_view op : BINARY_OPERATORS) {
+      for (StrView op : BINARY_OPERATORS) {
         if (input.peek_punct(op)) {
           input.advance(op.size());
           return true;
@@ -355,9 +354,9 @@ bool peek_named_argument(const Cursor& input) {
 
 }  // namespace
 
-std::span<const ScanRule> scan_rules(ScanState state) { return STATES[static_cast<size_t>(state)]; }
+Slice<ScanRule> scan_rules(ScanState state) { return STATES[static_cast<size_t>(state)]; }
 
-Status scan_expr(Cursor& input, std::vector<ScanState>* trace) {
+Status scan_expr(Cursor& input, Vec<ScanState>* trace) {
   ScanState state = ScanState::INIT;
   unsigned depth = 0;
   // Every rule either consumes a token, raises or lowers the depth, or moves to a state from
@@ -416,9 +415,9 @@ Result<FmtArguments> try_explicit_named_args(Cursor& input) {
     input.advance();
     if (input.eof()) break;
 
-    std::optional<Cursor> positional_start;
+    Opt<Cursor> positional_start;
     if (peek_named_argument(input)) {
-      args.explicit_names.insert(IdentUnraw(input.next().as_ident()));
+      args.explicit_names.insert(input.next().text);
       input.advance();
     } else {
       positional_start = input;
@@ -443,7 +442,7 @@ Result<FmtArguments> fallback_explicit_named_args(Cursor& input) {
     after_comma.advance();
     if (input.peek()->is_punct(',') && peek_named_argument(after_comma)) {
       input.advance();
-      args.explicit_names.insert(IdentUnraw(input.next().as_ident()));
+      args.explicit_names.insert(input.next().text);
       input.advance();
     } else {
       input.advance();

@@ -2,13 +2,6 @@
 // scanner that finds where one argument expression ends.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <set>
-#include <span>
-#include <string_view>
-#include <vector>
-
 #include "error.h"
 #include "syntax.h"
 #include "unraw.h"
@@ -16,8 +9,9 @@
 namespace faultline {
 
 struct FmtArguments {
-  std::set<IdentUnraw> explicit_names;
-  std::optional<TokenStream> first_positional;
+  /// The bare texts of the names given explicitly.
+  StrIndex explicit_names;
+  Opt<TokenStream> first_positional;
 };
 
 /// Reads the explicit arguments to their end; never fails. Tries the expression-aware split
@@ -86,9 +80,9 @@ struct ScanTest {
     ArgumentEnd,        // end of input or a `,` (consumes nothing)
   };
   Kind kind;
-  std::string_view text;
+  StrView text;
 
-  constexpr ScanTest(Kind test_kind, std::string_view test_text = {})  // NOLINT
+  constexpr ScanTest(Kind test_kind, StrView test_text = {})  // NOLINT
       : kind(test_kind), text(test_text) {}
 };
 
@@ -114,11 +108,11 @@ struct ScanRule {
 };
 
 /// The rules of `state`, in the order they are tried.
-std::span<const ScanRule> scan_rules(ScanState state);
+Slice<ScanRule> scan_rules(ScanState state);
 
 /// Reads one expression, leaving the cursor at the `,` that ends it or at the end. Fails with
 /// "unsupported expression" or the parser's error. When `trace` is given, every state entered is
 /// appended to it.
-Status scan_expr(Cursor& input, std::vector<ScanState>* trace = nullptr);
+Status scan_expr(Cursor& input, Vec<ScanState>* trace = nullptr);
 
 }  // namespace faultline

@@ -6,9 +6,6 @@
 // instead of growing the stack.
 #include "syntax.h"
 
-#include <algorithm>
-#include <utility>
-
 #include "printer.h"
 
 namespace faultline {
@@ -16,7 +13,7 @@ namespace {
 
 // Words that are identifiers only when written raw, grouped by first letter: every identifier
 // is checked, so the test must be cheap.
-bool is_keyword(std::string_view w) {
+bool is_keyword(StrView w) {
   if (w.size() < 2) return w == "_";
   switch (w[0]) {
     case 'S':
@@ -63,7 +60,7 @@ bool is_keyword(std::string_view w) {
 }
 
 // What may start a type, in the order the language's parser lists it.
-constexpr std::string_view TYPE_EXPECTED =
+constexpr StrView TYPE_EXPECTED =
     "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier, `::`, `<`, "
     "`dyn`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime";
 
@@ -115,14 +112,14 @@ Span last_span(const Cursor& c) { return c.stream()[c.pos() - 1].span; }
 
 SpannedError too_deep(const Cursor& c) { return SpannedError::at(c.span(), "nesting too deep"); }
 
-Status expect_punct(Cursor& c, std::string_view op) {
-  if (!c.peek_punct(op)) return c.error("expected `" + std::string(op) + "`");
+Status expect_punct(Cursor& c, StrView op) {
+  if (!c.peek_punct(op)) return c.error("expected `" + Str(op) + "`");
   c.advance(op.size());
   return {};
 }
 
-Status expect_keyword(Cursor& c, std::string_view word) {
-  if (!c.peek_keyword(word)) return c.error("expected `" + std::string(word) + "`");
+Status expect_keyword(Cursor& c, StrView word) {
+  if (!c.peek_keyword(word)) return c.error("expected `" + Str(word) + "`");
   c.advance();
   return {};
 }
@@ -148,7 +145,7 @@ struct BoundsShape {
 
 Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single = nullptr);
 Status path_at(Cursor& c, Path& path, bool expr_style, size_t depth);
-Status angle_args_at(Cursor& c, std::vector<GenericArgument>& args, size_t depth);
+Status angle_args_at(Cursor& c, Vec<GenericArgument>& args, size_t depth);
 Status bound_at(Cursor& c, size_t depth, bool* is_lifetime);
 Result<GenericParam> generic_param_at(Cursor& c);
 
@@ -244,7 +241,7 @@ Status path_at(Cursor& c, Path& path, bool expr_style, size_t depth) {
 }
 
 // qpath: `<` type (`as` path)? `>` `::` segment (`::` segment)* | path
-Status qpath_at(Cursor& c, std::optional<QSelf>& qself, Path& path, bool expr_style, size_t depth) {
+Status qpath_at(Cursor& c, Opt<QSelf>& qself, Path& path, bool expr_style, size_t depth) {
   size_t from = c.pos();
   if (!punct_at(c, 0, '<')) return path_at(c, path, expr_style, depth);
   c.advance();
@@ -313,7 +310,7 @@ Status generic_arg_at(Cursor& c, GenericArgument& arg, size_t depth) {
 }
 
 // angle_args: `<` (generic_arg `,`)* generic_arg? `>`
-Status angle_args_at(Cursor& c, std::vector<GenericArgument>& args, size_t depth) {
+Status angle_args_at(Cursor& c, Vec<GenericArgument>& args, size_t depth) {
   FL_TRY(expect_punct(c, "<"));
   while (!punct_at(c, 0, '>')) {
     FL_TRY(generic_arg_at(c, args.emplace_back(), depth));
@@ -577,9 +574,10 @@ Status path_type_at(Cursor& c, Type& ty, size_t from, bool has_for, bool allow_p
     finish(ty, Type::Kind::Path, c, from);
     return {};
   }
-  bool mod_style = std::all_of(path.segments.begin(), path.segments.end(), [](const auto& s) {
-    return s.arguments == PathSegment::Arguments::None;
-  });
+  bool mod_style = true;
+  for (const PathSegment& s : path.segments) {
+    mod_style = mod_style && s.arguments == PathSegment::Arguments::None;
+  }
   if (punct_at(c, 0, '!') && !c.peek_punct("!=") && mod_style) {
     c.advance();
     const TokenTree* body = c.peek();
@@ -1047,13 +1045,17 @@ TokenStream WhereClause::to_tokens() const {
 }
 
 bool Generics::has_type_params() const {
-  return std::any_of(params.begin(), params.end(),
-                     [](const GenericParam& p) { return p.kind == GenericParam::Kind::Type; });
+  for (const GenericParam& p : params) {
+    if (p.kind == GenericParam::Kind::Type) return true;
+  }
+  return false;
 }
 
 bool Generics::has_lifetime_params() const {
-  return std::any_of(params.begin(), params.end(),
-                     [](const GenericParam& p) { return p.kind == GenericParam::Kind::Lifetime; });
+  for (const GenericParam& p : params) {
+    if (p.kind == GenericParam::Kind::Lifetime) return true;
+  }
+  return false;
 }
 
 const TokenTree* Cursor::peek(size_t n) const {
@@ -1064,7 +1066,7 @@ const TokenTree& Cursor::next() { return (*tokens_)[pos_++]; }
 
 Span Cursor::span() const { return eof() ? end_span_ : (*tokens_)[pos_].span; }
 
-bool Cursor::peek_punct(std::string_view op) const {
+bool Cursor::peek_punct(StrView op) const {
   for (size_t i = 0; i < op.size(); ++i) {
     const TokenTree* t = peek(i);
     if (t == nullptr || !t->is_punct(op[i])) return false;
@@ -1073,7 +1075,7 @@ bool Cursor::peek_punct(std::string_view op) const {
   return true;
 }
 
-bool Cursor::peek_keyword(std::string_view word) const {
+bool Cursor::peek_keyword(StrView word) const {
   const TokenTree* t = peek();
   return t != nullptr && t->is_keyword(word);
 }
@@ -1085,22 +1087,22 @@ bool Cursor::peek_lifetime() const {
          apostrophe->spacing == Spacing::Joint && name != nullptr && name->is_ident();
 }
 
-SpannedError Cursor::error(std::string_view message) const {
-  if (eof()) return SpannedError::at(end_span_, "unexpected end of input, " + std::string(message));
+SpannedError Cursor::error(StrView message) const {
+  if (eof()) return SpannedError::at(end_span_, "unexpected end of input, " + Str(message));
   const TokenTree& t = (*tokens_)[pos_];
-  return SpannedError::at(t.is_group() ? t.span_open : t.span, std::string(message));
+  return SpannedError::at(t.is_group() ? t.span_open : t.span, Str(message));
 }
 
 TokenStream Cursor::since(size_t from) const {
   TokenStream out;
   if (from < pos_) {
-    out.trees().assign(tokens_->begin() + static_cast<std::ptrdiff_t>(from),
-                       tokens_->begin() + static_cast<std::ptrdiff_t>(pos_));
+    out.trees().reserve(pos_ - from);
+    for (size_t i = from; i < pos_; ++i) out.trees().push_back((*tokens_)[i]);
   }
   return out;
 }
 
-bool Lookahead::peek(bool matches, std::string_view display) {
+bool Lookahead::peek(bool matches, StrView display) {
   if (!matches) expected_.emplace_back(display);
   return matches;
 }
@@ -1115,7 +1117,7 @@ SpannedError Lookahead::error() const {
     case 2:
       return cursor_->error("expected " + expected_[0] + " or " + expected_[1]);
     default: {
-      std::string message = "expected one of: ";
+      Str message = "expected one of: ";
       for (size_t i = 0; i < expected_.size(); ++i) {
         if (i > 0) message += ", ";
         message += expected_[i];
@@ -1168,8 +1170,8 @@ Result<Generics> parse_generics(Cursor& cursor) {
 }
 
 // where_clause: `where` (predicate `,`)* predicate?
-Result<std::optional<WhereClause>> parse_where_clause(Cursor& cursor) {
-  if (!cursor.peek_keyword("where")) return std::optional<WhereClause>{};
+Result<Opt<WhereClause>> parse_where_clause(Cursor& cursor) {
+  if (!cursor.peek_keyword("where")) return Opt<WhereClause>{};
   WhereClause clause;
   clause.where_token = cursor.next();
   while (!(cursor.eof() || group_at(cursor, 0, Delimiter::Brace) || punct_at(cursor, 0, ',') ||
@@ -1181,7 +1183,7 @@ Result<std::optional<WhereClause>> parse_where_clause(Cursor& cursor) {
     clause.predicates.push_back(std::move(predicate));
     if (!comma) break;
   }
-  return std::optional<WhereClause>(std::move(clause));
+  return Opt<WhereClause>(std::move(clause));
 }
 
 // predicate: lifetime `:` lifetime_bounds | for_lifetimes? type `:` bounds
@@ -1202,8 +1204,8 @@ Result<WherePredicate> parse_where_predicate(Cursor& cursor) {
 }
 
 // attrs: (`#` `[` meta `]`)*
-Result<std::vector<Attribute>> parse_outer_attrs(Cursor& cursor) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor) {
+  Vec<Attribute> attrs;
   while (punct_at(cursor, 0, '#')) {
     size_t from = cursor.pos();
     Attribute attr;
@@ -1239,15 +1241,15 @@ Result<ExprPath> parse_expr_path(Cursor& cursor) {
   return path;
 }
 
-Result<std::vector<GenericArgument>> parse_turbofish(Cursor& cursor) {
+Result<Vec<GenericArgument>> parse_turbofish(Cursor& cursor) {
   FL_TRY(expect_punct(cursor, "::"));
-  std::vector<GenericArgument> args;
+  Vec<GenericArgument> args;
   FL_TRY(angle_args_at(cursor, args, 0));
   return args;
 }
 
-Result<std::vector<GenericArgument>> parse_angle_bracketed_args(Cursor& cursor) {
-  std::vector<GenericArgument> args;
+Result<Vec<GenericArgument>> parse_angle_bracketed_args(Cursor& cursor) {
+  Vec<GenericArgument> args;
   FL_TRY(angle_args_at(cursor, args, 0));
   return args;
 }
@@ -1288,6 +1290,6 @@ Result<ParsedItem> parse_item(const TokenStream& tokens) {
   return item;
 }
 
-std::string to_string(const Type& ty) { return to_string(ty.tokens); }
+Str to_string(const Type& ty) { return to_string(ty.tokens); }
 
 }  // namespace faultline

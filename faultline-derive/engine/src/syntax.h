@@ -6,11 +6,6 @@
 // "unexpected token"; at the end of a group's contents they point at its closing delimiter.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "error.h"
 #include "token.h"
 
@@ -40,10 +35,10 @@ struct GenericArgument {
     Constraint,  // Item: Bound
   };
   Kind kind = Kind::Type;
-  Lifetime lifetime;     // Lifetime
-  std::vector<Type> ty;  // Type: the type; AssocType: the bound type (one element)
-  Ident ident;           // AssocType, AssocConst, Constraint: the name
-  TokenStream tokens;    // the whole argument as written
+  Lifetime lifetime;   // Lifetime
+  Vec<Type> ty;        // Type: the type; AssocType: the bound type (one element)
+  Ident ident;         // AssocType, AssocConst, Constraint: the name
+  TokenStream tokens;  // the whole argument as written
 };
 
 /// One segment of a path: `ident`, `ident<args>`, `ident::<args>` or `ident(A, B) -> C`.
@@ -51,10 +46,10 @@ struct PathSegment {
   enum class Arguments : uint8_t { None, AngleBracketed, Parenthesized };
   Ident ident;
   Arguments arguments = Arguments::None;
-  bool turbofish = false;             // written `::<...>`
-  std::vector<GenericArgument> args;  // AngleBracketed
-  std::vector<Type> inputs;           // Parenthesized: the argument types
-  std::vector<Type> output;           // Parenthesized: the return type, if written (0 or 1)
+  bool turbofish = false;     // written `::<...>`
+  Vec<GenericArgument> args;  // AngleBracketed
+  Vec<Type> inputs;           // Parenthesized: the argument types
+  Vec<Type> output;           // Parenthesized: the return type, if written (0 or 1)
   TokenStream tokens;
 };
 
@@ -62,14 +57,14 @@ struct PathSegment {
 /// the segments are Trait's followed by `x`, and `tokens` holds the whole path from the `<`.
 struct Path {
   bool leading_colon = false;
-  std::vector<PathSegment> segments;
+  Vec<PathSegment> segments;
   TokenStream tokens;
 };
 
 /// The qualified-self part of `<Q as Trait>::rest` (or `<Q>::rest`): `ty` is Q, `position` the
 /// number of segments of the path that belong to `Trait` (0 without `as`).
 struct QSelf {
-  std::vector<Type> ty;  // one element
+  Vec<Type> ty;  // one element
   size_t position = 0;
 };
 
@@ -92,18 +87,18 @@ struct Type {
     Group,        // an invisible group from a macro_rules fragment
   };
   Kind kind = Kind::Path;
-  std::optional<QSelf> qself;        // Path
-  Path path;                         // Path, Macro (the macro's path)
-  std::optional<Lifetime> lifetime;  // Reference: the explicit lifetime
-  bool mutability = false;           // Reference, Ptr (`*mut`)
-  std::vector<Type> elems;           // Reference/Ptr/Slice/Array/Paren/Group: one; Tuple: all
-  TokenStream len;                   // Array: the length expression after the `;`
-  TokenStream tokens;                // the whole type as written
+  Opt<QSelf> qself;         // Path
+  Path path;                // Path, Macro (the macro's path)
+  Opt<Lifetime> lifetime;   // Reference: the explicit lifetime
+  bool mutability = false;  // Reference, Ptr (`*mut`)
+  Vec<Type> elems;          // Reference/Ptr/Slice/Array/Paren/Group: one; Tuple: all
+  TokenStream len;          // Array: the length expression after the `;`
+  TokenStream tokens;       // the whole type as written
 };
 
 /// An expression path `a::b`, `Vec::<u8>::new`, `<T as Trait>::f`.
 struct ExprPath {
-  std::optional<QSelf> qself;
+  Opt<QSelf> qself;
   Path path;
   TokenStream tokens;
 };
@@ -132,27 +127,27 @@ struct Attribute {
 struct GenericParam {
   enum class Kind : uint8_t { Lifetime, Type, Const };
   Kind kind = Kind::Type;
-  TokenStream attrs;               // outer attributes as written
-  Ident ident;                     // the name (a lifetime's without the apostrophe)
-  TokenStream lifetime;            // Lifetime: the `'a` tokens
-  bool colon = false;              // a `:` was written after the name
-  TokenStream bounds;              // the bounds after `:` (Lifetime, Type), without the `:`
-  TokenStream const_ty;            // Const: the type after `:`
-  TokenStream default_value;       // the default after `=`, without the `=`
-  std::optional<TokenTree> comma;  // the `,` written after the parameter
-  TokenStream tokens;              // the parameter as written, without its comma
+  TokenStream attrs;          // outer attributes as written
+  Ident ident;                // the name (a lifetime's without the apostrophe)
+  TokenStream lifetime;       // Lifetime: the `'a` tokens
+  bool colon = false;         // a `:` was written after the name
+  TokenStream bounds;         // the bounds after `:` (Lifetime, Type), without the `:`
+  TokenStream const_ty;       // Const: the type after `:`
+  TokenStream default_value;  // the default after `=`, without the `=`
+  Opt<TokenTree> comma;       // the `,` written after the parameter
+  TokenStream tokens;         // the parameter as written, without its comma
 };
 
 /// One where-clause predicate with the comma written after it, if any.
 struct WherePredicate {
   TokenStream tokens;
-  std::optional<TokenTree> comma;
+  Opt<TokenTree> comma;
 };
 
 /// `where` and its predicates as written.
 struct WhereClause {
   TokenTree where_token;
-  std::vector<WherePredicate> predicates;
+  Vec<WherePredicate> predicates;
 
   /// `where` and the predicates with their commas; nothing when there are no predicates.
   TokenStream to_tokens() const;
@@ -160,10 +155,10 @@ struct WhereClause {
 
 /// The parameter list of an item and its where clause (wherever the item wrote it).
 struct Generics {
-  std::optional<TokenTree> lt;  // `<`, absent when no parameter list was written
-  std::optional<TokenTree> gt;  // `>`
-  std::vector<GenericParam> params;
-  std::optional<WhereClause> where_clause;
+  Opt<TokenTree> lt;  // `<`, absent when no parameter list was written
+  Opt<TokenTree> gt;  // `>`
+  Vec<GenericParam> params;
+  Opt<WhereClause> where_clause;
 
   /// A type parameter is declared (not counting lifetimes and consts).
   bool has_type_params() const;
@@ -173,9 +168,9 @@ struct Generics {
 
 /// A field of a struct, union or variant.
 struct ParsedField {
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   TokenStream vis;
-  std::optional<Ident> ident;  // named fields
+  Opt<Ident> ident;  // named fields
   Type ty;
   Span first, last;  // first and last token of the field (attributes included)
 };
@@ -184,13 +179,13 @@ struct ParsedField {
 struct ParsedFields {
   enum class Kind : uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
-  std::vector<ParsedField> fields;
+  Vec<ParsedField> fields;
   Span span;  // the braces or parentheses; call-site for Unit
 };
 
 /// One variant of an enum; a `pub` written before it is accepted and dropped.
 struct ParsedVariant {
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Ident ident;
   ParsedFields fields;
   TokenStream discriminant;  // the expression after `=`, empty when none
@@ -200,15 +195,15 @@ struct ParsedVariant {
 /// A struct, enum or union declaration: the parsed item.
 struct ParsedItem {
   enum class Kind : uint8_t { Struct, Enum, Union };
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   TokenStream vis;
   Kind kind = Kind::Struct;
   TokenTree keyword;
   Ident ident;
   Generics generics;
-  ParsedFields fields;                  // Struct, Union
-  std::vector<ParsedVariant> variants;  // Enum
-  Span first, last;                     // first and last token of the whole item
+  ParsedFields fields;          // Struct, Union
+  Vec<ParsedVariant> variants;  // Enum
+  Span first, last;             // first and last token of the whole item
 };
 
 /// A position in a token stream, with the span that "unexpected end of input" errors point at
@@ -232,15 +227,15 @@ class Cursor {
   Span span() const;
 
   /// The puncts at the position spell `op`, joint between characters (the last may be alone).
-  bool peek_punct(std::string_view op) const;
+  bool peek_punct(StrView op) const;
   /// The current token is the non-raw identifier `word`.
-  bool peek_keyword(std::string_view word) const;
+  bool peek_keyword(StrView word) const;
   /// A lifetime (`'` joint, then an identifier) is at the position.
   bool peek_lifetime() const;
 
   /// An error at the current token (a group's opening delimiter), or "unexpected end of input, "
   /// + message at the end span.
-  SpannedError error(std::string_view message) const;
+  SpannedError error(StrView message) const;
   /// The tokens from `from` up to the current position.
   TokenStream since(size_t from) const;
 
@@ -257,27 +252,27 @@ class Lookahead {
  public:
   explicit Lookahead(const Cursor& cursor) : cursor_(&cursor) {}
   /// Records `display` as expected and returns whether `matches`.
-  bool peek(bool matches, std::string_view display);
+  bool peek(bool matches, StrView display);
   SpannedError error() const;
 
  private:
   const Cursor* cursor_;
-  std::vector<std::string> expected_;
+  Vec<Str> expected_;
 };
 
 /// item: attrs vis (struct | enum | union) ident generics body
 /// Parses the whole stream as one item; leftover tokens are an error.
 Result<ParsedItem> parse_item(const TokenStream& tokens);
 /// Outer attributes `#[...]` at the cursor (none is fine).
-Result<std::vector<Attribute>> parse_outer_attrs(Cursor& cursor);
+Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor);
 /// A type; with `allow_plus` false, a top-level `dyn A + B` stops before the `+`.
 Result<Type> parse_type(Cursor& cursor, bool allow_plus = true);
 /// A path in expression position (turbofish generics, optional `<Q as Trait>::` qualification).
 Result<ExprPath> parse_expr_path(Cursor& cursor);
 /// `::<args>` at the cursor, with the args parsed as generic arguments.
-Result<std::vector<GenericArgument>> parse_turbofish(Cursor& cursor);
+Result<Vec<GenericArgument>> parse_turbofish(Cursor& cursor);
 /// Generic arguments between `<` and `>` (the cursor is at the `<`).
-Result<std::vector<GenericArgument>> parse_angle_bracketed_args(Cursor& cursor);
+Result<Vec<GenericArgument>> parse_angle_bracketed_args(Cursor& cursor);
 
 /// An identifier that is not a keyword (raw identifiers always are): "expected identifier", or
 /// "expected identifier, found keyword `k`".
@@ -291,7 +286,7 @@ Result<TokenStream> parse_visibility(Cursor& cursor);
 /// `<params>` at the cursor, or empty generics when no `<` follows (no where clause).
 Result<Generics> parse_generics(Cursor& cursor);
 /// A where clause at the cursor, or none when no `where` follows.
-Result<std::optional<WhereClause>> parse_where_clause(Cursor& cursor);
+Result<Opt<WhereClause>> parse_where_clause(Cursor& cursor);
 /// One where-clause predicate (`T: A + B`, `for<'a> F: Fn(&'a u8)`, `'a: 'b`), without a comma.
 Result<WherePredicate> parse_where_predicate(Cursor& cursor);
 /// Success at the end of the stream; otherwise "unexpected token" at the first token left
@@ -299,6 +294,6 @@ Result<WherePredicate> parse_where_predicate(Cursor& cursor);
 Status expect_end(const Cursor& cursor);
 
 /// The printed text of a type, e.g. for tests.
-std::string to_string(const Type& ty);
+Str to_string(const Type& ty);
 
 }  // namespace faultline

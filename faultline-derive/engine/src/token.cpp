@@ -1,62 +1,52 @@
 #include "token.h"
 
-#include <iterator>
-#include <utility>
-
 namespace faultline {
 
 TokenStream& TokenStream::extend(const TokenStream& other) {
-  trees_.insert(trees_.end(), other.trees_.begin(), other.trees_.end());
+  trees_.append(other.trees_);
   return *this;
 }
 
 TokenStream& TokenStream::extend(TokenStream&& other) {
-  if (trees_.empty()) {
-    trees_ = std::move(other.trees_);
-  } else {
-    // A range insert keeps the vector's geometric growth; reserving the exact sum on every call
-    // would reallocate each time and make a loop of appends quadratic.
-    trees_.insert(trees_.end(), std::make_move_iterator(other.trees_.begin()),
-                  std::make_move_iterator(other.trees_.end()));
-  }
+  trees_.append_moved(std::move(other.trees_));
   other.trees_.clear();
   return *this;
 }
 
-TokenStream& TokenStream::ident(std::string_view text, Span span) {
+TokenStream& TokenStream::ident(StrView text, Span span) {
   bool raw = text.size() > 2 && text[0] == 'r' && text[1] == '#';
   if (raw) text.remove_prefix(2);
-  return push(TokenTree::make_ident(std::string(text), raw, span));
+  return push(TokenTree::make_ident(Str(text), raw, span));
 }
 
 TokenStream& TokenStream::ident(const Ident& ident) { return push(TokenTree::make_ident(ident)); }
 
-TokenStream& TokenStream::punct(std::string_view op, Span span) {
+TokenStream& TokenStream::punct(StrView op, Span span) {
   for (size_t i = 0; i < op.size(); ++i) {
     push(TokenTree::make_punct(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, span));
   }
   return *this;
 }
 
-TokenStream& TokenStream::punct_joint(std::string_view op, Span span) {
+TokenStream& TokenStream::punct_joint(StrView op, Span span) {
   for (char c : op) push(TokenTree::make_punct(c, Spacing::Joint, span));
   return *this;
 }
 
-TokenStream& TokenStream::lifetime(std::string_view name, Span span) {
+TokenStream& TokenStream::lifetime(StrView name, Span span) {
   push(TokenTree::make_punct('\'', Spacing::Joint, span));
   return ident(name, span);
 }
 
-TokenStream& TokenStream::literal(std::string_view repr, Span span) {
-  return push(TokenTree::make_literal(std::string(repr), span));
+TokenStream& TokenStream::literal(StrView repr, Span span) {
+  return push(TokenTree::make_literal(Str(repr), span));
 }
 
 TokenStream& TokenStream::group(Delimiter delimiter, TokenStream inner, Span span) {
   return push(TokenTree::make_group(delimiter, std::move(inner), span, span, span));
 }
 
-TokenTree TokenTree::make_ident(std::string text, bool raw, Span span) {
+TokenTree TokenTree::make_ident(Str text, bool raw, Span span) {
   TokenTree tree;
   tree.kind = TokenKind::Ident;
   tree.text = std::move(text);
@@ -74,7 +64,7 @@ TokenTree TokenTree::make_punct(char ch, Spacing spacing, Span span) {
   return tree;
 }
 
-TokenTree TokenTree::make_literal(std::string repr, Span span) {
+TokenTree TokenTree::make_literal(Str repr, Span span) {
   TokenTree tree;
   tree.kind = TokenKind::Literal;
   tree.text = std::move(repr);

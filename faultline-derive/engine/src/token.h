@@ -6,12 +6,7 @@
 // over. A span is a 32-bit handle into the SpanTable of the current expansion.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
+#include "base.h"
 
 namespace faultline {
 
@@ -35,12 +30,12 @@ enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 
 /// An identifier; `text` never carries the `r#` prefix, `raw` records it.
 struct Ident {
-  std::string text;
+  Str text;
   bool raw = false;
   Span span;
 
   /// The text as written: `r#` + text for a raw identifier.
-  std::string written() const { return raw ? "r#" + text : text; }
+  Str written() const { return raw ? "r#" + text : text; }
 };
 
 class TokenStream;
@@ -59,11 +54,11 @@ class TokenStream {
   const TokenTree& operator[](size_t i) const;
   TokenTree& operator[](size_t i);
   /// Iteration over the top-level token trees.
-  std::vector<TokenTree>::const_iterator begin() const;
-  std::vector<TokenTree>::const_iterator end() const;
+  const TokenTree* begin() const;
+  const TokenTree* end() const;
   /// The token trees themselves, for code that edits a stream in place.
-  const std::vector<TokenTree>& trees() const { return trees_; }
-  std::vector<TokenTree>& trees() { return trees_; }
+  const Vec<TokenTree>& trees() const { return trees_; }
+  Vec<TokenTree>& trees() { return trees_; }
 
   /// Appends one token tree.
   TokenStream& push(const TokenTree& tree);
@@ -72,22 +67,22 @@ class TokenStream {
   TokenStream& extend(const TokenStream& other);
   TokenStream& extend(TokenStream&& other);
   /// Appends an identifier; a leading `r#` in `text` makes it raw.
-  TokenStream& ident(std::string_view text, Span span = Span::call_site());
+  TokenStream& ident(StrView text, Span span = Span::call_site());
   /// Appends an identifier with its own rawness and span.
   TokenStream& ident(const Ident& ident);
   /// Appends the characters of `op` as puncts, every one but the last joint; the last is alone.
-  TokenStream& punct(std::string_view op, Span span = Span::call_site());
+  TokenStream& punct(StrView op, Span span = Span::call_site());
   /// Like punct, but the last character is joint too (e.g. the `'` of a lifetime).
-  TokenStream& punct_joint(std::string_view op, Span span = Span::call_site());
+  TokenStream& punct_joint(StrView op, Span span = Span::call_site());
   /// Appends a lifetime `'name` (name without the apostrophe).
-  TokenStream& lifetime(std::string_view name, Span span = Span::call_site());
+  TokenStream& lifetime(StrView name, Span span = Span::call_site());
   /// Appends a literal given by its source text, e.g. `"text"`, `0`, `1u8`.
-  TokenStream& literal(std::string_view repr, Span span = Span::call_site());
+  TokenStream& literal(StrView repr, Span span = Span::call_site());
   /// Appends a delimited group; its open, close and whole spans are all `span`.
   TokenStream& group(Delimiter delimiter, TokenStream inner, Span span = Span::call_site());
 
  private:
-  std::vector<TokenTree> trees_;
+  Vec<TokenTree> trees_;
 };
 
 /// One token tree. Only the members of its kind are meaningful.
@@ -96,7 +91,7 @@ struct TokenTree {
   /// The token's span; for a group, the span of the whole group.
   Span span;
   /// Ident: the bare text. Literal: the literal's source text, suffix included.
-  std::string text;
+  Str text;
   /// Ident: written with `r#`.
   bool raw = false;
   /// Punct: the character and whether it is joined to the next punct.
@@ -109,14 +104,14 @@ struct TokenTree {
   Span span_close;
 
   /// An identifier tree; `text` without `r#`.
-  static TokenTree make_ident(std::string text, bool raw, Span span);
+  static TokenTree make_ident(Str text, bool raw, Span span);
   static TokenTree make_ident(const Ident& ident) {
     return make_ident(ident.text, ident.raw, ident.span);
   }
   /// A punct tree.
   static TokenTree make_punct(char ch, Spacing spacing, Span span);
   /// A literal tree from its source text.
-  static TokenTree make_literal(std::string repr, Span span);
+  static TokenTree make_literal(Str repr, Span span);
   /// A group tree with its whole, opening and closing spans.
   static TokenTree make_group(Delimiter delimiter, TokenStream stream, Span span, Span open,
                               Span close);
@@ -127,7 +122,7 @@ struct TokenTree {
   bool is_literal() const { return kind == TokenKind::Literal; }
   bool is_group() const { return kind == TokenKind::Group; }
   /// A non-raw identifier with exactly this text (keywords are matched this way).
-  bool is_keyword(std::string_view word) const { return is_ident() && !raw && text == word; }
+  bool is_keyword(StrView word) const { return is_ident() && !raw && text == word; }
   /// A punct with this character.
   bool is_punct(char c) const { return is_punct() && ch == c; }
   /// A group with this delimiter.
@@ -148,8 +143,8 @@ inline bool TokenStream::empty() const { return trees_.empty(); }
 inline size_t TokenStream::size() const { return trees_.size(); }
 inline const TokenTree& TokenStream::operator[](size_t i) const { return trees_[i]; }
 inline TokenTree& TokenStream::operator[](size_t i) { return trees_[i]; }
-inline std::vector<TokenTree>::const_iterator TokenStream::begin() const { return trees_.begin(); }
-inline std::vector<TokenTree>::const_iterator TokenStream::end() const { return trees_.end(); }
+inline const TokenTree* TokenStream::begin() const { return trees_.begin(); }
+inline const TokenTree* TokenStream::end() const { return trees_.end(); }
 
 /// Where a span points: what the SpanTable knows about one id.
 struct SpanInfo {
@@ -174,7 +169,13 @@ class SpanTable {
   /// Work the quote module keeps for the rest of the expansion (its lexed templates), with the
   /// function that frees it; empty until quote first fills it. Owned by the table, so nothing in
   /// it outlives the expansion. (Type-erased without a vtable: the engine is built without RTTI.)
-  std::unique_ptr<void, void (*)(void*)> quote_scratch{nullptr, nullptr};
+  void* quote_scratch = nullptr;
+  void (*free_quote_scratch)(void*) = nullptr;
+  ~SpanTable() {
+    if (free_quote_scratch) free_quote_scratch(quote_scratch);
+  }
+  SpanTable(const SpanTable&) = delete;
+  SpanTable& operator=(const SpanTable&) = delete;
 
   /// Makes room for `n` more entries (a decoder that knows roughly how many spans come).
   void reserve(size_t n) { infos_.reserve(infos_.size() + n); }
@@ -196,7 +197,7 @@ class SpanTable {
   SpanInfo location(Span span) const;
 
  private:
-  std::vector<SpanInfo> infos_;
+  Vec<SpanInfo> infos_;
 };
 
 /// The span table that new spans of the running expansion go into. Each expansion installs its

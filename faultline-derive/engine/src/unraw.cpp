@@ -1,14 +1,11 @@
 #include "unraw.h"
 
-#include <algorithm>
-#include <array>
-
 namespace faultline {
 
 namespace {
 
 // The words the language refuses as a plain identifier, sorted for binary search.
-constexpr std::array<std::string_view, 52> RESERVED_WORDS = {
+constexpr StrView RESERVED_WORDS[] = {
     "Self",   "_",        "abstract", "as",      "async",    "await", "become", "box",    "break",
     "const",  "continue", "crate",    "do",      "dyn",      "else",  "enum",   "extern", "false",
     "final",  "fn",       "for",      "if",      "impl",     "in",    "let",    "loop",   "macro",
@@ -16,17 +13,29 @@ constexpr std::array<std::string_view, 52> RESERVED_WORDS = {
     "self",   "static",   "struct",   "super",   "trait",    "true",  "try",    "type",   "typeof",
     "unsafe", "unsized",  "use",      "virtual", "where",    "while", "yield",
 };
-static_assert(std::is_sorted(RESERVED_WORDS.begin(), RESERVED_WORDS.end()));
+constexpr size_t RESERVED_WORD_COUNT = sizeof(RESERVED_WORDS) / sizeof(RESERVED_WORDS[0]);
+static_assert(RESERVED_WORD_COUNT == 52);
 
 // Reserved words that are written plain even in generated code: they cannot be raw.
-bool cannot_be_raw(std::string_view word) {
+bool cannot_be_raw(StrView word) {
   return word == "_" || word == "super" || word == "self" || word == "Self" || word == "crate";
 }
 
 }  // namespace
 
-bool is_reserved_word(std::string_view word) {
-  return std::binary_search(RESERVED_WORDS.begin(), RESERVED_WORDS.end(), word);
+bool is_reserved_word(StrView word) {
+  size_t low = 0, high = RESERVED_WORD_COUNT;
+  while (low < high) {
+    size_t mid = (low + high) / 2;
+    int order = RESERVED_WORDS[mid].compare(word);
+    if (order == 0) return true;
+    if (order < 0) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return false;
 }
 
 Ident IdentUnraw::to_local() const {
@@ -37,7 +46,7 @@ Ident IdentUnraw::to_local() const {
   return bare;
 }
 
-bool IdentUnraw::operator==(std::string_view written) const {
+bool IdentUnraw::operator==(StrView written) const {
   if (ident_.raw) {
     return written.size() == ident_.text.size() + 2 && written.substr(0, 2) == "r#" &&
            written.substr(2) == ident_.text;
@@ -60,11 +69,11 @@ MemberUnraw MemberUnraw::unnamed(uint32_t index, Span span) {
 
 Span MemberUnraw::span() const { return named_ ? named_->span() : span_; }
 
-std::string MemberUnraw::text() const { return named_ ? named_->text() : std::to_string(index_); }
+Str MemberUnraw::text() const { return named_ ? named_->text() : to_str(index_); }
 
 TokenTree MemberUnraw::to_token() const {
   if (named_) return TokenTree::make_ident(named_->to_local());
-  return TokenTree::make_literal(std::to_string(index_), span_);
+  return TokenTree::make_literal(to_str(index_), span_);
 }
 
 bool operator==(const MemberUnraw& a, const MemberUnraw& b) {
@@ -72,7 +81,7 @@ bool operator==(const MemberUnraw& a, const MemberUnraw& b) {
   return a.is_named() ? a.ident() == b.ident() : a.index() == b.index();
 }
 
-bool MemberUnraw::operator==(std::string_view written) const {
+bool MemberUnraw::operator==(StrView written) const {
   return named_.has_value() && *named_ == written;
 }
 

@@ -1,12 +1,6 @@
 // Names that compare without their raw-identifier prefix: `r#foo` and `foo` are one name.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "token.h"
 
 namespace faultline {
@@ -21,7 +15,7 @@ class IdentUnraw {
   Span span() const { return ident_.span; }
   void set_span(Span span) { ident_.span = span; }
   /// The bare text: the text without `r#`.
-  const std::string& text() const { return ident_.text; }
+  const Str& text() const { return ident_.text; }
   /// The form written into generated code: the bare identifier, or `r#word` with the call-site
   /// span for a word the language refuses as a plain identifier (except _, super, self, Self,
   /// crate).
@@ -31,14 +25,14 @@ class IdentUnraw {
   friend bool operator!=(const IdentUnraw& a, const IdentUnraw& b) { return !(a == b); }
   friend bool operator<(const IdentUnraw& a, const IdentUnraw& b) { return a.text() < b.text(); }
   /// Compares the identifier as written: `r#foo` equals only "r#foo".
-  bool operator==(std::string_view written) const;
+  bool operator==(StrView written) const;
 
  private:
   Ident ident_;
 };
 
 /// Whether the language refuses `word` as a plain identifier (the 52 reserved words).
-bool is_reserved_word(std::string_view word);
+bool is_reserved_word(StrView word);
 
 /// A field member: a named field's identifier or an unnamed field's index.
 class MemberUnraw {
@@ -51,27 +45,19 @@ class MemberUnraw {
   uint32_t index() const { return index_; }
   Span span() const;
   /// The bare text for a named member, the decimal index for an unnamed one.
-  std::string text() const;
+  Str text() const;
   /// `to_local()` of a named member; an unsuffixed integer literal at the stored span otherwise.
   TokenTree to_token() const;
 
   friend bool operator==(const MemberUnraw& a, const MemberUnraw& b);
   friend bool operator!=(const MemberUnraw& a, const MemberUnraw& b) { return !(a == b); }
   /// Never equal for an unnamed member; the IdentUnraw rule (raw prefix kept) for a named one.
-  bool operator==(std::string_view written) const;
+  bool operator==(StrView written) const;
 
  private:
-  std::optional<IdentUnraw> named_;
+  Opt<IdentUnraw> named_;
   uint32_t index_ = 0;
   Span span_;
 };
 
 }  // namespace faultline
-
-template <>
-struct std::hash<faultline::MemberUnraw> {
-  size_t operator()(const faultline::MemberUnraw& m) const noexcept {
-    return m.is_named() ? std::hash<std::string>()(m.ident().text())
-                        : std::hash<uint32_t>()(m.index());
-  }
-};

@@ -9,14 +9,14 @@ namespace {
 const char* const FIELD_ERROR_ATTR =
     "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant";
 
-const Field* first_with_source(const std::vector<Field>& fields) {
+const Field* first_with_source(const Vec<Field>& fields) {
   for (const Field& field : fields) {
     if (field.attrs.source) return &field;
   }
   return nullptr;
 }
 
-SpannedError error_over_variant(const Variant& variant, std::string message) {
+SpannedError error_over_variant(const Variant& variant, Str message) {
   return SpannedError::over(variant.syntax->first, variant.syntax->last, std::move(message));
 }
 
@@ -51,7 +51,7 @@ Status check_non_field_attrs(const Attrs& attrs) {
   return {};
 }
 
-Status check_field_attrs(const std::vector<Field>& fields) {
+Status check_field_attrs(const Vec<Field>& fields) {
   const Field* from = nullptr;
   const Field* source = nullptr;
   const Field* backtrace = nullptr;

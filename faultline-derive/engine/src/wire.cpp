@@ -1,13 +1,5 @@
 #include "wire.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <string_view>
-#include <utility>
-
 #include "syntax.h"
 
 namespace faultline::wire {
@@ -25,23 +17,25 @@ constexpr size_t MAX_RESERVE = 4096;
 constexpr size_t MIN_ENTRY_BYTES = 13;
 
 // The characters the compiler accepts as punctuation tokens.
-constexpr std::string_view PUNCT_CHARS = "=<>!~+-*/%^&|@.,;:#$?'";
+constexpr StrView PUNCT_CHARS = "=<>!~+-*/%^&|@.,;:#$?'";
 
 // Identifiers that cannot be written raw: the compiler refuses `r#self` and its kin.
-constexpr std::string_view NOT_RAW[] = {"_", "self", "Self", "super", "crate"};
+constexpr StrView NOT_RAW[] = {"_", "self", "Self", "super", "crate"};
 
 // PUNCT_CHARS as a lookup table: every output punct is checked.
-constexpr std::array<bool, 256> PUNCT_TABLE = [] {
-  std::array<bool, 256> table{};
-  for (char c : PUNCT_CHARS) table[static_cast<uint8_t>(c)] = true;
-  return table;
-}();
+struct PunctTable {
+  bool is_punct[256] = {};
+  constexpr PunctTable() {
+    for (char c : PUNCT_CHARS) is_punct[static_cast<uint8_t>(c)] = true;
+  }
+};
+constexpr PunctTable PUNCT_TABLE;
 
-bool is_punct_char(uint8_t c) { return PUNCT_TABLE[c]; }
+bool is_punct_char(uint8_t c) { return PUNCT_TABLE.is_punct[c]; }
 
 // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points past
 // U+10FFFF.
-bool is_utf8(std::string_view text) {
+bool is_utf8(StrView text) {
   size_t i = 0;
   while (i < text.size()) {
     auto lead = static_cast<uint8_t>(text[i]);
@@ -84,7 +78,7 @@ bool is_ascii_ident_char(uint8_t c, bool first) {
 // Identifier text as the compiler hands it over: ASCII letters, digits and `_` not starting with a
 // digit, plus `$crate` from macro_rules expansions. Non-ASCII characters are left to the compiler,
 // which lexed them in the first place and checks them again when the output is built.
-bool is_ident_text(std::string_view text, bool raw) {
+bool is_ident_text(StrView text, bool raw) {
   if (text.empty()) return false;
   if (text == "$crate") return !raw;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -92,18 +86,18 @@ bool is_ident_text(std::string_view text, bool raw) {
     if (c < 0x80 && !is_ascii_ident_char(c, i == 0)) return false;
   }
   if (raw) {
-    for (std::string_view word : NOT_RAW) {
+    for (StrView word : NOT_RAW) {
       if (text == word) return false;
     }
   }
   return true;
 }
 
-SpannedError wire_error(std::string message) {
+SpannedError wire_error(Str message) {
   return SpannedError::at(Span::call_site(), std::move(message));
 }
 
-std::string at_byte(size_t offset) { return " at byte " + std::to_string(offset); }
+Str at_byte(size_t offset) { return " at byte " + to_str(offset); }
 
 // A cursor over a buffer. The first failed read records an error and every later read yields
 // zeros, so a run of reads can be checked once.
@@ -116,7 +110,7 @@ class Reader {
   bool failed() const { return failed_; }
   SpannedError error() const { return wire_error(error_); }
 
-  void fail(size_t offset, std::string message) {
+  void fail(size_t offset, Str message) {
     if (failed_) return;
     failed_ = true;
     error_ = std::move(message) + at_byte(offset);
@@ -126,15 +120,15 @@ class Reader {
   uint16_t u16() { return static_cast<uint16_t>(fixed(2)); }
   uint32_t u32() { return static_cast<uint32_t>(fixed(4)); }
 
-  std::string_view bytes(size_t n) {
+  StrView bytes(size_t n) {
     if (!take(n)) return {};
-    return std::string_view(reinterpret_cast<const char*>(data_ + pos_ - n), n);
+    return StrView(reinterpret_cast<const char*>(data_ + pos_ - n), n);
   }
 
   // A u32 length and that many bytes.
-  std::string_view str() {
+  StrView str() {
     uint32_t n = u32();
-    return failed_ ? std::string_view{} : bytes(n);
+    return failed_ ? StrView{} : bytes(n);
   }
 
   // A u32 count of items that take at least `min_bytes` each.
@@ -142,8 +136,8 @@ class Reader {
     size_t at = pos_;
     uint32_t n = u32();
     if (!failed_ && n > remaining() / min_bytes) {
-      fail(at, std::to_string(n) + " " + what + " cannot fit in the " +
-                   std::to_string(remaining()) + " bytes left");
+      fail(at,
+           to_str(n) + " " + what + " cannot fit in the " + to_str(remaining()) + " bytes left");
     }
     return failed_ ? 0 : n;
   }
@@ -152,8 +146,8 @@ class Reader {
   bool take(size_t n) {
     if (failed_) return false;
     if (remaining() < n) {
-      fail(pos_, "truncated buffer: " + std::to_string(n) + " bytes needed, " +
-                     std::to_string(remaining()) + " left,");
+      fail(pos_,
+           "truncated buffer: " + to_str(n) + " bytes needed, " + to_str(remaining()) + " left,");
       return false;
     }
     pos_ += n;
@@ -171,7 +165,7 @@ class Reader {
   size_t len_;
   size_t pos_ = 0;
   bool failed_ = false;
-  std::string error_;
+  Str error_;
 };
 
 class Writer {
@@ -185,8 +179,11 @@ class Writer {
     uint8_t* at = grow(4);
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
   }
-  void magic(const uint8_t (&magic)[4]) { out_.insert(out_.end(), magic, magic + 4); }
-  void str(std::string_view text) {
+  void magic(const uint8_t (&magic)[4]) {
+    uint8_t* at = grow(4);
+    for (int i = 0; i < 4; ++i) at[i] = magic[i];
+  }
+  void str(StrView text) {
     if (text.size() > UINT32_MAX) {
       overflow_ = true;
       return;
@@ -196,7 +193,7 @@ class Writer {
   }
 
   bool overflowed() const { return overflow_; }
-  std::vector<uint8_t> take() { return std::move(out_); }
+  Vec<uint8_t> take() { return std::move(out_); }
 
  private:
   // `n` more bytes at the end, to be written by the caller.
@@ -206,7 +203,7 @@ class Writer {
     return out_.data() + at;
   }
 
-  std::vector<uint8_t> out_;
+  Vec<uint8_t> out_;
   bool overflow_ = false;
 };
 
@@ -217,19 +214,19 @@ void write_header(Writer& w, const uint8_t (&magic)[4]) {
 }
 
 Status read_header(Reader& r, const uint8_t (&magic)[4], const char* what) {
-  std::string_view got = r.bytes(4);
+  StrView got = r.bytes(4);
   if (r.failed()) return r.error();
-  if (got != std::string_view(reinterpret_cast<const char*>(magic), 4)) {
-    return wire_error(std::string("not a faultline ") + what + " buffer (bad magic)");
+  if (got != StrView(reinterpret_cast<const char*>(magic), 4)) {
+    return wire_error(Str("not a faultline ") + what + " buffer (bad magic)");
   }
   uint16_t version = r.u16();
   uint16_t reserved = r.u16();
   if (r.failed()) return r.error();
   if (version != VERSION) {
-    return wire_error("unsupported wire version " + std::to_string(version) + ", expected " +
-                      std::to_string(VERSION));
+    return wire_error("unsupported wire version " + to_str(version) + ", expected " +
+                      to_str(VERSION));
   }
-  if (reserved != 0) return wire_error("reserved header field is " + std::to_string(reserved));
+  if (reserved != 0) return wire_error("reserved header field is " + to_str(reserved));
   return {};
 }
 
@@ -242,7 +239,7 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
     TokenTree group;
     uint32_t remaining;
   };
-  std::vector<Frame> stack;
+  Vec<Frame> stack;
   uint32_t top_count = r.count(MIN_TREE_BYTES, "token trees");
   if (r.failed()) return r.error();
   stack.push_back(Frame{TokenTree{}, top_count});
@@ -267,14 +264,14 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
       case KIND_IDENT: {
         uint8_t raw = r.u8();
         size_t text_at = r.offset();
-        std::string_view text = r.str();
+        StrView text = r.str();
         if (r.failed()) return r.error();
-        if (raw > 1) return wire_error("raw flag " + std::to_string(raw) + at_byte(at + 5));
+        if (raw > 1) return wire_error("raw flag " + to_str(raw) + at_byte(at + 5));
         if (!is_utf8(text)) return wire_error("identifier is not UTF-8" + at_byte(text_at));
         if (!is_ident_text(text, raw != 0)) {
           return wire_error("invalid identifier" + at_byte(text_at));
         }
-        out.push(TokenTree::make_ident(std::string(text), raw != 0, Span{span}));
+        out.push(TokenTree::make_ident(Str(text), raw != 0, Span{span}));
         break;
       }
       case KIND_PUNCT: {
@@ -282,11 +279,10 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
         uint8_t spacing = r.u8();
         if (r.failed()) return r.error();
         if (!is_punct_char(ch)) {
-          return wire_error("invalid punctuation character " + std::to_string(ch) +
-                            at_byte(at + 5));
+          return wire_error("invalid punctuation character " + to_str(ch) + at_byte(at + 5));
         }
         if (spacing > 1) {
-          return wire_error("invalid spacing " + std::to_string(spacing) + at_byte(at + 6));
+          return wire_error("invalid spacing " + to_str(spacing) + at_byte(at + 6));
         }
         out.push(TokenTree::make_punct(static_cast<char>(ch),
                                        spacing ? Spacing::Joint : Spacing::Alone, Span{span}));
@@ -294,11 +290,11 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
       }
       case KIND_LITERAL: {
         size_t text_at = r.offset();
-        std::string_view text = r.str();
+        StrView text = r.str();
         if (r.failed()) return r.error();
         if (text.empty()) return wire_error("empty literal" + at_byte(text_at));
         if (!is_utf8(text)) return wire_error("literal is not UTF-8" + at_byte(text_at));
-        out.push(TokenTree::make_literal(std::string(text), Span{span}));
+        out.push(TokenTree::make_literal(Str(text), Span{span}));
         break;
       }
       case KIND_GROUP: {
@@ -308,7 +304,7 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
         uint32_t close = r.u32();
         if (r.failed()) return r.error();
         if (delimiter > 3) {
-          return wire_error("invalid delimiter " + std::to_string(delimiter) + at_byte(at + 5));
+          return wire_error("invalid delimiter " + to_str(delimiter) + at_byte(at + 5));
         }
         FL_TRY(on_span(open, open_at));
         FL_TRY(on_span(close, open_at + 4));
@@ -321,15 +317,15 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
                               children});
         // The count is only a claim until the children are read: a forged buffer could claim
         // the rest of the input at every level, so only a bounded part is reserved up front.
-        stack.back().group.stream.trees().reserve(std::min<size_t>(children, MAX_RESERVE));
+        stack.back().group.stream.trees().reserve(children < MAX_RESERVE ? children : MAX_RESERVE);
         break;
       }
       default:
-        return wire_error("unknown token kind " + std::to_string(kind) + at_byte(at));
+        return wire_error("unknown token kind " + to_str(kind) + at_byte(at));
     }
   }
   if (r.remaining() != 0) {
-    return wire_error(std::to_string(r.remaining()) + " trailing bytes" + at_byte(r.offset()));
+    return wire_error(to_str(r.remaining()) + " trailing bytes" + at_byte(r.offset()));
   }
   return std::move(stack.back().group.stream);
 }
@@ -358,7 +354,7 @@ Status write_trees(Writer& w, const TokenStream& tokens, size_t max_depth, SpanO
     const TokenStream* stream;
     size_t next;
   };
-  std::vector<Frame> stack;
+  Vec<Frame> stack;
   if (tokens.size() > UINT32_MAX) return wire_error("too many token trees");
   w.u32(static_cast<uint32_t>(tokens.size()));
   stack.push_back(Frame{&tokens, 0});
@@ -394,7 +390,7 @@ Status write_trees(Writer& w, const TokenStream& tokens, size_t max_depth, SpanO
         if (tree.stream.size() > UINT32_MAX) return wire_error("too many token trees");
         w.u32(static_cast<uint32_t>(tree.stream.size()));
         if (stack.size() > max_depth) {
-          return wire_error("groups nest deeper than " + std::to_string(max_depth));
+          return wire_error("groups nest deeper than " + to_str(max_depth));
         }
         // `top` is not used past this point: the push may move the frames.
         stack.push_back(Frame{&tree.stream, 0});
@@ -411,14 +407,13 @@ Status check_output_tree(const TokenTree& tree) {
   switch (tree.kind) {
     case TokenKind::Ident:
       if (!is_utf8(tree.text) || !is_ident_text(tree.text, tree.raw)) {
-        return wire_error("cannot emit identifier `" + std::string(tree.raw ? "r#" : "") +
-                          tree.text + "`");
+        return wire_error("cannot emit identifier `" + Str(tree.raw ? "r#" : "") + tree.text + "`");
       }
       return {};
     case TokenKind::Punct:
       if (!is_punct_char(static_cast<uint8_t>(tree.ch))) {
         return wire_error("cannot emit punctuation character " +
-                          std::to_string(static_cast<uint8_t>(tree.ch)));
+                          to_str(static_cast<uint8_t>(tree.ch)));
       }
       return {};
     case TokenKind::Literal:
@@ -442,8 +437,8 @@ uint32_t input_span_count(const SpanTable& spans) {
   return static_cast<uint32_t>(n);
 }
 
-Result<std::vector<uint8_t>> try_encode_output(const TokenStream& tokens, const SpanTable& spans,
-                                               uint32_t inputs) {
+Result<Vec<uint8_t>> try_encode_output(const TokenStream& tokens, const SpanTable& spans,
+                                       uint32_t inputs) {
   if (spans.size() > UINT32_MAX) return wire_error("span table overflow");
   auto total = static_cast<uint32_t>(spans.size());
   Writer w;
@@ -456,7 +451,7 @@ Result<std::vector<uint8_t>> try_encode_output(const TokenStream& tokens, const 
     switch (info.kind) {
       case SpanInfo::Kind::LocatedAt:
         if (info.a >= id || info.b >= id) {
-          return wire_error("span " + std::to_string(id) + " names a later span");
+          return wire_error("span " + to_str(id) + " names a later span");
         }
         w.u8(ENTRY_LOCATED_AT);
         w.u32(info.a);
@@ -464,7 +459,7 @@ Result<std::vector<uint8_t>> try_encode_output(const TokenStream& tokens, const 
         break;
       case SpanInfo::Kind::Join:
         if (info.a >= id || info.b >= id || info.c >= id) {
-          return wire_error("span " + std::to_string(id) + " names a later span");
+          return wire_error("span " + to_str(id) + " names a later span");
         }
         w.u8(ENTRY_JOIN);
         w.u32(info.a);
@@ -482,7 +477,7 @@ Result<std::vector<uint8_t>> try_encode_output(const TokenStream& tokens, const 
     }
   }
   auto span_of = [total](Span span) -> Result<uint32_t> {
-    if (span.id >= total) return wire_error("span id " + std::to_string(span.id) + " is unknown");
+    if (span.id >= total) return wire_error("span id " + to_str(span.id) + " is unknown");
     return span.id;
   };
   FL_TRY(write_trees(w, tokens, MAX_OUTPUT_NESTING, span_of, check_output_tree));
@@ -501,8 +496,7 @@ Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spa
   auto on_span = [&spans](uint32_t id, size_t at) -> Status {
     auto expected = static_cast<uint32_t>(spans.size());
     if (id != expected) {
-      return wire_error("span id " + std::to_string(id) + at_byte(at) + ", expected " +
-                        std::to_string(expected));
+      return wire_error("span id " + to_str(id) + at_byte(at) + ", expected " + to_str(expected));
     }
     spans.add_input();
     return {};
@@ -510,7 +504,7 @@ Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spa
   return read_trees(r, MAX_NESTING, on_span);
 }
 
-std::vector<uint8_t> encode_input(const TokenStream& tokens) {
+Vec<uint8_t> encode_input(const TokenStream& tokens) {
   Writer w;
   write_header(w, INPUT_MAGIC);
   uint32_t next = 1;
@@ -522,7 +516,7 @@ std::vector<uint8_t> encode_input(const TokenStream& tokens) {
   return w.take();
 }
 
-std::vector<uint8_t> encode_output(const TokenStream& tokens, const SpanTable& spans) {
+Vec<uint8_t> encode_output(const TokenStream& tokens, const SpanTable& spans) {
   uint32_t inputs = input_span_count(spans);
   auto encoded = try_encode_output(tokens, spans, inputs);
   if (encoded.ok()) return encoded.take();
@@ -565,23 +559,23 @@ Result<Output> decode_output(const uint8_t* data, size_t len) {
       info.kind = SpanInfo::Kind::Join;
       info.c = r.u32();
     } else if (!r.failed()) {
-      return wire_error("unknown span kind " + std::to_string(kind) + at_byte(at + 4));
+      return wire_error("unknown span kind " + to_str(kind) + at_byte(at + 4));
     }
     if (r.failed()) return r.error();
     uint32_t expected = output.inputs + i;
     if (id != expected) {
-      return wire_error("span entry " + std::to_string(id) + at_byte(at) + ", expected " +
-                        std::to_string(expected));
+      return wire_error("span entry " + to_str(id) + at_byte(at) + ", expected " +
+                        to_str(expected));
     }
     if (info.a >= id || info.b >= id || info.c >= id) {
-      return wire_error("span entry " + std::to_string(id) + " names a later span" + at_byte(at));
+      return wire_error("span entry " + to_str(id) + " names a later span" + at_byte(at));
     }
     output.derived.push_back(info);
   }
   uint32_t total = output.inputs + derived;
   auto on_span = [total](uint32_t id, size_t at) -> Status {
     if (id >= total) {
-      return wire_error("span id " + std::to_string(id) + at_byte(at) + " is out of range");
+      return wire_error("span id " + to_str(id) + at_byte(at) + " is out of range");
     }
     return {};
   };

@@ -68,7 +68,7 @@ TEST(Ast, TupleMembersAreIndexesAtTheCallSite) {
   ParsedItem item = parse_ok("struct S(A, B);");
   Input input = model_ok(item);
   ASSERT_TRUE(input.struct_.has_value());
-  const std::vector<Field>& fields = input.struct_->fields;
+  const Vec<Field>& fields = input.struct_->fields;
   ASSERT_EQ(fields.size(), 2u);
   for (uint32_t i = 0; i < 2; ++i) {
     EXPECT_FALSE(fields[i].member.is_named());
@@ -133,7 +133,7 @@ TEST(Ast, VariantWithAnyDisplayAttributeKeepsOnlyItsOwn) {
       "#[error(fmt = path::f)] C, D }");
   Input input = model_ok(item);
   ASSERT_TRUE(input.enum_.has_value());
-  const std::vector<Variant>& v = input.enum_->variants;
+  const Vec<Variant>& v = input.enum_->variants;
   ASSERT_EQ(v.size(), 4u);
   EXPECT_TRUE(v[0].attrs.transparent.has_value());
   EXPECT_FALSE(v[0].attrs.display.has_value());
@@ -150,7 +150,7 @@ TEST(Ast, TransparentAndFmtAreInheritedToo) {
       parse_ok("#[error(fmt = path::to::f)] enum E { A(u8), #[error(\"own\")] B, C { x: u8 } }");
   Input input = model_ok(item);
   ASSERT_TRUE(input.enum_.has_value());
-  const std::vector<Variant>& v = input.enum_->variants;
+  const Vec<Variant>& v = input.enum_->variants;
   ASSERT_EQ(v.size(), 3u);
   ASSERT_TRUE(v[0].attrs.fmt.has_value());
   EXPECT_EQ(to_string(v[0].attrs.fmt->path.tokens), testing::canon("path::to::f"));
@@ -193,7 +193,7 @@ TEST(Ast, MentionsTypeParamPerField) {
       "enum E<'a, T, const N: usize> { A { x: Option<T>, y: u8, z: &'a T }, B(T::Err, [T; N]) }");
   Input input = model_ok(item);
   ASSERT_TRUE(input.enum_.has_value());
-  const std::vector<Variant>& v = input.enum_->variants;
+  const Vec<Variant>& v = input.enum_->variants;
   ASSERT_EQ(v.size(), 2u);
   ASSERT_EQ(v[0].fields.size(), 3u);
   EXPECT_TRUE(v[0].fields[0].mentions_type_param);

@@ -195,7 +195,7 @@ TEST(Attr, RecordsPointAtTheirAttributes) {
       "#[doc = \"d\"] #[source] #[from] #[backtrace] #[error(transparent)]"
       " #[error(\"m\")] #[error(fmt = f)]");
   ASSERT_TRUE(parsed.item);
-  const std::vector<Attribute>& list = parsed.item->attrs;
+  const Vec<Attribute>& list = parsed.item->attrs;
   auto result = get(list);
   ASSERT_TRUE(result.ok()) << result.error().message;
   const Attrs& attrs = result.value();
@@ -402,7 +402,7 @@ TEST(Attr, TokenExprNestingIsBounded) {
 TEST(Attr, FollowsHyphenAndPathSep) {
   auto trees = [](std::string_view source) { return lex_ok(source).trees(); };
   // The `-` of `->` is joint.
-  std::vector<TokenTree> arrow = trees("a ->");
+  Vec<TokenTree> arrow = trees("a ->");
   ASSERT_EQ(arrow.size(), 3u);
   arrow.pop_back();
   EXPECT_TRUE(follows_hyphen(arrow));
@@ -412,8 +412,8 @@ TEST(Attr, FollowsHyphenAndPathSep) {
   EXPECT_FALSE(follows_path_sep(trees("")));
   EXPECT_FALSE(follows_hyphen(trees("a - b")));
   EXPECT_FALSE(follows_hyphen(trees("")));
-  std::vector<TokenTree> joint_hyphen = {TokenTree::make_punct('-', Spacing::Joint, Span{})};
-  std::vector<TokenTree> alone_hyphen = {TokenTree::make_punct('-', Spacing::Alone, Span{})};
+  Vec<TokenTree> joint_hyphen = {TokenTree::make_punct('-', Spacing::Joint, Span{})};
+  Vec<TokenTree> alone_hyphen = {TokenTree::make_punct('-', Spacing::Alone, Span{})};
   EXPECT_TRUE(follows_hyphen(joint_hyphen));
   EXPECT_FALSE(follows_hyphen(alone_hyphen));
 }

@@ -52,7 +52,7 @@ Type type_ok(const TokenStream& tokens) {
 struct ModelledStruct {
   TokenStream tokens;
   ParsedItem item;
-  std::vector<Field> fields;
+  Vec<Field> fields;
 };
 
 void model_struct(std::string_view source, ModelledStruct& out) {
@@ -327,8 +327,8 @@ TEST(Expand, UseAsDisplay) {
 struct Modelled {
   TokenStream tokens;
   ParsedItem item;
-  std::optional<Struct> struct_;
-  std::optional<Enum> enum_;
+  Opt<Struct> struct_;
+  Opt<Enum> enum_;
 };
 
 void model(std::string_view source, Modelled& out) {

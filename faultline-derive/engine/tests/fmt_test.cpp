@@ -22,8 +22,8 @@ Span fresh_span(uint32_t column) { return current_spans().add_source(1, column, 
 
 // Named: `x`, `y`, `r#type`; Tuple: two unnamed fields. Members of unnamed fields have the
 // call-site span, as the input model gives them.
-std::vector<Field> make_fields(Shape shape) {
-  std::vector<Field> fields;
+Vec<Field> make_fields(Shape shape) {
+  Vec<Field> fields;
   if (shape == Shape::Named) {
     const std::pair<const char*, bool> names[] = {{"x", false}, {"y", false}, {"type", true}};
     uint32_t column = 1;
@@ -75,12 +75,12 @@ TEST(Fmt, TakeIdentAndTakeInt) {
       {"12ab", "12ab", "12"},
   };
   for (const Case& c : cases) {
-    std::string_view rest = c.input;
+    StrView rest = c.input;
     EXPECT_EQ(take_ident(rest), c.ident) << c.input;
-    EXPECT_EQ(rest, std::string_view(c.input).substr(std::string_view(c.ident).size()));
+    EXPECT_EQ(rest, StrView(std::string_view(c.input).substr(std::string_view(c.ident).size())));
     rest = c.input;
     EXPECT_EQ(take_int(rest), c.integer) << c.input;
-    EXPECT_EQ(rest, std::string_view(c.input).substr(std::string_view(c.integer).size()));
+    EXPECT_EQ(rest, StrView(std::string_view(c.input).substr(std::string_view(c.integer).size())));
   }
 }
 
@@ -265,7 +265,7 @@ TEST(Fmt, ExpandShorthand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    std::vector<Field> fields = make_fields(c.shape);
+    Vec<Field> fields = make_fields(c.shape);
     faultline::Display display = make_display(c.message, c.args);
     const Span literal_span = display.format_string.span;
     ContainerKind kind =
@@ -279,7 +279,9 @@ TEST(Fmt, ExpandShorthand) {
       EXPECT_EQ(display.local_bindings[i].first.written(), c.bindings[i].var);
       EXPECT_EQ(to_string(display.local_bindings[i].second), canon(c.bindings[i].value));
     }
-    EXPECT_EQ(Bounds(display.field_bounds.begin(), display.field_bounds.end()), c.bounds);
+    Bounds bounds;
+    for (const FieldBound& b : display.field_bounds) bounds.emplace_back(b.field, b.trait);
+    EXPECT_EQ(bounds, c.bounds);
     EXPECT_EQ(display.needs_as_display, c.as_display);
     EXPECT_EQ(display.self_recursive, c.recursive);
     EXPECT_EQ(display.uses_format_macro, c.format_macro);
@@ -301,7 +303,7 @@ TEST(Fmt, NumberedPlaceholderWithPositionalArgumentIsAmbiguous) {
        "a named argument"},
   };
   for (const Case& c : cases) {
-    std::vector<Field> fields = make_fields(Shape::Tuple);
+    Vec<Field> fields = make_fields(Shape::Tuple);
     // Even an index too large for a field is reported: the ambiguity is in the message's form.
     for (const char* message : {"{0}", "{1:?}", "{99999999999}"}) {
       Display display = make_display(message, ", n = 1, a + b, c");
@@ -316,7 +318,7 @@ TEST(Fmt, NumberedPlaceholderWithPositionalArgumentIsAmbiguous) {
 }
 
 TEST(Fmt, BindingsResolveLikeTheMemberAtTheLiteral) {
-  std::vector<Field> fields = make_fields(Shape::Named);
+  Vec<Field> fields = make_fields(Shape::Named);
   Display display = make_display("{x} {type:p} {y:?}", "");
   const Span literal = display.format_string.span;
   ASSERT_TRUE(expand_shorthand(display, fields, ContainerKind::Struct).ok());
@@ -354,7 +356,7 @@ TEST(Fmt, BindingsResolveLikeTheMemberAtTheLiteral) {
 }
 
 TEST(Fmt, UnnamedFieldBindingResolvesAtCallSite) {
-  std::vector<Field> fields = make_fields(Shape::Tuple);
+  Vec<Field> fields = make_fields(Shape::Tuple);
   Display display = make_display("{1:?}", "");
   ASSERT_TRUE(expand_shorthand(display, fields, ContainerKind::TupleVariant).ok());
   ASSERT_EQ(display.local_bindings.size(), 1u);
@@ -369,7 +371,7 @@ TEST(Fmt, UnnamedFieldBindingResolvesAtCallSite) {
 
 TEST(Fmt, NoFieldsMeansAllNamed) {
   // A unit struct has no unnamed members, so `{0}` with a positional argument is the user's.
-  std::vector<Field> fields;
+  Vec<Field> fields;
   Display display = make_display("{0}", ", a");
   ASSERT_TRUE(expand_shorthand(display, fields, ContainerKind::UnitStruct).ok());
   EXPECT_EQ(display.format_string.value, "{0}");

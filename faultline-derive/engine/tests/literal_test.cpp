@@ -190,7 +190,8 @@ TEST(Literal, ParseU32) {
       {"-1", std::nullopt},
       {"1.0", std::nullopt},
   };
-  for (const auto& [digits, expected] : cases) EXPECT_EQ(parse_u32(digits), expected) << digits;
+  for (const auto& [digits, expected] : cases)
+    EXPECT_EQ(std::optional<uint32_t>(parse_u32(digits)), expected) << digits;
 }
 
 TEST(Literal, IsFloatLiteral) {

@@ -17,11 +17,11 @@ using testing::lex_ok;
 struct Model {
   std::string source;
   std::unique_ptr<ParsedItem> item;
-  std::optional<Input> input;
+  Opt<Input> input;
 };
 
 Model model(std::string_view source) {
-  Model m{std::string(source), nullptr, std::nullopt};
+  Model m{std::string(source), nullptr, nullopt};
   auto item = parse_item(lex_ok(m.source));
   EXPECT_TRUE(item.ok()) << source << ": " << (item.ok() ? "" : item.error().message);
   if (!item.ok()) return m;
@@ -98,7 +98,7 @@ TEST(Prop, VariantRolesUseTheVariantsOwnFields) {
   Model m =
       model("enum E { A(#[from] io::Error, Backtrace), B { source: X, #[backtrace] t: T }, C }");
   ASSERT_TRUE(m.input && m.input->enum_);
-  const std::vector<Variant>& v = m.input->enum_->variants;
+  const Vec<Variant>& v = m.input->enum_->variants;
   ASSERT_EQ(v.size(), 3u);
   EXPECT_EQ(name(v[0].source_field()), "0");
   EXPECT_EQ(name(v[0].from_field()), "0");
@@ -117,7 +117,7 @@ TEST(Prop, VariantRolesUseTheVariantsOwnFields) {
 TEST(Prop, DistinctBacktraceComparesMembers) {
   Model m = model("struct S { #[from] a: A, b: Backtrace }");
   ASSERT_TRUE(m.input && m.input->struct_);
-  const std::vector<Field>& f = m.input->struct_->fields;
+  const Vec<Field>& f = m.input->struct_->fields;
   EXPECT_EQ(distinct_backtrace_field(&f[1], &f[0]), &f[1]);
   EXPECT_EQ(distinct_backtrace_field(&f[1], nullptr), &f[1]);
   EXPECT_EQ(distinct_backtrace_field(nullptr, &f[0]), nullptr);

@@ -78,8 +78,9 @@ TEST(Quote, DollarNotBeforeAnIdentifierStays) {
 }
 
 TEST(Quote, TemplateHoles) {
-  EXPECT_EQ(template_holes("impl $g X for $ty $g { fn f() { $body $ty } }"),
-            (std::vector<std::string>{"g", "ty", "body"}));
+  EXPECT_EQ(
+      std::vector<std::string>(template_holes("impl $g X for $ty $g { fn f() { $body $ty } }")),
+      (std::vector<std::string>{"g", "ty", "body"}));
   EXPECT_TRUE(template_holes("no holes, $ 1").empty());
   EXPECT_TRUE(template_holes("(").empty());
 }

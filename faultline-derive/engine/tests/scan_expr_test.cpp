@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,14 @@ using testing::canon;
 using testing::lex_ok;
 
 std::string names_of(const FmtArguments& args) {
+  // In sorted order, so that a row does not depend on the order of the arguments.
+  std::vector<std::string> names(args.explicit_names.keys().begin(),
+                                 args.explicit_names.keys().end());
+  std::sort(names.begin(), names.end());
   std::string out;
-  for (const IdentUnraw& name : args.explicit_names) {
+  for (const std::string& name : names) {
     if (!out.empty()) out += ",";
-    out += name.text();
+    out += name;
   }
   return out;
 }
@@ -68,10 +73,10 @@ TEST(ScanExpr, LongerOperatorsComeBeforeTheirPrefixes) {
 TEST(ScanExpr, ClosureArgumentWalksTheStates) {
   TokenStream tokens = lex_ok("|a, b| a + b, n = x.len()");
   Cursor input(tokens);
-  std::vector<ScanState> trace;
+  Vec<ScanState> trace;
   ASSERT_TRUE(scan_expr(input, &trace).ok());
   using S = ScanState;
-  const std::vector<ScanState> expected = {
+  const Vec<ScanState> expected = {
       S::INIT, S::CLOSURE_ARGS, S::CLOSURE_ARGS, S::CLOSURE_ARGS, S::CLOSURE_ARGS, S::CLOSURE_RET,
       S::INIT, S::PATH,         S::POSTFIX,      S::INIT,         S::PATH,         S::POSTFIX,
   };
@@ -84,8 +89,8 @@ TEST(ScanExpr, ClosureArgumentWalksTheStates) {
   input.advance(3);
   trace.clear();
   ASSERT_TRUE(scan_expr(input, &trace).ok());
-  const std::vector<ScanState> method_call = {S::INIT,   S::PATH,    S::POSTFIX, S::DOT,
-                                              S::METHOD, S::POSTFIX, S::POSTFIX};
+  const Vec<ScanState> method_call = {S::INIT,   S::PATH,    S::POSTFIX, S::DOT,
+                                      S::METHOD, S::POSTFIX, S::POSTFIX};
   EXPECT_EQ(trace, method_call);
   EXPECT_TRUE(input.eof());
 }

@@ -19,7 +19,7 @@ using testing::lex_ok;
 
 std::string dump(const Type& ty);
 
-std::string dump_args(const std::vector<GenericArgument>& args) {
+std::string dump_args(const Vec<GenericArgument>& args) {
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out += ", ";
@@ -69,7 +69,7 @@ std::string dump_segment(const PathSegment& segment) {
   return out;
 }
 
-std::string dump_path(const std::optional<QSelf>& qself, const Path& path) {
+std::string dump_path(const Opt<QSelf>& qself, const Path& path) {
   std::string out;
   size_t i = 0;
   if (qself) {
@@ -118,7 +118,7 @@ std::string dump(const Type& ty) {
     case Type::Kind::ImplTrait:
       return "impl";
     case Type::Kind::Macro:
-      return "macro(" + dump_path(std::nullopt, ty.path) + ")";
+      return "macro(" + dump_path(nullopt, ty.path) + ")";
     case Type::Kind::Group:
       return "group(" + elem() + ")";
   }
@@ -336,21 +336,21 @@ TEST(Syntax, ExprPathStopsAtComparisonAndArguments) {
 TEST(Syntax, TurbofishAndAngleBracketedArgs) {
   TokenStream turbofish = lex_ok("::<'a, T, 3, Item = u8>");
   Cursor cursor(turbofish);
-  Result<std::vector<GenericArgument>> args = parse_turbofish(cursor);
+  Result<Vec<GenericArgument>> args = parse_turbofish(cursor);
   ASSERT_TRUE(args.ok());
   EXPECT_TRUE(cursor.eof());
   EXPECT_EQ(dump_args(args.value()), "'a, T, const(3), Item=u8");
 
   TokenStream angle = lex_ok("<Vec<Vec<u8>>> tail");
   Cursor angle_cursor(angle);
-  Result<std::vector<GenericArgument>> angle_args = parse_angle_bracketed_args(angle_cursor);
+  Result<Vec<GenericArgument>> angle_args = parse_angle_bracketed_args(angle_cursor);
   ASSERT_TRUE(angle_args.ok());
   EXPECT_EQ(dump_args(angle_args.value()), "Vec<Vec<u8>>");
   EXPECT_TRUE(angle_cursor.peek_keyword("tail"));
 
   TokenStream missing = lex_ok("<u8>");
   Cursor missing_cursor(missing);
-  Result<std::vector<GenericArgument>> none = parse_turbofish(missing_cursor);
+  Result<Vec<GenericArgument>> none = parse_turbofish(missing_cursor);
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(render(none.error()), "expected `::` @ 1:1-1:2");
 }
@@ -531,7 +531,7 @@ TEST(Syntax, FieldsAndVariantsKeepTheirSpansAndTokens) {
   EXPECT_EQ(where(b.last), "3:11-3:12");  // the discriminant's last token
   EXPECT_EQ(to_string(b.discriminant), "3");
   EXPECT_EQ(b.fields.kind, ParsedFields::Kind::Unnamed);
-  EXPECT_EQ(b.fields.fields.at(0).ident, std::nullopt);
+  EXPECT_FALSE(b.fields.fields.at(0).ident.has_value());
   EXPECT_EQ(where(b.fields.fields.at(0).first), "3:5-3:7");
 
   const ParsedVariant& c = item.variants[2];
@@ -619,7 +619,7 @@ TEST(Syntax, AttributeForms) {
       "#[r#source] #[serde[rename]] /// line\nstruct S;");
   Result<ParsedItem> parsed = parse_item(tokens);
   ASSERT_TRUE(parsed.ok()) << render(parsed.error());
-  const std::vector<Attribute>& attrs = parsed.value().attrs;
+  const Vec<Attribute>& attrs = parsed.value().attrs;
   ASSERT_EQ(attrs.size(), 9u);
 
   const Attribute& source = attrs[0];

@@ -11,6 +11,15 @@
 #include "printer.h"
 #include "token.h"
 
+namespace faultline {
+
+/// Lets GoogleTest print the engine's strings in failure messages.
+inline std::ostream& operator<<(std::ostream& os, StrView text) {
+  return os.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace faultline
+
 namespace faultline::testing {
 
 /// Lexes a fixture with source spans; a lex error fails the test.
@@ -21,7 +30,7 @@ inline TokenStream lex_ok(std::string_view source) {
 }
 
 /// The canonical text of Rust source, for comparing emitted tokens with expected Rust.
-inline std::string canon(std::string_view source) { return to_string(lex_ok(source)); }
+inline std::string canon(std::string_view source) { return std::string(to_string(lex_ok(source))); }
 
 /// A compact dump of token kinds and spacing: `I:name`, `I:r#raw`, `P:+` (alone), `J:+` (joint),
 /// `L:1u8`, groups as their delimiters around their dumped contents (`«` `»` when invisible).

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace faultline {
@@ -28,8 +27,7 @@ TEST(Unraw, RawAndPlainAreOneName) {
   EXPECT_EQ(raw.text(), "foo");
   EXPECT_EQ(plain.text(), "foo");
   EXPECT_NE(unraw("foo"), unraw("food"));
-  EXPECT_EQ(std::hash<MemberUnraw>()(MemberUnraw::named(raw)),
-            std::hash<MemberUnraw>()(MemberUnraw::named(plain)));
+  EXPECT_EQ(MemberUnraw::named(raw), MemberUnraw::named(plain));
 }
 
 TEST(Unraw, StringEqualityKeepsTheRawPrefix) {
@@ -54,7 +52,7 @@ TEST(Unraw, StringEqualityKeepsTheRawPrefix) {
 }
 
 TEST(Unraw, SortsByBareText) {
-  std::vector<IdentUnraw> names = {unraw("b"), unraw("r#a"), unraw("c")};
+  Vec<IdentUnraw> names = {unraw("b"), unraw("r#a"), unraw("c")};
   std::sort(names.begin(), names.end());
   ASSERT_EQ(names.size(), 3u);
   EXPECT_EQ(names[0].ident().written(), "r#a");
@@ -156,14 +154,12 @@ TEST(Unraw, Members) {
   EXPECT_EQ(plain.span, Span{8});
 }
 
-TEST(Unraw, MembersAsMapKeys) {
-  std::unordered_map<MemberUnraw, int> positions;
-  positions.emplace(MemberUnraw::named(unraw("r#foo")), 0);
-  positions.emplace(MemberUnraw::unnamed(0, Span{1}), 1);
-  EXPECT_EQ(positions.count(MemberUnraw::named(unraw("foo"))), 1u);
-  EXPECT_EQ(positions.count(MemberUnraw::unnamed(0, Span{2})), 1u);
-  EXPECT_EQ(positions.count(MemberUnraw::unnamed(1)), 0u);
-  EXPECT_EQ(positions.size(), 2u);
+TEST(Unraw, MembersCompareByNameOrIndex) {
+  // Fields are looked up by member: the raw prefix and the span never count.
+  EXPECT_EQ(MemberUnraw::named(unraw("r#foo")), MemberUnraw::named(unraw("foo")));
+  EXPECT_EQ(MemberUnraw::unnamed(0, Span{1}), MemberUnraw::unnamed(0, Span{2}));
+  EXPECT_NE(MemberUnraw::unnamed(0), MemberUnraw::unnamed(1));
+  EXPECT_NE(MemberUnraw::named(unraw("foo")), MemberUnraw::unnamed(0));
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ std::optional<SpannedError> find_compile_error(const TokenStream& output) {
       continue;
     }
     const TokenStream& args = output[i + 2].stream;
-    std::optional<LitStr> message;
+    Opt<LitStr> message;
     if (!args.empty() && args[0].is_literal()) message = parse_lit_str(args[0]);
     if (!message) return SpannedError::at(output[i].span, "compile_error! without a message");
     return SpannedError::over(output[i].span, args[0].span, std::move(message->value));

@@ -1,0 +1,516 @@
+// The engine's own plain containers: a string view, an owning string, a growable array, an
+// optional value and a string index.
+//
+// The engine is compiled inside every build of a crate that uses the derive, so it keeps the
+// standard library's heavy headers off its include paths: these types are built on the C
+// library and <new> and instantiate little. Vec relocates its elements with realloc, so an
+// element type must not point into itself (no engine type does; none of them holds a standard
+// container).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace faultline {
+
+class Str;
+
+/// A view of characters owned elsewhere.
+class StrView {
+ public:
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  constexpr StrView() = default;
+  constexpr StrView(const char* data, size_t size) : data_(data), size_(size) {}
+  /// A NUL-terminated string.
+  constexpr StrView(const char* text)  // NOLINT(google-explicit-constructor)
+      : data_(text), size_(text ? length_of(text) : 0) {}
+  /// Anything that holds characters contiguously (Str, and the standard strings in tests).
+  template <class S,
+            class = decltype(static_cast<const char*>(static_cast<const S*>(nullptr)->data())),
+            class = decltype(static_cast<const S*>(nullptr)->size())>
+  StrView(const S& s)  // NOLINT(google-explicit-constructor)
+      : data_(s.data()), size_(static_cast<size_t>(s.size())) {}
+
+  constexpr const char* data() const { return data_; }
+  constexpr size_t size() const { return size_; }
+  constexpr size_t length() const { return size_; }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr char operator[](size_t i) const { return data_[i]; }
+  constexpr char front() const { return data_[0]; }
+  constexpr char back() const { return data_[size_ - 1]; }
+  constexpr const char* begin() const { return data_; }
+  constexpr const char* end() const { return data_ + size_; }
+
+  constexpr void remove_prefix(size_t n) {
+    data_ += n;
+    size_ -= n;
+  }
+  constexpr void remove_suffix(size_t n) { size_ -= n; }
+  /// The characters from `pos`, at most `n` of them (`pos` clamped to the size).
+  constexpr StrView substr(size_t pos, size_t n = npos) const {
+    if (pos > size_) pos = size_;
+    if (n > size_ - pos) n = size_ - pos;
+    return StrView(data_ + pos, n);
+  }
+  /// The first index of `c` at or after `pos`, or npos.
+  size_t find(char c, size_t pos = 0) const;
+  /// The first index of `needle` at or after `pos`, or npos.
+  size_t find(StrView needle, size_t pos = 0) const;
+  /// The last index of `c`, or npos.
+  size_t rfind(char c) const;
+  bool starts_with(StrView prefix) const {
+    return size_ >= prefix.size_ && same(data_, prefix.data_, prefix.size_);
+  }
+  bool starts_with(char c) const { return size_ > 0 && data_[0] == c; }
+  bool ends_with(StrView suffix) const {
+    return size_ >= suffix.size_ && same(data_ + size_ - suffix.size_, suffix.data_, suffix.size_);
+  }
+  /// Negative, zero or positive as this view sorts before, with or after `other` (bytewise).
+  int compare(StrView other) const;
+
+  /// Byte-for-byte equality.
+  bool equals(StrView other) const {
+    return size_ == other.size_ && same(data_, other.data_, size_);
+  }
+
+ private:
+  static constexpr size_t length_of(const char* text) {
+    size_t n = 0;
+    while (text[n] != 0) ++n;
+    return n;
+  }
+  static bool same(const char* a, const char* b, size_t n) {
+    return n == 0 || std::memcmp(a, b, n) == 0;
+  }
+
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// GCC's flow analysis cannot follow Opt's flag through inlined moves of a Str and warns that
+// the moved-from members may be uninitialized; they never are when read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+/// An owning, growable string of bytes, always NUL-terminated. Up to SMALL - 1 bytes live
+/// inside the object (most identifiers and literals), longer text on the heap. No member points
+/// into the object itself, so a Vec may move it bitwise.
+class Str {
+ public:
+  static constexpr size_t npos = StrView::npos;
+  static constexpr uint32_t SMALL = 16;
+
+  Str() { small_[0] = 0; }
+  Str(const char* text) : Str(StrView(text)) {}  // NOLINT(google-explicit-constructor)
+  Str(const char* data, size_t size) : Str(StrView(data, size)) {}
+  explicit Str(StrView text) : Str() { append(text); }
+  /// From the standard strings and views (for the tests, which use them).
+  template <class S, class = typename S::traits_type>
+  Str(const S& text) : Str(StrView(text.data(), text.size())) {}  // NOLINT
+  Str(size_t n, char c) : Str() { append(n, c); }
+  Str(const Str& other) : Str() { append(other.view()); }
+  Str(Str&& other) noexcept { take(other); }
+  Str& operator=(const Str& other) {
+    if (this != &other) assign(other.view());
+    return *this;
+  }
+  Str& operator=(Str&& other) noexcept {
+    if (this != &other) {
+      std::free(heap_);
+      take(other);
+    }
+    return *this;
+  }
+  Str& operator=(StrView text) { return assign(text); }
+  Str& operator=(const char* text) { return assign(StrView(text)); }
+  ~Str() { std::free(heap_); }
+
+  const char* data() const { return heap_ ? heap_ : small_; }
+  const char* c_str() const { return data(); }
+  size_t size() const { return size_; }
+  size_t length() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char operator[](size_t i) const { return data()[i]; }
+  char& operator[](size_t i) { return buffer()[i]; }
+  char front() const { return data()[0]; }
+  char back() const { return data()[size_ - 1]; }
+  const char* begin() const { return data(); }
+  const char* end() const { return data() + size_; }
+  StrView view() const { return StrView(data(), size_); }
+  /// Converts to the standard strings and views (for the tests, which use them).
+  template <class S, class = typename S::traits_type>
+  operator S() const {  // NOLINT(google-explicit-constructor)
+    return S(data(), size_);
+  }
+
+  Str& assign(StrView text);
+  Str& append(StrView text);
+  Str& append(const char* data, size_t n) { return append(StrView(data, n)); }
+  Str& append(size_t n, char c);
+  void push_back(char c) {
+    if (size_ + 2 > capacity_) grow(size_ + 1);
+    char* at = buffer();
+    at[size_++] = c;
+    at[size_] = 0;
+  }
+  void pop_back() { buffer()[--size_] = 0; }
+  void clear() { truncate(0); }
+  void reserve(size_t n) {
+    if (n + 1 > capacity_) grow(n);
+  }
+  /// Shortens the string to `n` characters (n must not exceed the size).
+  void truncate(size_t n) {
+    size_ = static_cast<uint32_t>(n);
+    buffer()[n] = 0;
+  }
+  Str& operator+=(StrView text) { return append(text); }
+  Str& operator+=(const char* text) { return append(StrView(text)); }
+  Str& operator+=(const Str& text) { return append(text.view()); }
+  Str& operator+=(char c) {
+    push_back(c);
+    return *this;
+  }
+
+  Str substr(size_t pos, size_t n = npos) const { return Str(view().substr(pos, n)); }
+  size_t find(char c, size_t pos = 0) const { return view().find(c, pos); }
+  size_t find(StrView needle, size_t pos = 0) const { return view().find(needle, pos); }
+  size_t rfind(char c) const { return view().rfind(c); }
+  bool starts_with(StrView prefix) const { return view().starts_with(prefix); }
+  bool ends_with(StrView suffix) const { return view().ends_with(suffix); }
+  int compare(StrView other) const { return view().compare(other); }
+
+ private:
+  char* buffer() { return heap_ ? heap_ : small_; }
+  // Makes room for `n` characters and the NUL.
+  void grow(size_t n);
+  // Takes over `other`'s text and leaves it empty.
+  void take(Str& other) {
+    heap_ = other.heap_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    std::memcpy(small_, other.small_, SMALL);
+    other.heap_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = SMALL;
+    other.small_[0] = 0;
+  }
+
+  char* heap_ = nullptr;  // null while the text fits in small_
+  uint32_t size_ = 0;
+  uint32_t capacity_ = SMALL;  // bytes of the current buffer, NUL included
+  char small_[SMALL];
+};
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// Free functions rather than friends, so that Str and the standard strings of the tests find them
+// and convert to StrView.
+inline bool operator==(StrView a, StrView b) { return a.equals(b); }
+inline bool operator!=(StrView a, StrView b) { return !a.equals(b); }
+inline bool operator<(StrView a, StrView b) { return a.compare(b) < 0; }
+
+Str operator+(StrView a, StrView b);
+Str operator+(char a, StrView b);
+Str operator+(StrView a, char b);
+
+/// The decimal text of `value`.
+Str to_str(uint64_t value);
+
+namespace detail {
+// Grows an array of `element`-byte elements to hold at least `needed`; updates `capacity`.
+void* vec_grow(void* data, size_t element, size_t needed, size_t& capacity);
+}  // namespace detail
+
+/// A growable array. Elements move by realloc (see the note at the top of this file).
+template <class T>
+class Vec {
+ public:
+  Vec() = default;
+  Vec(std::initializer_list<T> items) {
+    reserve(items.size());
+    for (const T& item : items) push_back(item);
+  }
+  Vec(size_t n, const T& value) {
+    reserve(n);
+    for (size_t i = 0; i < n; ++i) push_back(value);
+  }
+  Vec(const Vec& other) { append(other); }
+  Vec(Vec&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+  }
+  Vec& operator=(const Vec& other) {
+    if (this != &other) {
+      clear();
+      append(other);
+    }
+    return *this;
+  }
+  Vec& operator=(Vec&& other) noexcept {
+    if (this != &other) {
+      destroy();
+      data_ = other.data_;
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      other.data_ = nullptr;
+      other.size_ = other.capacity_ = 0;
+    }
+    return *this;
+  }
+  ~Vec() { destroy(); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  /// Like operator[], but a bad index aborts.
+  const T& at(size_t i) const {
+    if (i >= size_) std::abort();
+    return data_[i];
+  }
+  /// Converts to a standard container (for the tests, which use them).
+  template <class V, class = typename V::allocator_type>
+  operator V() const {  // NOLINT(google-explicit-constructor)
+    return V(begin(), end());
+  }
+  T& front() { return data_[0]; }
+  const T& front() const { return data_[0]; }
+  T& back() { return data_[size_ - 1]; }
+  const T& back() const { return data_[size_ - 1]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+
+  void reserve(size_t n) {
+    if (n > capacity_) data_ = static_cast<T*>(detail::vec_grow(data_, sizeof(T), n, capacity_));
+  }
+  void push_back(const T& value) {
+    if (size_ == capacity_) {
+      // `value` may live in this array: copy it before the array moves.
+      T copy(value);
+      reserve(size_ + 1);
+      new (data_ + size_) T(std::move(copy));
+    } else {
+      new (data_ + size_) T(value);
+    }
+    ++size_;
+  }
+  void push_back(T&& value) {
+    if (size_ == capacity_) {
+      T moved(std::move(value));
+      reserve(size_ + 1);
+      new (data_ + size_) T(std::move(moved));
+    } else {
+      new (data_ + size_) T(std::move(value));
+    }
+    ++size_;
+  }
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
+    if (size_ == capacity_) reserve(size_ + 1);
+    T* slot = new (data_ + size_) T(std::forward<Args>(args)...);
+    ++size_;
+    return *slot;
+  }
+  void pop_back() { data_[--size_].~T(); }
+  void clear() {
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      for (size_t i = 0; i < size_; ++i) data_[i].~T();
+    }
+    size_ = 0;
+  }
+  /// Shrinks to `n` elements or grows with default-made ones.
+  void resize(size_t n) {
+    while (size_ > n) pop_back();
+    reserve(n);
+    while (size_ < n) emplace_back();
+  }
+  friend bool operator==(const Vec& a, const Vec& b) {
+    if (a.size_ != b.size_) return false;
+    for (size_t i = 0; i < a.size_; ++i) {
+      if (!(a.data_[i] == b.data_[i])) return false;
+    }
+    return true;
+  }
+  /// Appends copies of every element of `other`.
+  void append(const Vec& other) {
+    reserve(size_ + other.size_);
+    for (size_t i = 0; i < other.size_; ++i) new (data_ + size_ + i) T(other.data_[i]);
+    size_ += other.size_;
+  }
+  /// Appends the elements of `other` by moving them (bitwise) and leaves it empty.
+  void append_moved(Vec&& other) {
+    if (size_ == 0) {
+      *this = std::move(other);
+      return;
+    }
+    reserve(size_ + other.size_);
+    if (other.size_)
+      std::memcpy(static_cast<void*>(data_ + size_), other.data_, other.size_ * sizeof(T));
+    size_ += other.size_;
+    other.size_ = 0;
+  }
+  /// Inserts `value` before index `at`.
+  void insert_at(size_t at, T value) {
+    reserve(size_ + 1);
+    std::memmove(static_cast<void*>(data_ + at + 1), data_ + at, (size_ - at) * sizeof(T));
+    new (data_ + at) T(std::move(value));
+    ++size_;
+  }
+  /// Removes the element at index `at`.
+  void erase_at(size_t at) {
+    data_[at].~T();
+    std::memmove(static_cast<void*>(data_ + at), data_ + at + 1, (size_ - at - 1) * sizeof(T));
+    --size_;
+  }
+
+ private:
+  void destroy() {
+    clear();
+    std::free(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+  }
+
+  T* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+/// The empty value of Opt.
+struct NullOpt {};
+inline constexpr NullOpt nullopt{};
+
+/// A value or nothing.
+template <class T>
+class Opt {
+ public:
+  Opt() : empty_() {}
+  Opt(NullOpt) : empty_() {}  // NOLINT(google-explicit-constructor)
+  Opt(const T& value) : has_(true) { new (&value_) T(value); }        // NOLINT
+  Opt(T&& value) : has_(true) { new (&value_) T(std::move(value)); }  // NOLINT
+  Opt(const Opt& other) : empty_() {
+    if (other.has_) emplace(other.value_);
+  }
+  Opt(Opt&& other) noexcept : empty_() {
+    if (other.has_) emplace(std::move(other.value_));
+  }
+  Opt& operator=(const Opt& other) {
+    if (this != &other) {
+      reset();
+      if (other.has_) emplace(other.value_);
+    }
+    return *this;
+  }
+  Opt& operator=(Opt&& other) noexcept {
+    if (this != &other) {
+      reset();
+      if (other.has_) emplace(std::move(other.value_));
+    }
+    return *this;
+  }
+  Opt& operator=(NullOpt) {
+    reset();
+    return *this;
+  }
+  ~Opt() { reset(); }
+
+  /// Converts to a standard optional (for the tests, which use them).
+  template <class O, class = typename O::value_type>
+  operator O() const {  // NOLINT(google-explicit-constructor)
+    return has_ ? O(value_) : O();
+  }
+  bool has_value() const { return has_; }
+  explicit operator bool() const { return has_; }
+  T& operator*() { return value_; }
+  const T& operator*() const { return value_; }
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
+  T& value() { return value_; }
+  const T& value() const { return value_; }
+  /// The value, or `fallback` when empty; moves the value out of an rvalue.
+  T value_or(T fallback) const& { return has_ ? value_ : fallback; }
+  T value_or(T fallback) && { return has_ ? std::move(value_) : std::move(fallback); }
+  template <class... Args>
+  T& emplace(Args&&... args) {
+    reset();
+    new (&value_) T(std::forward<Args>(args)...);
+    has_ = true;
+    return value_;
+  }
+  void reset() {
+    if (has_) value_.~T();
+    has_ = false;
+  }
+
+  friend bool operator==(const Opt& a, NullOpt) { return !a.has_; }
+  friend bool operator!=(const Opt& a, NullOpt) { return a.has_; }
+  friend bool operator==(const Opt& a, const Opt& b) {
+    return a.has_ == b.has_ && (!a.has_ || a.value_ == b.value_);
+  }
+
+ private:
+  // The empty member gives the storage a defined state, which keeps the compiler's flow
+  // analysis from seeing an uninitialized value behind has_.
+  union {
+    char empty_;
+    T value_;
+  };
+  bool has_ = false;
+};
+
+/// A read-only run of elements: a pointer and a length.
+template <class T>
+struct Slice {
+  const T* ptr = nullptr;
+  size_t len = 0;
+
+  constexpr size_t size() const { return len; }
+  constexpr bool empty() const { return len == 0; }
+  constexpr const T& operator[](size_t i) const { return ptr[i]; }
+  constexpr const T* begin() const { return ptr; }
+  constexpr const T* end() const { return ptr + len; }
+};
+
+/// Distinct strings numbered in insertion order, found by hashing: a set of strings, or the
+/// keys of a map whose values sit in a parallel Vec.
+class StrIndex {
+ public:
+  StrIndex() = default;
+  StrIndex(const StrIndex& other);
+  StrIndex& operator=(const StrIndex& other);
+  StrIndex(StrIndex&&) noexcept = default;
+  StrIndex& operator=(StrIndex&&) noexcept = default;
+
+  static constexpr uint32_t NONE = UINT32_MAX;
+  /// The number of `key`, or NONE.
+  uint32_t find(StrView key) const;
+  /// The number of `key`, adding it first when new; `added` says which.
+  uint32_t insert(StrView key, bool* added = nullptr);
+  bool contains(StrView key) const { return find(key) != NONE; }
+  size_t size() const { return keys_.size(); }
+  /// The keys in insertion order.
+  const Vec<Str>& keys() const { return keys_; }
+
+ private:
+  void rehash(size_t buckets);
+
+  Vec<Str> keys_;
+  Vec<uint32_t> buckets_;  // key number + 1, 0 for an empty bucket
+};
+
+}  // namespace faultline
