@@ -31,6 +31,7 @@ ContainerKind container_kind_from_variant(const ParsedVariant& variant);
 StrView text(ContainerKind kind);
 
 struct Field {
+  FL_VALUE_MEMBERS(Field);
   const ParsedField* syntax = nullptr;
   Attrs attrs;
   MemberUnraw member = MemberUnraw::unnamed(0);
@@ -52,6 +53,7 @@ struct Field {
 };
 
 struct Variant {
+  FL_VALUE_MEMBERS(Variant);
   const ParsedVariant* syntax = nullptr;
   Attrs attrs;
   Ident ident;
@@ -69,6 +71,7 @@ struct Variant {
 };
 
 struct Struct {
+  FL_VALUE_MEMBERS(Struct);
   const ParsedItem* syntax = nullptr;
   Attrs attrs;
   Ident ident;
@@ -87,6 +90,7 @@ struct Struct {
 };
 
 struct Enum {
+  FL_VALUE_MEMBERS(Enum);
   const ParsedItem* syntax = nullptr;
   Attrs attrs;
   Ident ident;
@@ -105,6 +109,7 @@ struct Enum {
 
 /// A struct or an enum.
 struct Input {
+  FL_VALUE_MEMBERS(Input);
   Opt<Struct> struct_;
   Opt<Enum> enum_;
 

@@ -5,6 +5,9 @@
 
 namespace faultline {
 
+FL_VALUE_MEMBERS_DEFINE(Display);
+FL_VALUE_MEMBERS_DEFINE(Attrs);
+
 namespace {
 
 // The path names of the nine formatting traits, indexed by Trait.

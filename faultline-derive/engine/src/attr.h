@@ -60,6 +60,7 @@ struct Fmt {
 
 /// The message form `#[error("...", args)]`, rewritten later by expand_shorthand.
 struct Display {
+  FL_VALUE_MEMBERS(Display);
   const Attribute* attribute = nullptr;
   LitStr format_string;
   TokenStream explicit_args;
@@ -77,6 +78,7 @@ struct Display {
 
 /// The helper attributes of one attribute list.
 struct Attrs {
+  FL_VALUE_MEMBERS(Attrs);
   Opt<Display> display;
   Opt<SpannedAttr> source;
   const Attribute* backtrace = nullptr;

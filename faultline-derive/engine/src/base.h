@@ -112,12 +112,30 @@ class Str {
   Str() { small_[0] = 0; }
   Str(const char* text) : Str(StrView(text)) {}  // NOLINT(google-explicit-constructor)
   Str(const char* data, size_t size) : Str(StrView(data, size)) {}
-  explicit Str(StrView text) : Str() { append(text); }
+  explicit Str(StrView text) {
+    if (text.size() < SMALL) {
+      // Most text is short: copied inline without a call.
+      if (text.size()) std::memcpy(small_, text.data(), text.size());
+      small_[text.size()] = 0;
+      size_ = static_cast<uint32_t>(text.size());
+    } else {
+      small_[0] = 0;
+      append(text);
+    }
+  }
   /// From the standard strings and views (for the tests, which use them).
   template <class S, class = typename S::traits_type>
   Str(const S& text) : Str(StrView(text.data(), text.size())) {}  // NOLINT
   Str(size_t n, char c) : Str() { append(n, c); }
-  Str(const Str& other) : Str() { append(other.view()); }
+  Str(const Str& other) {
+    if (other.heap_ == nullptr) {
+      size_ = other.size_;
+      std::memcpy(small_, other.small_, SMALL);
+    } else {
+      small_[0] = 0;
+      append(other.view());
+    }
+  }
   Str(Str&& other) noexcept { take(other); }
   Str& operator=(const Str& other) {
     if (this != &other) assign(other.view());
@@ -125,14 +143,16 @@ class Str {
   }
   Str& operator=(Str&& other) noexcept {
     if (this != &other) {
-      std::free(heap_);
+      if (heap_) std::free(heap_);
       take(other);
     }
     return *this;
   }
   Str& operator=(StrView text) { return assign(text); }
   Str& operator=(const char* text) { return assign(StrView(text)); }
-  ~Str() { std::free(heap_); }
+  ~Str() {
+    if (heap_) std::free(heap_);
+  }
 
   const char* data() const { return heap_ ? heap_ : small_; }
   const char* c_str() const { return data(); }
@@ -380,6 +400,7 @@ class Vec {
 
  private:
   void destroy() {
+    if (data_ == nullptr) return;
     clear();
     std::free(data_);
     data_ = nullptr;
@@ -472,6 +493,24 @@ class Opt {
   };
   bool has_ = false;
 };
+
+/// Declares a value type's construction, copy, move and destruction out of line. A type with
+/// many members would otherwise have them generated and inlined into every function that makes,
+/// copies or drops one; FL_VALUE_MEMBERS_DEFINE in one .cpp defines them once.
+#define FL_VALUE_MEMBERS(T)   \
+  T();                        \
+  T(const T&);                \
+  T(T&&) noexcept;            \
+  T& operator=(const T&);     \
+  T& operator=(T&&) noexcept; \
+  ~T()
+#define FL_VALUE_MEMBERS_DEFINE(T)         \
+  T::T() = default;                        \
+  T::T(const T&) = default;                \
+  T::T(T&&) noexcept = default;            \
+  T& T::operator=(const T&) = default;     \
+  T& T::operator=(T&&) noexcept = default; \
+  T::~T() = default
 
 /// A read-only run of elements: a pointer and a length.
 template <class T>

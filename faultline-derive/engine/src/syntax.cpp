@@ -9,6 +9,23 @@
 #include "printer.h"
 
 namespace faultline {
+
+FL_VALUE_MEMBERS_DEFINE(Lifetime);
+FL_VALUE_MEMBERS_DEFINE(GenericArgument);
+FL_VALUE_MEMBERS_DEFINE(PathSegment);
+FL_VALUE_MEMBERS_DEFINE(Path);
+FL_VALUE_MEMBERS_DEFINE(QSelf);
+FL_VALUE_MEMBERS_DEFINE(Type);
+FL_VALUE_MEMBERS_DEFINE(ExprPath);
+FL_VALUE_MEMBERS_DEFINE(Attribute);
+FL_VALUE_MEMBERS_DEFINE(GenericParam);
+FL_VALUE_MEMBERS_DEFINE(WherePredicate);
+FL_VALUE_MEMBERS_DEFINE(WhereClause);
+FL_VALUE_MEMBERS_DEFINE(Generics);
+FL_VALUE_MEMBERS_DEFINE(ParsedField);
+FL_VALUE_MEMBERS_DEFINE(ParsedFields);
+FL_VALUE_MEMBERS_DEFINE(ParsedVariant);
+FL_VALUE_MEMBERS_DEFINE(ParsedItem);
 namespace {
 
 // Words that are identifiers only when written raw, grouped by first letter: every identifier

@@ -19,6 +19,7 @@ struct Type;
 
 /// A lifetime `'name`: `ident` holds the name without the apostrophe.
 struct Lifetime {
+  FL_VALUE_MEMBERS(Lifetime);
   Span apostrophe;
   Ident ident;
   TokenStream tokens;
@@ -26,6 +27,7 @@ struct Lifetime {
 
 /// One generic argument inside `<...>`.
 struct GenericArgument {
+  FL_VALUE_MEMBERS(GenericArgument);
   enum class Kind : uint8_t {
     Lifetime,    // 'a
     Type,        // T
@@ -43,6 +45,7 @@ struct GenericArgument {
 
 /// One segment of a path: `ident`, `ident<args>`, `ident::<args>` or `ident(A, B) -> C`.
 struct PathSegment {
+  FL_VALUE_MEMBERS(PathSegment);
   enum class Arguments : uint8_t { None, AngleBracketed, Parenthesized };
   Ident ident;
   Arguments arguments = Arguments::None;
@@ -56,6 +59,7 @@ struct PathSegment {
 /// A path `a::b::<C>::d`, possibly with a leading `::`. In a qualified path `<Q as Trait>::x`
 /// the segments are Trait's followed by `x`, and `tokens` holds the whole path from the `<`.
 struct Path {
+  FL_VALUE_MEMBERS(Path);
   bool leading_colon = false;
   Vec<PathSegment> segments;
   TokenStream tokens;
@@ -64,12 +68,14 @@ struct Path {
 /// The qualified-self part of `<Q as Trait>::rest` (or `<Q>::rest`): `ty` is Q, `position` the
 /// number of segments of the path that belong to `Trait` (0 without `as`).
 struct QSelf {
+  FL_VALUE_MEMBERS(QSelf);
   Vec<Type> ty;  // one element
   size_t position = 0;
 };
 
 /// A type of the language's full type grammar.
 struct Type {
+  FL_VALUE_MEMBERS(Type);
   enum class Kind : uint8_t {
     Path,         // T, Vec<T>, <T as Trait>::Item
     Reference,    // &'a mut T
@@ -98,6 +104,7 @@ struct Type {
 
 /// An expression path `a::b`, `Vec::<u8>::new`, `<T as Trait>::f`.
 struct ExprPath {
+  FL_VALUE_MEMBERS(ExprPath);
   Opt<QSelf> qself;
   Path path;
   TokenStream tokens;
@@ -105,6 +112,7 @@ struct ExprPath {
 
 /// An outer attribute `#[path]`, `#[path(args)]` or `#[path = value]`.
 struct Attribute {
+  FL_VALUE_MEMBERS(Attribute);
   enum class Meta : uint8_t { Path, List, NameValue };
   Span pound;    // the `#`
   Span bracket;  // the whole `[...]` group
@@ -125,6 +133,7 @@ struct Attribute {
 
 /// A generic parameter of an item.
 struct GenericParam {
+  FL_VALUE_MEMBERS(GenericParam);
   enum class Kind : uint8_t { Lifetime, Type, Const };
   Kind kind = Kind::Type;
   TokenStream attrs;          // outer attributes as written
@@ -140,12 +149,14 @@ struct GenericParam {
 
 /// One where-clause predicate with the comma written after it, if any.
 struct WherePredicate {
+  FL_VALUE_MEMBERS(WherePredicate);
   TokenStream tokens;
   Opt<TokenTree> comma;
 };
 
 /// `where` and its predicates as written.
 struct WhereClause {
+  FL_VALUE_MEMBERS(WhereClause);
   TokenTree where_token;
   Vec<WherePredicate> predicates;
 
@@ -155,6 +166,7 @@ struct WhereClause {
 
 /// The parameter list of an item and its where clause (wherever the item wrote it).
 struct Generics {
+  FL_VALUE_MEMBERS(Generics);
   Opt<TokenTree> lt;  // `<`, absent when no parameter list was written
   Opt<TokenTree> gt;  // `>`
   Vec<GenericParam> params;
@@ -168,6 +180,7 @@ struct Generics {
 
 /// A field of a struct, union or variant.
 struct ParsedField {
+  FL_VALUE_MEMBERS(ParsedField);
   Vec<Attribute> attrs;
   TokenStream vis;
   Opt<Ident> ident;  // named fields
@@ -177,6 +190,7 @@ struct ParsedField {
 
 /// The body of a struct, union or variant.
 struct ParsedFields {
+  FL_VALUE_MEMBERS(ParsedFields);
   enum class Kind : uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
   Vec<ParsedField> fields;
@@ -185,6 +199,7 @@ struct ParsedFields {
 
 /// One variant of an enum; a `pub` written before it is accepted and dropped.
 struct ParsedVariant {
+  FL_VALUE_MEMBERS(ParsedVariant);
   Vec<Attribute> attrs;
   Ident ident;
   ParsedFields fields;
@@ -194,6 +209,7 @@ struct ParsedVariant {
 
 /// A struct, enum or union declaration: the parsed item.
 struct ParsedItem {
+  FL_VALUE_MEMBERS(ParsedItem);
   enum class Kind : uint8_t { Struct, Enum, Union };
   Vec<Attribute> attrs;
   TokenStream vis;
