@@ -48,73 +48,16 @@ Span whole_attribute_span(const Attribute& attribute) {
   return current_spans().join(attribute.pound, attribute.bracket, attribute.single_ident()->span);
 }
 
-// The value of an integer literal's digits in any base, underscores allowed; nothing when it
-// does not fit in u32. `overflow` tells the two failures apart.
-Opt<uint32_t> integer_value(StrView digits, bool& overflow) {
-  overflow = false;
-  uint32_t base = 10;
-  if (digits.size() > 2 && digits[0] == '0') {
-    switch (digits[1]) {
-      case 'x':
-        base = 16;
-        break;
-      case 'o':
-        base = 8;
-        break;
-      case 'b':
-        base = 2;
-        break;
-      default:
-        break;
-    }
-    if (base != 10) digits.remove_prefix(2);
-  }
-  uint64_t value = 0;
-  bool any = false;
-  for (char c : digits) {
-    if (c == '_') continue;
-    uint32_t d;
-    if (c >= '0' && c <= '9') {
-      d = static_cast<uint32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      d = static_cast<uint32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      d = static_cast<uint32_t>(c - 'A' + 10);
-    } else {
-      return nullopt;
-    }
-    if (d >= base) return nullopt;
-    any = true;
-    value = value * base + d;
-    if (value > UINT32_MAX) {
-      overflow = true;
-      return nullopt;
-    }
-  }
-  if (!any) return nullopt;
-  return static_cast<uint32_t>(value);
-}
-
-// One piece of a float literal split at its dots, read as a field index: plain decimal digits
-// that fit in u32.
-Opt<uint32_t> float_piece_index(StrView piece) {
-  if (piece.empty() || piece[0] < '0' || piece[0] > '9') return nullopt;
-  for (char c : piece) {
-    if ((c < '0' || c > '9') && c != '_') return nullopt;
-  }
-  bool overflow = false;
-  return integer_value(piece, overflow);
-}
-
-// `.0.1` lexes as `.` and the float `0.1`: its two indices when it splits into exactly two.
+// `.0.1` lexes as `.` and the float `0.1`: its two indices when it splits into exactly two,
+// each plain decimal digits that fit in u32.
 Opt<std::pair<uint32_t, uint32_t>> split_float_indices(const TokenTree& literal) {
   StrView text = literal.text;
   size_t dot = text.find('.');
   if (dot == StrView::npos || text.find('.', dot + 1) != StrView::npos) {
     return nullopt;
   }
-  auto first = float_piece_index(text.substr(0, dot));
-  auto second = float_piece_index(text.substr(dot + 1));
+  auto first = parse_u32(text.substr(0, dot));
+  auto second = parse_u32(text.substr(dot + 1));
   if (!first || !second) return nullopt;
   return std::pair{*first, *second};
 }
@@ -159,11 +102,11 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
               return SpannedError::at(after->span, "expected unsuffixed integer");
             }
             bool overflow = false;
-            auto index = integer_value(lit->digits, overflow);
+            auto index = int_value(lit->digits, overflow);
             if (!index) {
               return SpannedError::at(after->span, "number too large to fit in target type");
             }
-            tokens.push_back(TokenTree::make_ident("_" + to_str(*index), false, after->span));
+            tokens.push_back(TokenTree::make_ident(unnamed_binding(*index), false, after->span));
             input.advance(2);
             expr_start = false;
             continue;
@@ -171,7 +114,7 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
           if (is_float_literal(*after)) {
             if (auto indices = split_float_indices(*after)) {
               Span span = after->span;
-              tokens.push_back(TokenTree::make_ident("_" + to_str(indices->first), false, span));
+              tokens.push_back(TokenTree::make_ident(unnamed_binding(indices->first), false, span));
               tokens.push_back(TokenTree::make_punct('.', Spacing::Alone, span));
               tokens.push_back(TokenTree::make_literal(to_str(indices->second), span));
               input.advance(2);

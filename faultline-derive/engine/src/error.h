@@ -40,20 +40,64 @@ Str render_error(const SpannedError& error, StrView file, StrView source);
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}             // NOLINT(google-explicit-constructor)
-  Result(SpannedError error) : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : ok_(true) {  // NOLINT(google-explicit-constructor)
+    new (&value_) T(std::move(value));
+  }
+  Result(SpannedError error) : ok_(false) {  // NOLINT(google-explicit-constructor)
+    new (&error_) SpannedError(std::move(error));
+  }
+  Result(const Result& other) : ok_(other.ok_) {
+    if (ok_) {
+      new (&value_) T(other.value_);
+    } else {
+      new (&error_) SpannedError(other.error_);
+    }
+  }
+  Result(Result&& other) noexcept : ok_(other.ok_) {
+    if (ok_) {
+      new (&value_) T(std::move(other.value_));
+    } else {
+      new (&error_) SpannedError(std::move(other.error_));
+    }
+  }
+  Result& operator=(Result&& other) noexcept {
+    if (this != &other) {
+      destroy();
+      new (this) Result(std::move(other));
+    }
+    return *this;
+  }
+  Result& operator=(const Result& other) {
+    if (this != &other) {
+      destroy();
+      new (this) Result(other);
+    }
+    return *this;
+  }
+  ~Result() { destroy(); }
 
-  bool ok() const { return value_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  T& value() & { return *value_; }
-  const T& value() const& { return *value_; }
-  T take() { return std::move(*value_); }
-  const SpannedError& error() const { return *error_; }
-  SpannedError take_error() { return std::move(*error_); }
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  T& value() & { return value_; }
+  const T& value() const& { return value_; }
+  T take() { return std::move(value_); }
+  const SpannedError& error() const { return error_; }
+  SpannedError take_error() { return std::move(error_); }
 
  private:
-  Opt<T> value_;
-  Opt<SpannedError> error_;
+  void destroy() {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~SpannedError();
+    }
+  }
+
+  union {
+    T value_;
+    SpannedError error_;
+  };
+  bool ok_;
 };
 
 /// Success or one spanned error.

@@ -155,7 +155,7 @@ TokenStream member_tokens(const Field& field) {
 // The variable that `fields_pat` binds for a field: its local name, or `_N` for index N.
 Ident field_binding(const Field& field) {
   if (field.member.is_named()) return field.member.ident().to_local();
-  return Ident{"_" + to_str(field.member.index()), false, field.member.span()};
+  return Ident{unnamed_binding(field.member.index()), false, field.member.span()};
 }
 
 Ident local(StrView name) { return Ident{Str(name), false, Span::call_site()}; }

@@ -207,8 +207,9 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
     // The local that the field pattern binds: named like the field and resolved like its member,
     // but shown at the literal so that errors point into the message.
     const MemberUnraw& field_member = fields[field_index].member;
-    Ident local = field_member.is_named() ? field_member.ident().to_local()
-                                          : Ident{"_" + to_str(field_member.index()), false, span};
+    Ident local = field_member.is_named()
+                      ? field_member.ident().to_local()
+                      : Ident{unnamed_binding(field_member.index()), false, span};
     local.span = current_spans().located_at(field_member.span(), span);
     bindings.emplace_back(var.to_local(), binding_value(local, display_shorthand, trait, span));
   }

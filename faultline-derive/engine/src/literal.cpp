@@ -246,16 +246,58 @@ Opt<LitInt> parse_lit_int(const TokenTree& literal) {
   return LitInt{Str(text.substr(0, i)), Str(suffix)};
 }
 
-Opt<uint32_t> parse_u32(StrView digits) {
-  if (digits.empty() || !is_digit(digits[0])) return nullopt;
+Opt<uint32_t> int_value(StrView digits, bool& overflow) {
+  overflow = false;
+  uint32_t base = 10;
+  if (digits.size() > 2 && digits[0] == '0') {
+    switch (digits[1]) {
+      case 'x':
+        base = 16;
+        break;
+      case 'o':
+        base = 8;
+        break;
+      case 'b':
+        base = 2;
+        break;
+      default:
+        break;
+    }
+    if (base != 10) digits.remove_prefix(2);
+  }
   uint64_t value = 0;
+  bool any = false;
   for (char c : digits) {
     if (c == '_') continue;
-    if (!is_digit(c)) return nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > UINT32_MAX) return nullopt;
+    uint32_t d;
+    if (c >= '0' && c <= '9') {
+      d = static_cast<uint32_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      d = static_cast<uint32_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      d = static_cast<uint32_t>(c - 'A' + 10);
+    } else {
+      return nullopt;
+    }
+    if (d >= base) return nullopt;
+    any = true;
+    value = value * base + d;
+    if (value > UINT32_MAX) {
+      overflow = true;
+      return nullopt;
+    }
   }
+  if (!any) return nullopt;
   return static_cast<uint32_t>(value);
+}
+
+Opt<uint32_t> parse_u32(StrView digits) {
+  if (digits.empty() || !is_digit(digits[0])) return nullopt;
+  for (char c : digits) {
+    if (!is_digit(c) && c != '_') return nullopt;
+  }
+  bool overflow = false;
+  return int_value(digits, overflow);
 }
 
 bool is_float_literal(const TokenTree& literal) {

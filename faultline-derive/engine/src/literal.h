@@ -31,6 +31,11 @@ struct LitInt {
 /// Reads an integer literal token's text; nothing when it is not an integer literal.
 Opt<LitInt> parse_lit_int(const TokenTree& literal);
 
+/// The value of an integer literal's digits (a `0x`, `0o` or `0b` prefix and underscores
+/// allowed, no suffix) as a u32; nothing when they are not digits of their radix, or when the
+/// value does not fit, which also sets `overflow`.
+Opt<uint32_t> int_value(StrView digits, bool& overflow);
+
 /// Parses the decimal digits of an unsuffixed integer literal into a u32; nothing when it does
 /// not fit or is not plain decimal (underscores are allowed, as the language allows them).
 Opt<uint32_t> parse_u32(StrView digits);

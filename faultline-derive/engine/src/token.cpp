@@ -84,6 +84,10 @@ TokenTree TokenTree::make_group(Delimiter delimiter, TokenStream stream, Span sp
   return tree;
 }
 
+bool cannot_be_raw(StrView word) {
+  return word == "_" || word == "super" || word == "self" || word == "Self" || word == "crate";
+}
+
 SpanTable::SpanTable() { infos_.push_back(SpanInfo{}); }
 
 Span SpanTable::add_input() {

@@ -38,6 +38,10 @@ struct Ident {
   Str written() const { return raw ? "r#" + text : text; }
 };
 
+/// Whether the compiler refuses `word` as a raw identifier (`r#self` and its kin): _, self, Self,
+/// super and crate. Generated code writes these plain.
+bool cannot_be_raw(StrView word);
+
 class TokenStream;
 struct TokenTree;
 

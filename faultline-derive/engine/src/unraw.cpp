@@ -16,12 +16,9 @@ constexpr StrView RESERVED_WORDS[] = {
 constexpr size_t RESERVED_WORD_COUNT = sizeof(RESERVED_WORDS) / sizeof(RESERVED_WORDS[0]);
 static_assert(RESERVED_WORD_COUNT == 52);
 
-// Reserved words that are written plain even in generated code: they cannot be raw.
-bool cannot_be_raw(StrView word) {
-  return word == "_" || word == "super" || word == "self" || word == "Self" || word == "crate";
-}
-
 }  // namespace
+
+Str unnamed_binding(uint32_t index) { return "_" + to_str(index); }
 
 bool is_reserved_word(StrView word) {
   size_t low = 0, high = RESERVED_WORD_COUNT;

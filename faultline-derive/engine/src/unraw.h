@@ -34,6 +34,9 @@ class IdentUnraw {
 /// Whether the language refuses `word` as a plain identifier (the 52 reserved words).
 bool is_reserved_word(StrView word);
 
+/// The name generated code binds unnamed field `index` to: `_0`, `_1`, ...
+Str unnamed_binding(uint32_t index);
+
 /// A field member: a named field's identifier or an unnamed field's index.
 class MemberUnraw {
  public:

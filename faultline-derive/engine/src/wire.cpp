@@ -19,9 +19,6 @@ constexpr size_t MIN_ENTRY_BYTES = 13;
 // The characters the compiler accepts as punctuation tokens.
 constexpr StrView PUNCT_CHARS = "=<>!~+-*/%^&|@.,;:#$?'";
 
-// Identifiers that cannot be written raw: the compiler refuses `r#self` and its kin.
-constexpr StrView NOT_RAW[] = {"_", "self", "Self", "super", "crate"};
-
 // PUNCT_CHARS as a lookup table: every output punct is checked.
 struct PunctTable {
   bool is_punct[256] = {};
@@ -85,12 +82,7 @@ bool is_ident_text(StrView text, bool raw) {
     auto c = static_cast<uint8_t>(text[i]);
     if (c < 0x80 && !is_ascii_ident_char(c, i == 0)) return false;
   }
-  if (raw) {
-    for (StrView word : NOT_RAW) {
-      if (text == word) return false;
-    }
-  }
-  return true;
+  return !(raw && cannot_be_raw(text));
 }
 
 SpannedError wire_error(Str message) {
