@@ -29,7 +29,7 @@ extern "C" {
 
 /// Derives the error trait, `Display` and `From` conversions for an error type; see the
 /// `faultline` crate for the attributes.
-#[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
+#[proc_macro_derive(Error, attributes(backtrace, error, from, source, location))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
     let (buffer, spans) = match wire::encode(input) {
         Ok(encoded) => encoded,

@@ -30,7 +30,7 @@ bool is_helper(const Attribute& attribute, std::string_view name) {
   return ident != nullptr && !ident->raw && ident->text == name;
 }
 
-// `#[source]`, `#[backtrace]` and `#[from]` take no arguments and no value.
+// `#[source]`, `#[backtrace]` and `#[location]` take no arguments and no value.
 Status require_path_only(const Attribute& attribute) {
   switch (attribute.meta) {
     case Attribute::Meta::Path:
@@ -276,6 +276,10 @@ Result<Attrs> get(const std::vector<Attribute>& attributes) {
       if (attribute.meta != Attribute::Meta::Path) continue;
       if (attrs.from) return error_over(attribute, "duplicate #[from] attribute");
       attrs.from = SpannedAttr{&attribute, whole_attribute_span(attribute)};
+    } else if (is_helper(attribute, "location")) {
+      FL_TRY(require_path_only(attribute));
+      if (attrs.location) return error_over(attribute, "duplicate #[location] attribute");
+      attrs.location = &attribute;
     }
   }
   return attrs;

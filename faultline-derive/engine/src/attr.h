@@ -1,5 +1,5 @@
-// The helper attributes `error`, `source`, `backtrace` and `from` of one attribute list, and the
-// token forms of message records and formatting traits.
+// The helper attributes `error`, `source`, `backtrace`, `from` and `location` of one attribute list,
+// and the token forms of message records and formatting traits.
 #pragma once
 
 #include <optional>
@@ -69,6 +69,8 @@ struct Attrs {
   std::optional<SpannedAttr> from;
   std::optional<SpannedAttr> transparent;
   std::optional<Fmt> fmt;
+  /// `#[location]`: the field that a generated `From` fills with the caller's location.
+  const Attribute* location = nullptr;
 };
 
 /// Parses one attribute list in source order; the first error ends it.

@@ -44,6 +44,10 @@ const Field* distinct_backtrace_field(const Field* backtrace_field, const Field*
   return backtrace_field;
 }
 
+const Field* location_field(const std::vector<Field>& fields) {
+  return first_field(fields, [](const Field& f) { return f.attrs.location != nullptr; });
+}
+
 bool type_is_backtrace(const Type& ty) {
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return false;
   const PathSegment& last = ty.path.segments.back();
@@ -76,6 +80,8 @@ const Field* Variant::distinct_backtrace_field() const {
   return faultline::distinct_backtrace_field(backtrace, from_field());
 }
 
+const Field* Variant::location_field() const { return faultline::location_field(fields); }
+
 const Field* Struct::from_field() const { return faultline::from_field(fields); }
 const Field* Struct::source_field() const { return faultline::source_field(fields); }
 const Field* Struct::backtrace_field() const { return faultline::backtrace_field(fields); }
@@ -84,6 +90,8 @@ const Field* Struct::distinct_backtrace_field() const {
   if (backtrace == nullptr) return nullptr;
   return faultline::distinct_backtrace_field(backtrace, from_field());
 }
+
+const Field* Struct::location_field() const { return faultline::location_field(fields); }
 
 bool Enum::has_source() const {
   return std::any_of(variants.begin(), variants.end(), [](const Variant& v) {
