@@ -69,6 +69,7 @@ std::string summary(const Attrs& attrs) {
   if (attrs.from) add("from");
   if (attrs.transparent) add("transparent");
   if (attrs.fmt) add("fmt=" + dump(attrs.fmt->path.tokens));
+  if (attrs.location) add("location");
   return out;
 }
 
@@ -111,6 +112,8 @@ TEST(Attr, WellFormedLists) {
       {"#[error(fmt = crate::fmt::render::<u8>)]", "fmt=crate : : fmt : : render : : < u8 >"},
       {"#[error(fmt = <T as Trait>::f)]", "fmt=< T as Trait > : : f"},
       {"#[source] #[backtrace] #[from]", "source | backtrace | from"},
+      {"#[location] #[from]", "from | location"},
+      {"#[some_tool::location] #[r#location] #[Location]", ""},
       {"#[from(something)] #[from = \"x\"] #[from(other)]", ""},
       {"#[from(something)] #[from]", "from"},
       {"#[error(\"a\")] #[error(transparent)] #[error(fmt = f)]",
@@ -156,6 +159,10 @@ TEST(Attr, MalformedLists) {
       {"#[backtrace(x)]", "unexpected token in attribute", "12:("},
       {"#[backtrace = x]", "unexpected token in attribute", "13:="},
       {"#[source{}]", "unexpected token in attribute", "9:{"},
+      {"#[location] #[location]", "duplicate #[location] attribute", "13:#[location]"},
+      {"#[location(x)]", "unexpected token in attribute", "11:("},
+      {"#[location = x]", "unexpected token in attribute", "12:="},
+      {"#[location[]]", "unexpected token in attribute", "11:["},
       {"#[error(123)]", "expected one of: string literal, `transparent`, `fmt`", "9:123"},
       {"#[error(other)]", "expected one of: string literal, `transparent`, `fmt`", "9:other"},
       {"#[error(b\"bytes\")]", "expected one of: string literal, `transparent`, `fmt`",
@@ -193,7 +200,7 @@ TEST(Attr, MalformedLists) {
 TEST(Attr, RecordsPointAtTheirAttributes) {
   Parsed parsed = parse_attrs(
       "#[doc = \"d\"] #[source] #[from] #[backtrace] #[error(transparent)]"
-      " #[error(\"m\")] #[error(fmt = f)]");
+      " #[error(\"m\")] #[error(fmt = f)] #[location]");
   ASSERT_TRUE(parsed.item);
   const std::vector<Attribute>& list = parsed.item->attrs;
   auto result = get(list);
@@ -205,6 +212,7 @@ TEST(Attr, RecordsPointAtTheirAttributes) {
   EXPECT_EQ(attrs.transparent->attribute, &list[4]);
   EXPECT_EQ(attrs.display->attribute, &list[5]);
   EXPECT_EQ(attrs.fmt->attribute, &list[6]);
+  EXPECT_EQ(attrs.location, &list[7]);
 
   // `transparent` records the keyword's span; `source` and `from` the whole attribute, which
   // shows at the attribute's name where spans cannot be joined.

@@ -296,6 +296,32 @@ TEST(Expand, FromInitializerTable) {
   }
 }
 
+// Rows: a struct whose field 0 is converted from, whose field 1 (with `with_backtrace`) is the
+// backtrace and whose last field is the location; the initializer expected.
+constexpr FromCase LOCATION_CASES[] = {
+    {"struct E { #[from] cause: io::Error, #[location] at: &'static Location<'static> }", false,
+     "{ cause: source, at: ::core::panic::Location::caller(), }"},
+    {"struct E(#[from] Option<io::Error>, #[location] L);", false,
+     "{ 0: ::core::option::Option::Some(source), 1: ::core::panic::Location::caller(), }"},
+    {"struct E { #[from] cause: io::Error, trace: Backtrace, #[location] r#type: L }", true,
+     "{ cause: source, trace: "
+     "::core::convert::From::from(::faultline::__private21::Backtrace::capture()), "
+     "r#type: ::core::panic::Location::caller(), }"},
+};
+
+TEST(Expand, FromInitializerFillsTheLocation) {
+  for (const FromCase& c : LOCATION_CASES) {
+    SCOPED_TRACE(c.item);
+    ModelledStruct s;
+    ASSERT_NO_FATAL_FAILURE(model_struct(c.item, s));
+    ASSERT_EQ(s.fields.size(), c.with_backtrace ? 3u : 2u);
+    const Ident source_var{"source", false, Span::call_site()};
+    TokenStream init = from_initializer(s.fields[0], c.with_backtrace ? &s.fields[1] : nullptr,
+                                        source_var, &s.fields.back());
+    EXPECT_RUST(init, c.initializer);
+  }
+}
+
 TEST(Expand, FromInitializerUsesTheGivenSourceVariable) {
   ModelledStruct s;
   ASSERT_NO_FATAL_FAILURE(model_struct("struct E { #[from] cause: Option<io::Error> }", s));
@@ -422,6 +448,32 @@ TEST(Expand, FromImplHeaderCarriesTheFromAttributeSpan) {
                tree->is_punct('-') || tree->is_punct(',')) {
       EXPECT_EQ(tree->span, Span::call_site()) << to_string(*tree);
     }
+  }
+}
+
+// With a location field the conversion tracks its caller; the header is unchanged.
+TEST(Expand, FromWithALocationTracksItsCaller) {
+  const char* const cases[][2] = {
+      {"#[error(\"x\")] struct E { #[from] cause: io::Error, #[location] at: L }",
+       "#[allow(deprecated, unused_qualifications,)] #[automatically_derived] impl "
+       "::core::convert::From<io::Error> for E { #[allow(clippy::redundant_field_names)] "
+       "#[track_caller] fn from(source: io::Error) -> Self { E { cause: source, at: "
+       "::core::panic::Location::caller(), } } }"},
+      // A location without #[from] is an ordinary field: no conversion, nothing tracked.
+      {"#[error(\"x\")] enum E { A(#[from] io::Error, #[location] L), B { #[location] at: L } }",
+       "#[allow(deprecated, unused_qualifications,)] #[automatically_derived] impl "
+       "::core::convert::From<io::Error> for E { #[allow(clippy::redundant_field_names)] "
+       "#[track_caller] fn from(source: io::Error) -> Self { E::A { 0: source, 1: "
+       "::core::panic::Location::caller(), } } }"},
+  };
+  for (const auto& [item, expected] : cases) {
+    SCOPED_TRACE(item);
+    Modelled m;
+    ASSERT_NO_FATAL_FAILURE(model(item, m));
+    const TokenStream out =
+        m.struct_ ? impl_struct(std::move(*m.struct_)) : impl_enum(std::move(*m.enum_));
+    EXPECT_RUST(nth_impl(out, 2), expected);
+    EXPECT_TRUE(nth_impl(out, 3).empty());
   }
 }
 
