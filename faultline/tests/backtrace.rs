@@ -129,6 +129,62 @@ fn from_captures_the_sibling_backtrace() {
     assert!(provided(&ConvertedEnum::Other).is_none());
 }
 
+// A location beside the backtrace: the conversion fills both, and only the backtrace is provided.
+#[derive(Error, Debug)]
+#[error("located at {location}")]
+pub struct Located {
+    #[from]
+    source: io::Error,
+    backtrace: Backtrace,
+    #[location]
+    location: &'static std::panic::Location<'static>,
+}
+
+#[derive(Error, Debug)]
+pub enum LocatedEnum {
+    #[error("io")]
+    Io(
+        #[from] io::Error,
+        #[backtrace] Option<Backtrace>,
+        #[location] &'static std::panic::Location<'static>,
+    ),
+}
+
+fn located() -> Result<(), Located> {
+    Err::<(), _>(io_error())?;
+    Ok(())
+}
+const LOCATED_LINE: u32 = line!() - 3;
+
+fn located_enum() -> Result<(), LocatedEnum> {
+    Err::<(), _>(io_error())?;
+    Ok(())
+}
+const LOCATED_ENUM_LINE: u32 = line!() - 3;
+
+#[test]
+fn from_fills_the_backtrace_and_the_location() {
+    let error = located().unwrap_err();
+    assert!(ptr::eq(provided(&error).unwrap(), &error.backtrace));
+    assert_eq!(
+        (error.location.file(), error.location.line()),
+        (file!(), LOCATED_LINE)
+    );
+    assert!(error.source().unwrap().is::<io::Error>());
+    assert_eq!(error.to_string(), format!("located at {}", error.location));
+
+    let error = located_enum().unwrap_err();
+    let LocatedEnum::Io(_, backtrace, location) = &error;
+    assert!(ptr::eq(
+        provided(&error).unwrap(),
+        backtrace.as_ref().unwrap()
+    ));
+    assert_eq!(
+        (location.file(), location.line()),
+        (file!(), LOCATED_ENUM_LINE)
+    );
+}
+
 #[derive(Error, Debug)]
 #[error("delegating")]
 pub struct Delegating {
