@@ -9,6 +9,7 @@ use std::error::Error as StdError;
 use std::fmt;
 use std::io;
 use std::num::ParseIntError;
+use std::panic::Location;
 use std::path::PathBuf;
 
 use faultline::Error;
@@ -128,6 +129,34 @@ pub struct Pair<K, V> {
 #[derive(Error, Debug)]
 pub enum Never {}
 
+#[derive(Error, Debug)]
+#[error("cannot read at {at}")]
+pub struct ReadAt {
+    #[from]
+    cause: io::Error,
+    #[location]
+    at: &'static Location<'static>,
+}
+
+#[derive(Error, Debug)]
+pub enum Step<'a> {
+    #[error("step {0}")]
+    Named(&'a str),
+    #[error("not a number")]
+    Parse(#[from] ParseIntError, #[location] &'static Location<'static>),
+}
+
+fn read_at() -> Result<(), ReadAt> {
+    Err(io_error("gone"))?;
+    Ok(())
+}
+const READ_AT_LINE: u32 = line!() - 3;
+
+fn parse_step<'a>(text: &str) -> Result<u32, Step<'a>> {
+    Ok(text.parse::<u32>()?)
+}
+const STEP_LINE: u32 = line!() - 2;
+
 fn chain(error: &dyn StdError) -> Vec<String> {
     let mut out = vec![error.to_string()];
     let mut next = error.source();
@@ -232,6 +261,16 @@ fn main() {
         .to_string(),
         "port = -1"
     );
+
+    let read = read_at().unwrap_err();
+    assert_eq!((read.at.file(), read.at.line()), (file!(), READ_AT_LINE));
+    assert_eq!(read.to_string(), format!("cannot read at {}", read.at));
+    assert_eq!(chain(&read)[1], "gone");
+    match parse_step("x").unwrap_err() {
+        Step::Parse(_, at) => assert_eq!((at.file(), at.line()), (file!(), STEP_LINE)),
+        other => panic!("{:?}", other),
+    }
+    assert_eq!(Step::Named("one").to_string(), "step one");
 
     fn is_error<E: StdError + Send + Sync + 'static>() {}
     is_error::<Never>();
