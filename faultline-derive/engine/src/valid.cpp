@@ -19,17 +19,17 @@ const Field* first_with_source(const std::vector<Field>& fields) {
 // A #[location] field must stay an ordinary field: the conversion gives it the caller's
 // location, so it cannot also hold the source or the backtrace.
 Status check_location_field(const std::vector<Field>& fields, const Field& location) {
+  const Attribute& attribute = *location.attrs.location;
   if (location.attrs.from) {
-    return error_over(*location.attrs.location, "#[location] is not supported on the #[from] field");
+    return error_over(attribute, "#[location] is not supported on the #[from] field");
   }
   const Field* source = source_field(fields);
   if (source && source->member == location.member) {
-    return error_over(*location.attrs.location, "#[location] is not supported on the source field");
+    return error_over(attribute, "#[location] is not supported on the source field");
   }
   const Field* backtrace = backtrace_field(fields);
   if (backtrace && backtrace->member == location.member) {
-    return error_over(*location.attrs.location,
-                      "#[location] is not supported on the backtrace field");
+    return error_over(attribute, "#[location] is not supported on the backtrace field");
   }
   return {};
 }
