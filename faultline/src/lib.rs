@@ -176,7 +176,8 @@
 //!
 //! `#[from]` on a field generates `impl From<FieldType> for YourError`, so `?` converts for you.
 //! The field is also the source, so `#[source]` is implied. The struct or variant may hold no
-//! other fields, except a backtrace, which the conversion captures. An `Option<E>` field gives
+//! other fields, except a backtrace, which the conversion captures, and a
+//! [`#[location]`](#where-it-happened-location) field, which it fills. An `Option<E>` field gives
 //! `From<E>`, storing `Some`.
 //!
 //! ```
@@ -246,6 +247,50 @@
 //! let forwarded = request_ref::<Backtrace>(&request).unwrap();
 //! assert!(std::ptr::eq(forwarded, &request.query.backtrace));
 //! ```
+//!
+//! # Where it happened: `#[location]`
+//!
+//! A field marked `#[location]`, of type `&'static Location<'static>`
+//! ([`core::panic::Location`]), records where a `#[from]` conversion happened: the generated
+//! `from` is `#[track_caller]` and fills the field with `Location::caller()`, and `?` passes
+//! its own place on, so the field names the file, line and column of the `?`. This works on
+//! stable Rust and costs nothing where the attribute is not used; a backtrace field beside it
+//! is still captured.
+//!
+//! ```
+//! use std::panic::Location;
+//! use faultline::Error;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("cannot read the config (at {location})")]
+//! pub struct ConfigError {
+//!     #[from]
+//!     cause: std::io::Error,
+//!     #[location]
+//!     location: &'static Location<'static>,
+//! }
+//!
+//! fn load() -> Result<String, ConfigError> {
+//!     let text = std::fs::read_to_string("/nonexistent/app.toml")?; // recorded here
+//!     Ok(text)
+//! }
+//! let line = line!() - 3;
+//!
+//! let error = load().unwrap_err();
+//! assert_eq!((error.location.file(), error.location.line()), (file!(), line));
+//! // A location displays as file:line:column: "cannot read the config (at src/main.rs:9:16)".
+//! assert_eq!(error.to_string(), format!("cannot read the config (at {})", error.location));
+//! ```
+//!
+//! `?` and a direct `ConfigError::from(e)` record the line they stand on, and so does `e.into()`
+//! on recent compilers. Passing the function itself, as in `.map_err(ConfigError::from)`,
+//! records a place inside the standard library: write `.map_err(|e| ConfigError::from(e))`.
+//!
+//! Otherwise the field is an ordinary one: it is never the source, it can appear in the message,
+//! and without `#[from]` whoever builds the error fills it (`Location::caller()` in a
+//! `#[track_caller]` constructor). There is at most one per struct or variant, and it cannot be
+//! the source, `#[from]` or backtrace field, nor stand in a transparent struct or variant. The
+//! derive does not look at the field's type; the compiler checks it.
 //!
 //! # Transparent: `#[error(transparent)]`
 //!
@@ -359,8 +404,8 @@
 //! | `` unexpected end of input, expected one of: string literal, `transparent`, `fmt` `` | `#[error()]` is empty: add the message |
 //! | `` expected `=` ``, `` unexpected end of input, expected `=` `` | write `#[error(fmt = path)]` |
 //! | `unexpected token` | nothing may follow `transparent` or `fmt = path` |
-//! | `unexpected token in attribute` | `#[source]` and `#[backtrace]` take no arguments |
-//! | `duplicate #[source] attribute`, `duplicate #[backtrace] attribute`, `duplicate #[from] attribute` | keep one: on one field, and on one field per struct or variant |
+//! | `unexpected token in attribute` | `#[source]`, `#[backtrace]` and `#[location]` take no arguments |
+//! | `duplicate #[source] attribute`, `duplicate #[backtrace] attribute`, `duplicate #[from] attribute`, `duplicate #[location] attribute` | keep one: on one field, and on one field per struct or variant |
 //! | `duplicate #[error(transparent)] attribute`, `duplicate #[error(fmt = ...)] attribute` | keep one |
 //! | `only one #[error(...)] attribute is allowed` | merge the messages into one |
 //! | `union as errors are not supported` | use a struct or an enum |
@@ -369,7 +414,7 @@
 //!
 //! | message | fix |
 //! |---|---|
-//! | `not expected here; the #[from] attribute belongs on a specific field` | move it (also `#[source]`, `#[backtrace]`: same message with their name) onto the field |
+//! | `not expected here; the #[from] attribute belongs on a specific field` | move it (also `#[source]`, `#[backtrace]`, `#[location]`: same message with their name) onto the field |
 //! | `not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant` | move the message (or `fmt = ...`) off the field |
 //! | `#[error(transparent)] needs to go outside the enum or struct, not on an individual field` | put it on the struct or the variant |
 //! | `cannot have both #[error(transparent)] and a display attribute` | a transparent type shows its field's message: drop one |
@@ -377,10 +422,12 @@
 //! | `cannot have both #[error(fmt = ...)] and a format arguments attribute` | drop the message or the function |
 //! | `#[error(transparent)] requires exactly one field` | wrap several fields into one type, or write a message |
 //! | `transparent error struct can't contain #[source]`, `transparent variant can't contain #[source]` | the only field is already the source: remove `#[source]` |
+//! | `transparent error struct can't contain #[location]`, `transparent variant can't contain #[location]` | the only field is the one forwarded to: give the type a message and a source field instead |
 //! | `#[error(fmt = ...)] is only supported in enums; for a struct, handwrite your own Display impl` | as it says: leave out the message attribute and `impl Display` yourself |
 //! | `missing #[error("...")] display attribute` | every variant needs a message when one has one (or put one on the enum) |
 //! | `#[from] is only supported on the source field, not any other field` | mark the same field `#[from]` and `#[source]`, or drop one |
-//! | `deriving From requires no fields other than source and backtrace` | `From` cannot invent the other fields: drop `#[from]` and build the error by hand |
+//! | `deriving From requires no fields other than source and backtrace` | `From` cannot invent the other fields (besides a backtrace and a `#[location]`): drop `#[from]` and build the error by hand |
+//! | `#[location] is not supported on the #[from] field` (also `the source field`, `the backtrace field`) | the location needs a field of its own: add one |
 //! | `non-static lifetimes are not allowed in the source of an error, because std::error::Error requires the source is dyn Error + 'static` | own the source (`io::Error`, not `&'a io::Error`), or do not mark it as source |
 //!
 //! In messages:

@@ -60,6 +60,23 @@ expect "--item picks one item" 0 'for Third' '' --item Third --no-rustfmt "$work
 grep -q 'for First' "$work/out" && { failures=$((failures + 1)); echo "FAIL --item printed First"; }
 expect "--item without a match" 2 '' 'no item named Missing' --item Missing "$work/items.rs"
 
+# A #[location] field: the conversion tracks its caller and fills the field.
+cat >"$work/location.rs" <<'RS'
+#[derive(Error, Debug)]
+#[error("read failed")]
+struct ReadError {
+    #[from]
+    cause: std::io::Error,
+    #[location]
+    at: &'static std::panic::Location<'static>,
+}
+RS
+expect "#[location] makes from track its caller" 0 \
+    '# \[ track_caller \] fn from \( source : std :: io :: Error \) -> Self \{ ReadError \{ cause : source , at : :: core :: panic :: Location :: caller \(\) , \} \}' \
+    '' --no-rustfmt "$work/location.rs"
+grep -c track_caller "$work/out" | grep -qx 1 ||
+    { failures=$((failures + 1)); echo "FAIL track_caller outside the From impl"; cat "$work/out"; }
+
 # rustfmt, when it runs; the canonical form when it cannot be run or fails.
 if command -v rustfmt >/dev/null 2>&1; then
     expect "formats with rustfmt" 0 '^impl ::core::fmt::Display for First \{$' '' "$work/items.rs"
