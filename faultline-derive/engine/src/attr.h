@@ -1,5 +1,5 @@
-// The helper attributes `error`, `source`, `backtrace`, `from` and `location` of one attribute list,
-// and the token forms of message records and formatting traits.
+// The helper attributes `error`, `source`, `backtrace`, `from` and `location` of one attribute
+// list, and the token forms of message records and formatting traits.
 #pragma once
 
 #include <optional>
