@@ -13,12 +13,18 @@ SpannedError error_over(const TokenStream& tokens, std::string message) {
 TokenStream to_compile_error(const SpannedError& error) {
   TokenStream message;
   message.literal(quote_string(error.message), error.end);
+  // The path is shown at the user's tokens but resolves as at the call site: with the user's
+  // span alone it would follow the user's edition, and 2015 code reads `::core` from its own
+  // crate root.
+  const Span start = error.start == Span::call_site()
+                         ? error.start
+                         : current_spans().located_at(Span::call_site(), error.start);
   TokenStream out;
-  out.punct("::", error.start);
-  out.ident("core", error.start);
-  out.punct("::", error.start);
-  out.ident("compile_error", error.start);
-  out.punct("!", error.start);
+  out.punct("::", start);
+  out.ident("core", start);
+  out.punct("::", start);
+  out.ident("compile_error", start);
+  out.punct("!", start);
   out.group(Delimiter::Brace, std::move(message), error.end);
   return out;
 }

@@ -55,6 +55,13 @@ inline std::string dump(const TokenStream& tokens) {
   return out;
 }
 
+/// A span shown at `location` that resolves names as at the call site.
+inline bool at_call_site(Span span, Span location) {
+  const SpanInfo& info = current_spans().info(span);
+  return info.kind == SpanInfo::Kind::LocatedAt && info.a == Span::call_site().id &&
+         info.b == location.id;
+}
+
 }  // namespace faultline::testing
 
 /// Compares emitted tokens with expected Rust source, token by token (both printed canonically).
