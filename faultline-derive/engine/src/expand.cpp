@@ -632,8 +632,8 @@ std::optional<TokenStream> use_as_display(bool needed) {
   return quote("use ::faultline::$private::AsDisplay as _;", {private_hole()});
 }
 
-// Option<T> (inside invisible groups too) as a path type whose last segment is exactly `Option` with one type argument; what
-// comes before the last segment is not looked at.
+// Option<T> (inside invisible groups too) as a path type whose last segment is exactly `Option`
+// with one type argument; what comes before the last segment is not looked at.
 const Type* type_parameter_of_option(const Type& written) {
   const Type& ty = strip_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;

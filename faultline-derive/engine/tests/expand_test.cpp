@@ -211,6 +211,21 @@ TEST(Expand, OptionDetectionTable) {
   }
 }
 
+TEST(Expand, OptionIsSeenThroughInvisibleGroups) {
+  // `$ty` with `Option<io::Error>`, and `Option<$ty>`.
+  TokenStream whole;
+  whole.push(testing::none_group("Option<io::Error>"));
+  TokenStream argument = lex_ok("Option<");
+  argument.push(testing::none_group("E"));
+  argument.extend(lex_ok(">"));
+  for (const TokenStream* tokens : {&whole, &argument}) {
+    Type ty = type_ok(*tokens);
+    EXPECT_TRUE(type_is_option(ty)) << to_string(*tokens);
+  }
+  EXPECT_RUST(unoptional_type(type_ok(whole)), "io::Error");
+  EXPECT_FALSE(type_is_option(type_ok(TokenStream().push(testing::none_group("Vec<E>")))));
+}
+
 TEST(Expand, UnoptionalTypeKeepsTheArgumentSpans) {
   TokenStream tokens = lex_ok("Option<io::Error>");
   Type ty = type_ok(tokens);
