@@ -513,7 +513,7 @@ TEST(Abi, InputNestedTooDeepIsAnErrorAtTheUsersGroup) {
   EXPECT_EQ(located.kind, SpanInfo::Kind::LocatedAt);
   EXPECT_EQ(located.a, Span::call_site().id);
   EXPECT_EQ(located.b, past_bound);
-  EXPECT_EQ(output.tokens[7].span.id, past_bound);
+  EXPECT_EQ(output.tokens[7].span.id, first);
 }
 
 TEST(Abi, NullArgumentsAreRefused) {
