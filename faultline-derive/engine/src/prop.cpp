@@ -48,7 +48,8 @@ const Field* location_field(const std::vector<Field>& fields) {
   return first_field(fields, [](const Field& f) { return f.attrs.location != nullptr; });
 }
 
-bool type_is_backtrace(const Type& ty) {
+bool type_is_backtrace(const Type& written) {
+  const Type& ty = strip_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return false;
   const PathSegment& last = ty.path.segments.back();
   if (last.ident.raw || last.ident.text != "Backtrace") return false;
