@@ -188,7 +188,12 @@ trait Build {
     fn punct(&self, ch: char, spacing: Spacing, span: &Self::Span) -> Self::Tree;
     /// A literal from text that `check_literal` accepted.
     fn literal(&self, text: &str, span: &Self::Span) -> Result<Self::Tree, String>;
-    fn group(&self, delimiter: Delimiter, trees: Vec<Self::Tree>, span: &Self::Span) -> Self::Tree;
+    fn group(
+        &self,
+        delimiter: Delimiter,
+        trees: impl Iterator<Item = Self::Tree>,
+        span: &Self::Span,
+    ) -> Self::Tree;
 }
 
 /// Decodes an output buffer whose first `inputs` span ids name `input_spans`.
@@ -245,16 +250,19 @@ fn decode_trees<B: Build>(
     spans: &[B::Span],
     build: &B,
 ) -> Result<Vec<B::Tree>, String> {
-    struct Frame<S, T> {
+    struct Frame<S> {
         delimiter: Delimiter,
         span: S,
         remaining: usize,
-        trees: Vec<T>,
+        /// Where the group's children start in `trees`.
+        start: usize,
     }
 
     let mut root_remaining = r.count(MIN_TREE_BYTES)?;
-    let mut root = Vec::with_capacity(root_remaining);
-    let mut stack: Vec<Frame<B::Span, B::Tree>> = Vec::new();
+    // The finished trees of the root and of every open group, in order: a group takes its
+    // children off the end when it closes, so no group needs a vector of its own.
+    let mut trees = Vec::with_capacity(root_remaining);
+    let mut stack: Vec<Frame<B::Span>> = Vec::new();
     loop {
         let remaining = match stack.last_mut() {
             Some(frame) => &mut frame.remaining,
@@ -265,11 +273,8 @@ fn decode_trees<B: Build>(
                 Some(done) => done,
                 None => break,
             };
-            let group = build.group(done.delimiter, done.trees, &done.span);
-            match stack.last_mut() {
-                Some(parent) => parent.trees.push(group),
-                None => root.push(group),
-            }
+            let group = build.group(done.delimiter, trees.drain(done.start..), &done.span);
+            trees.push(group);
             continue;
         }
         *remaining -= 1;
@@ -332,21 +337,18 @@ fn decode_trees<B: Build>(
                     delimiter,
                     span: span.clone(),
                     remaining: children,
-                    trees: Vec::new(),
+                    start: trees.len(),
                 });
                 continue;
             }
             _ => return Err(r.malformed(at, "unknown token kind")),
         };
-        match stack.last_mut() {
-            Some(frame) => frame.trees.push(tree),
-            None => root.push(tree),
-        }
+        trees.push(tree);
     }
     if r.pos != r.buffer.len() {
         return Err(r.malformed(r.pos, "trailing bytes"));
     }
-    Ok(root)
+    Ok(trees)
 }
 
 /// Refuses identifier text that the compiler's constructors would panic on. Which non-ASCII
@@ -454,8 +456,13 @@ impl Build for Compiler<'_> {
         Ok(literal.into())
     }
 
-    fn group(&self, delimiter: Delimiter, trees: Vec<TokenTree>, span: &Span) -> TokenTree {
-        let mut group = Group::new(delimiter, trees.into_iter().collect());
+    fn group(
+        &self,
+        delimiter: Delimiter,
+        trees: impl Iterator<Item = TokenTree>,
+        span: &Span,
+    ) -> TokenTree {
+        let mut group = Group::new(delimiter, trees.collect());
         group.set_span(*span);
         group.into()
     }
@@ -584,14 +591,22 @@ impl Build for Dump {
         Ok(format!("{text}@{span}"))
     }
 
-    fn group(&self, delimiter: Delimiter, trees: Vec<String>, span: &String) -> String {
+    fn group(
+        &self,
+        delimiter: Delimiter,
+        trees: impl Iterator<Item = String>,
+        span: &String,
+    ) -> String {
         let (open, close) = match delimiter {
             Delimiter::Parenthesis => ("(", ")"),
             Delimiter::Brace => ("{", "}"),
             Delimiter::Bracket => ("[", "]"),
             Delimiter::None => ("<", ">"),
         };
-        format!("{open}@{span} {} {close}", trees.join(" "))
+        format!(
+            "{open}@{span} {} {close}",
+            trees.collect::<Vec<_>>().join(" ")
+        )
     }
 }
 
