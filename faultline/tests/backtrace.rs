@@ -256,3 +256,52 @@ fn transparent_keeps_the_source_chain() {
     assert!(wrapper.source().unwrap().is::<Inner>());
     assert_eq!(wrapper.to_string(), "delegating");
 }
+
+// Field attributes that a macro takes from its caller carry the caller's hygiene; the generated
+// `self`, methods and paths at them must still resolve.
+macro_rules! forwarded {
+    ($name:ident { $($(#[$attr:meta])* $field:ident: $ty:ty),* $(,)? }) => {
+        #[derive(Error, Debug)]
+        #[error("forwarded")]
+        pub struct $name {
+            $($(#[$attr])* $field: $ty),*
+        }
+    };
+}
+
+forwarded!(ForwardedDelegating {
+    #[source]
+    #[backtrace]
+    inner: Inner,
+});
+forwarded!(ForwardedOptional {
+    #[source]
+    #[backtrace]
+    inner: Option<Inner>,
+});
+forwarded!(ForwardedConverted {
+    #[from]
+    cause: fmt::Error,
+    #[backtrace]
+    trace: Backtrace,
+});
+
+#[test]
+fn forwarded_attributes_behave_as_written_ones() {
+    let delegating = ForwardedDelegating {
+        inner: Inner::new(),
+    };
+    assert!(ptr::eq(
+        provided(&delegating).unwrap(),
+        &delegating.inner.backtrace
+    ));
+    let optional = ForwardedOptional {
+        inner: Some(Inner::new()),
+    };
+    let inner = optional.inner.as_ref().unwrap();
+    assert!(ptr::eq(provided(&optional).unwrap(), &inner.backtrace));
+    assert!(provided(&ForwardedOptional { inner: None }).is_none());
+    let converted = ForwardedConverted::from(fmt::Error);
+    assert!(ptr::eq(provided(&converted).unwrap(), &converted.trace));
+    assert!(converted.source().unwrap().is::<fmt::Error>());
+}

@@ -292,7 +292,8 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
   }
 
   Cursor input(attribute.args, attribute.args_close);
-  const TokenTree* first = input.peek();
+  // A `$message:literal` or `$message:expr` fragment holds the literal in an invisible group.
+  const TokenTree* first = input.peek() != nullptr ? &strip_invisible(*input.peek()) : nullptr;
   std::optional<LitStr> literal;
   if (first != nullptr && first->is_literal()) literal = parse_lit_str(*first);
 

@@ -304,9 +304,11 @@ std::optional<TokenStream> struct_source_body(const Struct& input, InferredBound
     error_bounds.insert(unoptional_type(*source->ty), error_source_bound());
   }
   TokenStream asref;
-  if (type_is_option(*source->ty)) asref = quote_spanned(source->member.span(), ".as_ref()?");
+  if (type_is_option(*source->ty)) {
+    asref = quote_spanned(at_user(source->member.span()), ".as_ref()?");
+  }
   TokenStream dyn_error =
-      quote_spanned(source->source_span(), "self.$source $asref.as_dyn_error()",
+      quote_spanned(at_user(source->source_span()), "self.$source $asref.as_dyn_error()",
                     {{"source", member_tokens(*source)}, {"asref", std::move(asref)}});
   return quote("::core::option::Option::Some($dyn_error)", {{"dyn_error", std::move(dyn_error)}});
 }
@@ -329,7 +331,7 @@ std::optional<TokenStream> struct_provide_body(const Struct& input) {
         })rs",
                               {{"source", member_tokens(*source)}, {"request", local("request")}}));
   } else {
-    body.extend(quote_spanned(span, "self.$source.faultline_provide($request);",
+    body.extend(quote_spanned(at_user(span), "self.$source.faultline_provide($request);",
                               {{"source", member_tokens(*source)}, {"request", local("request")}}));
   }
   if (source->member != backtrace->member) body.extend(self_provide(*backtrace, backtrace_place));
@@ -442,9 +444,11 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, InferredBounds& 
       error_bounds.insert(unoptional_type(*source->ty), error_source_bound());
     }
     TokenStream asref;
-    if (type_is_option(*source->ty)) asref = quote_spanned(source->member.span(), ".as_ref()?");
+    if (type_is_option(*source->ty)) {
+      asref = quote_spanned(at_user(source->member.span()), ".as_ref()?");
+    }
     TokenStream dyn_error =
-        quote_spanned(source->source_span(), "$source $asref.as_dyn_error()",
+        quote_spanned(at_user(source->source_span()), "$source $asref.as_dyn_error()",
                       {{"source", local("source")}, {"asref", std::move(asref)}});
     return quote("$path {$member: source, ..} => ::core::option::Option::Some($dyn_error),",
                  {{"path", std::move(path)},
@@ -463,7 +467,7 @@ TokenStream source_provide(const Field& source, Span span) {
         })rs",
                          {{"binding", local("source")}, {"request", local("request")}});
   }
-  return quote_spanned(span, "$binding.faultline_provide($request);",
+  return quote_spanned(at_user(span), "$binding.faultline_provide($request);",
                        {{"binding", local("source")}, {"request", local("request")}});
 }
 
@@ -628,9 +632,10 @@ std::optional<TokenStream> use_as_display(bool needed) {
   return quote("use ::faultline::$private::AsDisplay as _;", {private_hole()});
 }
 
-// Option<T> as a path type whose last segment is exactly `Option` with one type argument; what
-// comes before the last segment is not looked at.
-const Type* type_parameter_of_option(const Type& ty) {
+// Option<T> (inside invisible groups too) as a path type whose last segment is exactly `Option`
+// with one type argument; what comes before the last segment is not looked at.
+const Type* type_parameter_of_option(const Type& written) {
+  const Type& ty = strip_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
   const PathSegment& last = ty.path.segments.back();
   if (last.ident.raw || last.ident.text != "Option") return nullptr;

@@ -44,7 +44,8 @@ const Field* distinct_backtrace_field(const Field* backtrace_field, const Field*
   return backtrace_field;
 }
 
-bool type_is_backtrace(const Type& ty) {
+bool type_is_backtrace(const Type& written) {
+  const Type& ty = strip_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return false;
   const PathSegment& last = ty.path.segments.back();
   if (last.ident.raw || last.ident.text != "Backtrace") return false;

@@ -8,13 +8,14 @@ namespace faultline {
 namespace {
 
 // The words the language refuses as a plain identifier, sorted for binary search.
-constexpr std::array<std::string_view, 52> RESERVED_WORDS = {
-    "Self",   "_",        "abstract", "as",      "async",    "await", "become", "box",    "break",
-    "const",  "continue", "crate",    "do",      "dyn",      "else",  "enum",   "extern", "false",
-    "final",  "fn",       "for",      "if",      "impl",     "in",    "let",    "loop",   "macro",
-    "match",  "mod",      "move",     "mut",     "override", "priv",  "pub",    "ref",    "return",
-    "self",   "static",   "struct",   "super",   "trait",    "true",  "try",    "type",   "typeof",
-    "unsafe", "unsized",  "use",      "virtual", "where",    "while", "yield",
+// `gen` is reserved from edition 2024 on; written raw it is the same name in every edition.
+constexpr std::array<std::string_view, 53> RESERVED_WORDS = {
+    "Self",   "_",        "abstract", "as",     "async",   "await",    "become", "box",    "break",
+    "const",  "continue", "crate",    "do",     "dyn",     "else",     "enum",   "extern", "false",
+    "final",  "fn",       "for",      "gen",    "if",      "impl",     "in",     "let",    "loop",
+    "macro",  "match",    "mod",      "move",   "mut",     "override", "priv",   "pub",    "ref",
+    "return", "self",     "static",   "struct", "super",   "trait",    "true",   "try",    "type",
+    "typeof", "unsafe",   "unsized",  "use",    "virtual", "where",    "while",  "yield",
 };
 static_assert(std::is_sorted(RESERVED_WORDS.begin(), RESERVED_WORDS.end()));
 

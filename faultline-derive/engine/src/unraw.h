@@ -37,7 +37,7 @@ class IdentUnraw {
   Ident ident_;
 };
 
-/// Whether the language refuses `word` as a plain identifier (the 52 reserved words).
+/// Whether the language refuses `word` as a plain identifier (the 53 reserved words).
 bool is_reserved_word(std::string_view word);
 
 /// A field member: a named field's identifier or an unnamed field's index.

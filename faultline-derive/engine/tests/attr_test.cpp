@@ -531,6 +531,49 @@ TEST(Attr, DisplayWithoutRecursionHasNoGuard) {
 }
 
 // Attribute lists on fields and variants go through the same path as the item's.
+// `tokens` with every identifier `HOLE` (at any depth) replaced by `tree`.
+TokenStream fill_hole(const TokenStream& tokens, const TokenTree& tree) {
+  TokenStream out;
+  for (const TokenTree& t : tokens) {
+    if (t.is_ident() && t.text == "HOLE") {
+      out.push(tree);
+    } else if (t.is_group()) {
+      out.push(TokenTree::make_group(t.delimiter, fill_hole(t.stream, tree), t.span, t.span_open,
+                                     t.span_close));
+    } else {
+      out.push(t);
+    }
+  }
+  return out;
+}
+
+TEST(Attr, FragmentsInInvisibleGroupsAreReadAsWhatTheyHold) {
+  // Rows: the attributes with HOLE where the fragment goes, the fragment, the summary.
+  struct Case {
+    const char* attrs;
+    const char* fragment;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"#[error(HOLE)]", "\"m {x}\"", "display=m {x}"},
+      {"#[error(HOLE, .x, n = 1)]", "r\"raw {}\"", "display=raw {} args=, x , n = 1 macro"},
+      {"#[error(\"{}\", HOLE)]", ".x + 1", "display={} args=, « . x + 1 » macro"},
+      {"#[error(fmt = HOLE)]", "render::<u8>", "fmt=« render : : < u8 > »"},
+      // What the group holds must still fit: a byte string is no message, two paths no path.
+      {"#[error(HOLE)]", "b\"m\"", "error: expected one of: string literal, `transparent`, `fmt`"},
+      {"#[error(fmt = HOLE)]", "a b", "error: unexpected token"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    const std::string source = std::string(c.attrs) + " struct S { x: u8 }";
+    const TokenStream tokens = fill_hole(lex_ok(source), testing::none_group(c.fragment));
+    auto item = parse_item(tokens);
+    ASSERT_TRUE(item.ok()) << item.error().message;
+    auto attrs = get(item.value().attrs);
+    EXPECT_EQ(attrs.ok() ? summary(attrs.value()) : "error: " + attrs.error().message, c.expected);
+  }
+}
+
 TEST(Attr, ParsedFromTheWholeItem) {
   std::string source =
       "enum E { #[error(\"a {0}\", .0)] A(#[from] #[backtrace] io::Error), #[error(transparent)] "

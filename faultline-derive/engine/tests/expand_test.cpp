@@ -211,6 +211,21 @@ TEST(Expand, OptionDetectionTable) {
   }
 }
 
+TEST(Expand, OptionIsSeenThroughInvisibleGroups) {
+  // `$ty` with `Option<io::Error>`, and `Option<$ty>`.
+  TokenStream whole;
+  whole.push(testing::none_group("Option<io::Error>"));
+  TokenStream argument = lex_ok("Option<");
+  argument.push(testing::none_group("E"));
+  argument.extend(lex_ok(">"));
+  for (const TokenStream* tokens : {&whole, &argument}) {
+    Type ty = type_ok(*tokens);
+    EXPECT_TRUE(type_is_option(ty)) << to_string(*tokens);
+  }
+  EXPECT_RUST(unoptional_type(type_ok(whole)), "io::Error");
+  EXPECT_FALSE(type_is_option(type_ok(TokenStream().push(testing::none_group("Vec<E>")))));
+}
+
 TEST(Expand, UnoptionalTypeKeepsTheArgumentSpans) {
   TokenStream tokens = lex_ok("Option<io::Error>");
   Type ty = type_ok(tokens);
@@ -478,9 +493,12 @@ TEST(Expand, OptionalSourceSpans) {
   ASSERT_LT(some + 11, trees.size());
   const char* expected[] = {"(",  "self", ".", "src",          ".", "as_ref",
                             "()", "?",    ".", "as_dyn_error", "()"};
+  // Generated tokens are shown at the attribute or the field and resolve at the call site; the
+  // field's name is the user's token.
   const Span spans[] = {Span::call_site(), source_span, source_span, member_span,
                         member_span,       member_span, member_span, member_span,
                         source_span,       source_span, source_span};
+  const bool generated[] = {false, true, true, false, true, true, true, true, true, true, true};
   size_t at = some + 1;
   for (size_t i = 0; i < std::size(expected); ++i, ++at) {
     const TokenTree* tree = trees[at];
@@ -488,7 +506,11 @@ TEST(Expand, OptionalSourceSpans) {
                                         : to_string(*tree);
     if (tree->is_group() && tree->stream.empty()) text = "()";
     EXPECT_EQ(text, expected[i]) << i;
-    EXPECT_EQ(tree->span, spans[i]) << i << ": " << text;
+    if (generated[i]) {
+      EXPECT_TRUE(at_user(tree->span, spans[i])) << i << ": " << text;
+    } else {
+      EXPECT_EQ(tree->span, spans[i]) << i << ": " << text;
+    }
   }
 }
 
@@ -501,7 +523,7 @@ TEST(Expand, ProvideDelegationUsesTheMemberSpanAndACallSiteRequest) {
   const TokenStream out = impl_struct(std::move(*m.struct_));
   const TokenTree* provide = find_ident(out, "faultline_provide");
   ASSERT_NE(provide, nullptr);
-  EXPECT_EQ(provide->span, member_span);
+  EXPECT_TRUE(at_user(provide->span, member_span));
   std::vector<const TokenTree*> trees;
   flatten(out, trees);
   size_t requests = 0;
@@ -533,7 +555,7 @@ TEST(Expand, EnumSourceArmSpans) {
     if (tree->is_ident() && tree->text == "transparent") transparent_spans.push_back(tree->span);
   }
   ASSERT_EQ(dyn_error_spans.size(), 2u);
-  EXPECT_EQ(dyn_error_spans[0], from_span);
+  EXPECT_TRUE(at_user(dyn_error_spans[0], from_span));
   EXPECT_TRUE(at_user(dyn_error_spans[1], keyword));
   // The pattern's binding is call-site, the use in the expression is shown at the keyword.
   ASSERT_EQ(transparent_spans.size(), 2u);
