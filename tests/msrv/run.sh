@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Proves the declared rust-version with an old toolchain (Debian 12's rustc 1.63 and cargo by
-# default): builds both crates with std from a copy of their sources (no Cargo.lock, which old
+# default): builds the crates with std from a copy of their sources (no Cargo.lock, which old
 # cargo cannot read), runs the examples named by MSRV_EXAMPLES (default config_errors) and
 # compares their output with the current toolchain's, then compiles and runs
 # tests/editions/run_pass.rs.
@@ -24,9 +24,11 @@ for tool in "$old_rustc" "$old_cargo"; do
     [ -x "$tool" ] || fail "$tool not found: install Debian's rustc and cargo packages (apt-get install rustc cargo), or set MSRV_RUSTC and MSRV_CARGO"
 done
 declared=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' "$root/faultline/Cargo.toml")
-derive_declared=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' "$root/faultline-derive/Cargo.toml")
-[ "$declared" = "$derive_declared" ] ||
-    fail "faultline declares rust-version $declared, faultline-derive $derive_declared"
+for package in faultline-bridge faultline-derive; do
+    other=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' "$root/$package/Cargo.toml")
+    [ "$declared" = "$other" ] ||
+        fail "faultline declares rust-version $declared, $package $other"
+done
 old_version=$("$old_rustc" --version | cut -d' ' -f2)
 [ "$old_version" = "$declared" ] || [ "$old_version" = "$declared.0" ] ||
     fail "$old_rustc is $old_version, but the crates declare rust-version $declared"
@@ -34,15 +36,16 @@ old_version=$("$old_rustc" --version | cut -d' ' -f2)
 # A copy of what the packages ship; timestamps kept, so an unchanged tree rebuilds nothing.
 src=$work/src
 rm -rf "$src"
-mkdir -p "$src/faultline" "$src/faultline-derive/engine"
+mkdir -p "$src/faultline" "$src/faultline-bridge" "$src/faultline-derive/engine"
 cp -a "$root/faultline/Cargo.toml" "$root/faultline/build.rs" "$root/faultline/src" \
     "$root/faultline/examples" "$src/faultline/"
+cp -a "$root/faultline-bridge/Cargo.toml" "$root/faultline-bridge/src" "$src/faultline-bridge/"
 cp -a "$root/faultline-derive/Cargo.toml" "$root/faultline-derive/build.rs" \
     "$root/faultline-derive/src" "$src/faultline-derive/"
 cp -a "$root/faultline-derive/engine/src" "$root/faultline-derive/engine/include" \
     "$src/faultline-derive/engine/"
 cp -a "$root/README.md" "$src/"
-printf '[workspace]\nmembers = ["faultline", "faultline-derive"]\n' >"$src/Cargo.toml"
+printf '[workspace]\nmembers = ["faultline", "faultline-bridge", "faultline-derive"]\n' >"$src/Cargo.toml"
 
 old() {
     (cd "$src" && RUSTC=$old_rustc RUSTDOC=${old_rustc%rustc}rustdoc CARGO_TARGET_DIR=$work/target \
@@ -62,4 +65,4 @@ rlib=$(ls -t "$work"/target/debug/deps/libfaultline-*.rlib | head -n 1)
 "$old_rustc" --edition 2021 -D warnings -o "$work/run_pass" "$root/tests/editions/run_pass.rs" \
     --extern faultline="$rlib" -L dependency="$work/target/debug/deps"
 "$work/run_pass"
-echo "msrv: faultline and faultline-derive build and run with rustc $old_version"
+echo "msrv: faultline, faultline-bridge and faultline-derive build and run with rustc $old_version"
