@@ -430,8 +430,18 @@ pub mod __private21 {
     use core::fmt::{self, Display, Pointer};
 
     /// The error trait implemented by derived types, without std.
-    #[cfg(not(feature = "std"))]
+    #[cfg(all(not(feature = "std"), not(faultline_no_core_error)))]
     pub use core::error::Error;
+    // Before 1.81 core has no error trait: one clear error, and a stand-in so that nothing else
+    // in this crate adds to it.
+    #[cfg(all(not(feature = "std"), faultline_no_core_error))]
+    compile_error!(
+        "faultline without its `std` feature needs Rust 1.81 or newer (for `core::error::Error`); \
+         update the compiler, or enable the `std` feature (Rust 1.63 or newer)"
+    );
+    /// A stand-in for the missing trait (see the error above).
+    #[cfg(all(not(feature = "std"), faultline_no_core_error))]
+    pub trait Error: core::fmt::Debug + core::fmt::Display {}
     /// The error trait implemented by derived types. `core::error::Error` is the same trait on
     /// compilers that have it (1.81); naming it through std keeps older compilers working.
     #[cfg(feature = "std")]
