@@ -42,6 +42,20 @@ fi
 tar -xzf "$derive_crate" -C "$work/unpacked"
 tar -xzf "$runtime_crate" -C "$work/unpacked"
 
+# Both packages carry the licences their manifests declare and the changelog, as files (the
+# repository links them to the root copies), with an entry for this version.
+for package in faultline faultline-derive; do
+    for file in LICENSE-MIT LICENSE-APACHE CHANGELOG.md; do
+        [ -f "$work/unpacked/$package-$version/$file" ] && [ -s "$work/unpacked/$package-$version/$file" ] ||
+            fail "$package package lacks $file"
+    done
+    grep -qxF "## [$version]" "$work/unpacked/$package-$version/CHANGELOG.md" ||
+        fail "$package: CHANGELOG.md has no entry for $version"
+done
+grep -qF 'Apache License' "$work/unpacked/faultline-$version/LICENSE-APACHE" &&
+    grep -qxF 'Copyright (c) the faultline developers' "$work/unpacked/faultline-$version/LICENSE-MIT" ||
+    fail "the licence files are not the MIT and Apache texts"
+
 # What crates.io and docs.rs read, in the manifests as published.
 for package in faultline faultline-derive; do
     manifest=$work/unpacked/$package-$version/Cargo.toml
