@@ -59,7 +59,9 @@ fn var(name: &str) -> Option<String> {
 fn cargo_var(name: &str) -> String {
     match env::var_os(name) {
         Some(value) => value.to_string_lossy().into_owned(),
-        None => fail(&format!("faultline-derive: {name} is not set (run by cargo)")),
+        None => fail(&format!(
+            "faultline-derive: {name} is not set (run by cargo)"
+        )),
     }
 }
 
@@ -391,7 +393,12 @@ fn is_clang(tool: &Tool) -> bool {
     if name.starts_with("g++") || name.starts_with("gcc") {
         return false;
     }
-    match tool.command().arg("--version").stderr(Stdio::null()).output() {
+    match tool
+        .command()
+        .arg("--version")
+        .stderr(Stdio::null())
+        .output()
+    {
         Ok(out) => String::from_utf8_lossy(&out.stdout).contains("clang"),
         Err(_) => false,
     }
