@@ -21,9 +21,9 @@ CPP_SOURCES = $(wildcard $(ENGINE)/src/*.cpp $(ENGINE)/src/*.h $(ENGINE)/include
               $(ENGINE)/fuzz/*.cpp)
 
 # No recipe here is a make: the jobserver's descriptors are closed in them, and cargo warns when
-# MAKEFLAGS names them. Each tool runs its own jobs; variables given on the command line still
-# reach the suites through the environment.
-unexport MAKEFLAGS
+# MAKEFLAGS or MFLAGS names them. Each tool runs its own jobs; variables given on the command
+# line still reach the suites through the environment.
+unexport MAKEFLAGS MFLAGS
 
 .PHONY: check suites engine-tests expand-tool engine-sanitize engine-one-unit cargo-test cargo-test-bootstrap \
         fmt-check lint demo clean
@@ -38,7 +38,7 @@ check:
 	    echo $$? >$(CHECK_LOG).status; } | tee $(CHECK_LOG)
 	@if [ "$$(cat $(CHECK_LOG).status)" != 0 ]; then \
 	    failed=$$(sed -n 's/^make[^ ]*: \*\*\* \[[^]]*: \([^]]*\)\] Error.*/\1/p' $(CHECK_LOG) | \
-	        sort -u | tr '\n' ' '); \
+	        sort -u | tr '\n' ' ' | sed 's/ $$//'); \
 	    echo "check: FAILED suites: $${failed:-(see above)}"; \
 	    echo "check: the full output is in $(CHECK_LOG)"; exit 1; \
 	fi
@@ -66,7 +66,7 @@ EXPAND_INSTALL := $(BUILD)/expand-install
 EXPAND_NO_GTEST := $(BUILD)/engine-no-gtest
 expand-tool:
 	CARGO_TARGET_DIR=$(TARGET_DIR)/expand-install \
-	    $(CARGO) install $(CARGO_FLAGS) --path faultline-expand --root $(EXPAND_INSTALL) --force
+	    $(CARGO) install $(CARGO_FLAGS) -q --path faultline-expand --root $(EXPAND_INSTALL) --force
 	$(ENGINE)/tools/faultline_expand_test.sh $(EXPAND_INSTALL)/bin/faultline-expand
 	$(CMAKE) -S $(ENGINE) -B $(EXPAND_NO_GTEST) -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 	$(CMAKE) --build $(EXPAND_NO_GTEST)
