@@ -1,9 +1,16 @@
-//! The `#[derive(Error)]` macro of [faultline](https://docs.rs/faultline). Use it through the
-//! `faultline` crate, whose runtime the generated code names.
+//! The `#[derive(Error)]` macro of [`faultline`](https://docs.rs/faultline/0.1/faultline/),
+//! whose documentation describes every attribute and compile error. Depend on `faultline`, not
+//! on this crate (the generated code names faultline's runtime), and derive through it:
 //!
-//! This crate is a thin bridge: the expansion is done by a C++20 engine (in `engine/`, compiled
-//! by `build.rs`), which receives the item's tokens in a byte buffer and answers with the output
-//! tokens in another (see `src/wire.rs`).
+//! ```
+//! #[derive(faultline::Error, Debug)]
+//! #[error("cannot open {path}")]
+//! pub struct OpenError { path: String }
+//! ```
+//!
+//! This crate is thin: the expansion is done by a C++20 engine (in `engine/`, compiled by
+//! `build.rs`), which receives the item's tokens in a byte buffer and answers with the output
+//! tokens in another; the `faultline-bridge` crate converts between the two.
 
 extern crate proc_macro;
 

@@ -213,10 +213,14 @@
 //! `Backtrace::capture()`. `#[backtrace]` on the source field forwards the request to the
 //! source instead, so the innermost backtrace is found.
 //!
-//! `provide` is not stable yet: a type with a backtrace field needs a nightly compiler and
-//! `#![feature(error_generic_member_access)]` in **your** crate (this crate detects the feature
-//! by itself). Without a backtrace field nothing of it is needed. `std::backtrace::Backtrace`
-//! exists since Rust 1.65.
+//! `provide` is not stable yet: **a type with a backtrace field (of type `Backtrace` or marked
+//! `#[backtrace]`) needs a nightly compiler and `#![feature(error_generic_member_access)]`** in
+//! your crate (this crate detects the feature by itself). On a stable compiler such a type does
+//! not compile: rustc 1.95 reports `` error[E0658]: use of unstable library feature
+//! `error_generic_member_access` `` at the derive, and with `#[from]` on the type also
+//! `` error[E0432]: unresolved import `faultline` `` (no `FaultlineProvide`). On stable, keep
+//! backtraces out of derived types. Without a backtrace field nothing of this is needed.
+//! `std::backtrace::Backtrace` exists since Rust 1.65.
 //!
 #![cfg_attr(error_generic_member_access, doc = " ```")]
 #![cfg_attr(not(error_generic_member_access), doc = " ```ignore")]
@@ -439,6 +443,22 @@
 //! | `` cannot find value `x` in this scope `` (from rustc) | the placeholder names no field or argument: check its spelling |
 //! | `` `T` doesn't implement `std::fmt::Display` `` (from rustc, where the type is used) | the message formats a `T` field: use the type with a `T` that implements it |
 //!
+//! Reported by rustc inside the generated code, as stable rustc 1.95 shows them (the first line;
+//! the span points at the attribute or field concerned):
+//!
+//! | message | fix |
+//! |---|---|
+//! | ``error[E0599]: the method `as_display` exists for reference `&Vec<u8>`, but its trait bounds were not satisfied`` (`` Vec<u8>: std::fmt::Display ``) | the placeholder's field has no `Display`: write `{field:?}`, or implement `Display` for its type |
+//! | ``error[E0599]: the method `as_dyn_error` exists for struct `String`, but its trait bounds were not satisfied`` (`` String: std::error::Error ``, required by `AsDynError`), at `#[source]` or at `#[error(transparent)]` | a source or transparent field must be an error type: wrap the value in an error type, or drop `#[source]` (or rename a field called `source`) |
+//! | ``error[E0119]: conflicting implementations of trait `From<std::io::Error>` for type `SyncError` `` | two `#[from]` fields of the same type: keep `#[from]` on one, and build the other variant by hand (`.map_err(SyncError::Write)`) |
+//! | ``error[E0658]: use of unstable library feature `error_generic_member_access` `` at a transparent type, then ``error[E0308]: mismatched types`` (expected `&Backtrace`) | `#[backtrace]` on a transparent field without `#[from]`: remove it (a transparent type does not offer a backtrace), or write a message and mark the field `#[source] #[backtrace]`, which forwards `provide` to it (nightly only) |
+//!
+//! A common pitfall is to print the source twice: `#[error("{0}")]` on a variant holding a
+//! `#[from]` (or `#[source]`) field makes the message repeat the source's, and a report that
+//! walks the `source()` chain then shows it twice (`disk full: disk full`). Use
+//! `#[error(transparent)]` to show the inner error as your own, or give the variant a message of
+//! its own (`#[error("cannot save the file")]`) and let the chain add the cause.
+//!
 //! # Editions, compilers and `no_std`
 //!
 //! - Every edition works, 2015 to 2024. In 2015 code, declare `extern crate faultline;` at the
@@ -477,8 +497,18 @@ pub mod __private21 {
     use core::fmt::{self, Display, Pointer};
 
     /// The error trait implemented by derived types, without std.
-    #[cfg(not(feature = "std"))]
+    #[cfg(all(not(feature = "std"), not(faultline_no_core_error)))]
     pub use core::error::Error;
+    // Before 1.81 core has no error trait: one clear error, and a stand-in so that nothing else
+    // in this crate adds to it.
+    #[cfg(all(not(feature = "std"), faultline_no_core_error))]
+    compile_error!(
+        "faultline without its `std` feature needs Rust 1.81 or newer (for `core::error::Error`); \
+         update the compiler, or enable the `std` feature (Rust 1.63 or newer)"
+    );
+    /// A stand-in for the missing trait (see the error above).
+    #[cfg(all(not(feature = "std"), faultline_no_core_error))]
+    pub trait Error: core::fmt::Debug + core::fmt::Display {}
     /// The error trait implemented by derived types. `core::error::Error` is the same trait on
     /// compilers that have it (1.81); naming it through std keeps older compilers working.
     #[cfg(feature = "std")]

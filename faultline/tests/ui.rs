@@ -290,6 +290,10 @@ fn normalize(stderr: &str, dir: &Path, std_prefixes: &[String]) -> String {
         if let Some(at) = line.find("$RUST/") {
             line = hide_position(&line, at);
         }
+        // A note on an item of this crate that is configured out: its line moves with any edit.
+        if let Some(at) = line.find("--> faultline/src/") {
+            line = hide_position(&line, at + "--> ".len());
+        }
         line
     });
     normalize_text(&lines.collect::<Vec<_>>().join("\n"))

@@ -45,12 +45,26 @@ listing=$(tar -tzf "$bridge_crate" | sed "s|^faultline-bridge-$version/||")
 for path in src/lib.rs src/wire.rs README.md; do
     grep -qxF "$path" <<<"$listing" || fail "faultline-bridge package lacks $path"
 done
-if stray=$(grep -vE '^(Cargo\.(toml|toml\.orig|lock)|\.cargo_vcs_info\.json|README\.md|LICENSE[^/]*|src/.*\.rs)$' <<<"$listing"); then
+if stray=$(grep -vE '^(Cargo\.(toml|toml\.orig|lock)|\.cargo_vcs_info\.json|README\.md|LICENSE[^/]*|CHANGELOG\.md|src/.*\.rs)$' <<<"$listing"); then
     fail "faultline-bridge package ships files it does not need:"$'\n'"$stray"
 fi
 tar -xzf "$bridge_crate" -C "$work/unpacked"
 tar -xzf "$derive_crate" -C "$work/unpacked"
 tar -xzf "$runtime_crate" -C "$work/unpacked"
+
+# The packages carry the licences their manifests declare and the changelog, as files (the
+# repository links them to the root copies), with an entry for this version.
+for package in faultline faultline-bridge faultline-derive; do
+    for file in LICENSE-MIT LICENSE-APACHE CHANGELOG.md; do
+        [ -f "$work/unpacked/$package-$version/$file" ] && [ -s "$work/unpacked/$package-$version/$file" ] ||
+            fail "$package package lacks $file"
+    done
+    grep -qxF "## [$version]" "$work/unpacked/$package-$version/CHANGELOG.md" ||
+        fail "$package: CHANGELOG.md has no entry for $version"
+done
+grep -qF 'Apache License' "$work/unpacked/faultline-$version/LICENSE-APACHE" &&
+    grep -qxF 'Copyright (c) the faultline developers' "$work/unpacked/faultline-$version/LICENSE-MIT" ||
+    fail "the licence files are not the MIT and Apache texts"
 
 # What crates.io and docs.rs read, in the manifests as published.
 for package in faultline faultline-bridge faultline-derive; do
