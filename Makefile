@@ -1,5 +1,6 @@
 # Every suite from a clean tree: `make check`. The suites are independent, so `check` runs them
-# in parallel and prints each one's output as a block when it finishes.
+# in parallel and prints each one's output as a block when it finishes; its last lines name the
+# suites that failed.
 
 CARGO ?= cargo
 CMAKE ?= cmake
@@ -16,20 +17,39 @@ TARGET_DIR := $(or $(CARGO_TARGET_DIR),target)
 BOOTSTRAP_TARGET_DIR := $(TARGET_DIR)/bootstrap
 
 CPP_SOURCES = $(wildcard $(ENGINE)/src/*.cpp $(ENGINE)/src/*.h $(ENGINE)/include/faultline/*.h \
-              $(ENGINE)/tests/*.cpp $(ENGINE)/tests/*.h $(ENGINE)/tools/*.cpp $(ENGINE)/fuzz/*.cpp)
+              $(ENGINE)/tests/*.cpp $(ENGINE)/tests/*.h $(ENGINE)/tools/*.cpp $(ENGINE)/tools/*.h \
+              $(ENGINE)/fuzz/*.cpp)
 
-.PHONY: check suites engine-tests engine-sanitize cargo-test cargo-test-bootstrap fmt-check \
-        lint demo clean
+# No recipe here is a make: the jobserver's descriptors are closed in them, and cargo warns when
+# MAKEFLAGS or MFLAGS names them. Each tool runs its own jobs; variables given on the command
+# line still reach the suites through the environment.
+unexport MAKEFLAGS MFLAGS
 
+.PHONY: check suites engine-tests expand-tool engine-sanitize engine-one-unit cargo-test cargo-test-bootstrap \
+        fmt-check lint demo clean
+
+CHECK_LOG := $(BUILD)/check.log
+
+# make's own "*** [file:line: suite] Error N" lines say which suites failed; they are repeated
+# at the end, where they are seen.
 check:
-	@$(MAKE) --no-print-directory --keep-going -j$(JOBS) --output-sync=target suites
+	@mkdir -p $(BUILD)
+	@{ $(MAKE) --no-print-directory --keep-going -j$(JOBS) --output-sync=target suites 2>&1; \
+	    echo $$? >$(CHECK_LOG).status; } | tee $(CHECK_LOG)
+	@if [ "$$(cat $(CHECK_LOG).status)" != 0 ]; then \
+	    failed=$$(sed -n 's/^make[^ ]*: \*\*\* \[[^]]*: \([^]]*\)\] Error.*/\1/p' $(CHECK_LOG) | \
+	        sort -u | tr '\n' ' ' | sed 's/ $$//'); \
+	    echo "check: FAILED suites: $${failed:-(see above)}"; \
+	    echo "check: the full output is in $(CHECK_LOG)"; exit 1; \
+	fi
 	@echo "check: every suite passed"
 
 # Further suites live in mk/*.mk; each appends its targets to EXTRA_SUITES.
 EXTRA_SUITES :=
 -include $(wildcard mk/*.mk)
 
-suites: engine-tests engine-sanitize cargo-test cargo-test-bootstrap fmt-check lint $(EXTRA_SUITES)
+suites: engine-tests expand-tool engine-sanitize engine-one-unit cargo-test cargo-test-bootstrap fmt-check lint \
+        $(EXTRA_SUITES)
 
 # The engine's GoogleTest suite and the faultline-expand checks, warnings as errors.
 engine-tests:
@@ -39,6 +59,24 @@ engine-tests:
 	$(ENGINE_BUILD)/engine_tests --gtest_brief=1
 	$(ENGINE)/tools/faultline_expand_test.sh $(ENGINE_BUILD)/faultline-expand
 
+# faultline-expand as a Rust user installs it, with one cargo command and no CMake; then CMake's
+# build where GoogleTest is missing, which still builds the tool. The same checks on both. A
+# plain `cargo build` of the workspace (and any user of the derive) does not build the tool.
+EXPAND_INSTALL := $(BUILD)/expand-install
+EXPAND_NO_GTEST := $(BUILD)/engine-no-gtest
+expand-tool:
+	CARGO_TARGET_DIR=$(TARGET_DIR)/expand-install \
+	    $(CARGO) install $(CARGO_FLAGS) -q --path faultline-expand --root $(EXPAND_INSTALL) --force
+	$(ENGINE)/tools/faultline_expand_test.sh $(EXPAND_INSTALL)/bin/faultline-expand
+	$(CMAKE) -S $(ENGINE) -B $(EXPAND_NO_GTEST) -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+	$(CMAKE) --build $(EXPAND_NO_GTEST)
+	@if [ -e $(EXPAND_NO_GTEST)/engine_tests ]; then \
+	    echo "expand-tool: engine_tests was built without GoogleTest"; exit 1; fi
+	$(ENGINE)/tools/faultline_expand_test.sh $(EXPAND_NO_GTEST)/faultline-expand
+	@if $(CARGO) metadata $(CARGO_FLAGS) --format-version 1 --no-deps | \
+	        grep -o '"workspace_default_members":\[[^]]*\]' | grep -q faultline-expand; then \
+	    echo "expand-tool: faultline-expand is a default member of the workspace"; exit 1; fi
+
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 engine-sanitize:
 	$(CMAKE) -S $(ENGINE) -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -46,6 +84,16 @@ engine-sanitize:
 	$(CMAKE) --build $(SANITIZE_BUILD) --target engine_tests
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    $(SANITIZE_BUILD)/engine_tests --gtest_brief=1
+
+# The engine as one translation unit: cargo's build compiles it as a few unity files, so two
+# internal helpers of the same name in different files must fail here, whichever unit they share.
+ONE_UNIT := $(BUILD)/engine-one-unit/engine.cpp
+engine-one-unit:
+	@mkdir -p $(dir $(ONE_UNIT))
+	@for f in $(sort $(abspath $(wildcard $(ENGINE)/src/*.cpp))); do \
+	    echo "#include \"$$f\""; done >$(ONE_UNIT)
+	$(CXX) -std=c++20 -fsyntax-only -fno-exceptions -fno-rtti -Wall -Wextra -Werror \
+	    -I$(ENGINE)/src -I$(ENGINE)/include $(ONE_UNIT)
 
 # Run-pass, UI and unit tests of both crates, through cargo's own build of the engine.
 cargo-test:
@@ -71,6 +119,7 @@ lint:
 
 # The main job: the worked example of a crate's error types.
 demo:
+	@echo "demo: faultline/examples/config_errors.rs (the error types and their attributes)"
 	$(CARGO) run $(CARGO_FLAGS) -p faultline --example config_errors
 
 clean:

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """faultline's build-cost benchmarks. Run through bench/run.sh, which documents the options.
 
-Three tables, each measured on this machine in one run:
+Three sections, each measured on this machine in one run:
   clean   clean `cargo build` of a one-error binary: faultline vs hand-written vs a syn derive
-  derive  rebuild of a crate of many derived error types vs the same crate written out by hand
+          (and Debian's snafu and derive_more where their packages are installed), and the
+          critical path of faultline's clean build from `cargo build --timings`
+  derive  rebuild of a crate of many derived error types vs the same crate written out by hand,
+          beside the floors of any derive: a no-op derive and a derive returning fixed text
   engine  Google Benchmark of the C++ engine alone (faultline-derive/engine/bench)
 
 Every pair is measured back to back in the same round, and each ratio is taken round by round,
@@ -13,6 +16,7 @@ so that load from other work on the machine shifts both sides alike.
 import argparse
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -41,6 +45,9 @@ def clean_env():
                 "CARGO_MAKEFLAGS", "CARGO_INCREMENTAL", "CXX", "CXXFLAGS"]:
         env.pop(key, None)
     env["CARGO_TERM_COLOR"] = "never"
+    # As users get the crates from a registry: a path dependency would build incrementally,
+    # which is slower, and the syn stack comes from a directory source, which does not.
+    env["CARGO_INCREMENTAL"] = "0"
     return env
 
 
@@ -154,6 +161,20 @@ pub fn derive_error(input: TokenStream) -> TokenStream {
 """
 
 
+DEBIAN_SOURCE = ('[source.crates-io]\nreplace-with = "debian"\n\n'
+                 f'[source.debian]\ndirectory = "{DEBIAN_REGISTRY}"\n\n[net]\noffline = true\n')
+
+# Other error derives, built (never read) as timing peers when Debian ships them installed:
+# name, Debian package, dependency line, derive list, attributes of ConfigError.
+PEERS = [
+    ("snafu", "librust-snafu-dev", 'snafu = "0.7"\n', "Clone, snafu::Snafu",
+     '#[snafu(display("cannot read {path:?} at line {line}"))]\n'),
+    ("derive_more", "librust-derive-more-dev", 'derive_more = "0.99"\n',
+     "Clone, derive_more::Display, derive_more::Error",
+     '#[display(fmt = "cannot read {:?} at line {}", path, line)]\n'),
+]
+
+
 def make_clean_projects(root):
     projects = {}
     # The floor: the same binary, the impls written by hand.
@@ -183,11 +204,23 @@ def make_clean_projects(root):
           'proc-macro2 = "1"\nquote = "1"\nsyn = "1"\n')
     write(os.path.join(p, "trivial_derive/src/lib.rs"), SYN_DERIVE)
     # Debian's crate sources, for this generated project only.
-    write(os.path.join(p, ".cargo/config.toml"),
-          '[source.crates-io]\nreplace-with = "debian"\n\n'
-          f'[source.debian]\ndirectory = "{DEBIAN_REGISTRY}"\n\n[net]\noffline = true\n')
+    write(os.path.join(p, ".cargo/config.toml"), DEBIAN_SOURCE)
     projects["syn"] = p
+    for name, package, dep, derive, attr in PEERS:
+        if not debian_installed(package):
+            print(f"note: {package} is not installed, {name} is not measured")
+            continue
+        p = os.path.join(root, name)
+        write(os.path.join(p, "Cargo.toml"), cargo_toml(f"with_{name}", dep))
+        write(os.path.join(p, "src/main.rs"), CLEAN_ERROR_ATTRS.format(derive=derive, attr=attr)
+              + CLEAN_MAIN)
+        write(os.path.join(p, ".cargo/config.toml"), DEBIAN_SOURCE)
+        projects[name] = p
     return projects
+
+
+def debian_installed(package):
+    return subprocess.run(["dpkg", "-s", package], capture_output=True).returncode == 0
 
 
 def clean_build(project, jobs):
@@ -221,11 +254,48 @@ def bench_clean(root, runs):
               "(median [min..max])", ["binary", "wall", "user+sys", "wall over floor"], rows)
         ratio = lambda a, b, key: fmt3(
             [getattr(x, key) / getattr(y, key) for x, y in zip(samples[a], samples[b])], "x")
-        rows = [[f"{a} / {b}", ratio(a, b, "wall"), ratio(a, b, "cpu")]
-                for a, b in [("faultline", "syn"), ("faultline", "handwritten"),
-                             ("syn", "handwritten")]]
+        pairs = [("faultline", "syn"), ("faultline", "handwritten"), ("syn", "handwritten")]
+        pairs += [("faultline", n) for n in names if n not in ("faultline", "syn", "handwritten")]
+        rows = [[f"{a} / {b}", ratio(a, b, "wall"), ratio(a, b, "cpu")] for a, b in pairs]
         table(f"   ratios, round by round ({jobs_name}); target faultline / syn <= 0.50x at -j 2",
               ["pair", "wall", "user+sys"], rows)
+    for n in ["faultline", "syn"]:
+        critical_path(projects[n], n)
+
+
+def timing_units(html):
+    """The units of a `cargo build --timings` report (its embedded UNIT_DATA)."""
+    match = re.search(r"const UNIT_DATA = (\[.*?\n\]);", html, re.S)
+    if not match:
+        sys.exit("bench: no unit data in the cargo --timings report")
+    return json.loads(match.group(1))
+
+
+def critical_units(units):
+    """The indices of the chain that ends last: each unit back to the one whose end let it start."""
+    unblocked_by = {}
+    for u in units:
+        for i in u["unblocked_units"] + u["unblocked_rmeta_units"]:
+            unblocked_by[i] = u["i"]
+    last = max(units, key=lambda u: u["start"] + u["duration"])
+    path = [last["i"]]
+    while path[-1] in unblocked_by:
+        path.append(unblocked_by[path[-1]])
+    return set(path)
+
+
+def critical_path(project, name):
+    shutil.rmtree(os.path.join(project, "target"), ignore_errors=True)
+    timed(["cargo", "build", "--offline", "--quiet", "-j", "2", "--timings"], project)
+    with open(os.path.join(project, "target/cargo-timings/cargo-timing.html")) as f:
+        units = timing_units(f.read())
+    on_path = critical_units(units)
+    total = max(u["start"] + u["duration"] for u in units)
+    rows = [[f'{u["name"]}{u["target"]}', f'{u["start"]:.2f}', f'{u["duration"]:.2f}',
+             "yes" if u["i"] in on_path else ""]
+            for u in sorted(units, key=lambda u: (u["start"], u["i"]))]
+    table(f"   critical path of the clean build ({name}), cargo build -j 2 --timings, one run: "
+          f"{total:.2f} s", ["unit", "starts s", "takes s", "critical path"], rows)
 
 
 # ---- 2. per-derive cost ----------------------------------------------------------------------
@@ -250,14 +320,15 @@ KINDS = [
      "    {transparent}\n    Value(ValueError{i}),\n}}\n"),
 ]
 
+HOLES = {"source": "#[source] ", "from": "#[from] ", "e": "#[error(",
+         "transparent": "#[error(transparent)]"}
+
 
 def crate_source(types, derived):
     out = ["#![allow(dead_code)]\n", "use faultline::Error;\n"]
-    holes = {"source": "#[source] ", "from": "#[from] ", "e": "#[error(",
-             "transparent": "#[error(transparent)]"}
     for i in range(types // len(KINDS)):
         for attrs, body in KINDS:
-            out.append(attrs.format(i=i) + body.format(i=i, **holes))
+            out.append(attrs.format(i=i) + body.format(i=i, **HOLES))
     text = "".join(out)
     if derived:
         return text
@@ -273,18 +344,56 @@ def expand_file(expand_tool, path):
     return "\n".join(line for line in text.splitlines() if not line.startswith("//")) + "\n"
 
 
-def make_derive_projects(root, types, expand_tool):
+# The floors any derive pays, declared with faultline's helper attributes so that they take the
+# same source: `noop` returns nothing; `fixed` returns one `TokenStream::from_str` of a fixed
+# expansion (one type's, under `#[cfg(any())]` so that the compiler drops it after parsing).
+FLOOR_DERIVE = """extern crate proc_macro;
+use proc_macro::TokenStream;
+
+#[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
+pub fn derive_error(_input: TokenStream) -> TokenStream {
+    BODY
+}
+"""
+FLOOR_BODIES = {
+    "noop": "TokenStream::new()",
+    "fixed": "std::str::FromStr::from_str(include_str!(\"fixed.rs\")).unwrap()",
+}
+
+
+def make_derive_projects(root, types, expand_tool, floors=True):
     projects = {}
     base = os.path.join(root, f"derive-{types}")
     p = os.path.join(base, "faultline")
     write(os.path.join(p, "Cargo.toml"), cargo_toml("errors_derived", faultline_dep()))
-    write(os.path.join(p, "src/lib.rs"), crate_source(types, True))
+    derived = crate_source(types, True)
+    write(os.path.join(p, "src/lib.rs"), derived)
     projects["faultline"] = p
     h = os.path.join(base, "handwritten")
     write(os.path.join(h, "Cargo.toml"), cargo_toml("errors_handwritten", faultline_dep()))
     expansion = expand_file(expand_tool, os.path.join(p, "src/lib.rs"))
     write(os.path.join(h, "src/lib.rs"), crate_source(types, False) + expansion)
     projects["handwritten"] = h
+    if not floors:
+        return projects
+    one = os.path.join(base, "one-type.rs")
+    attrs, body = KINDS[0]
+    write(one, "use faultline::Error;\n" + attrs.format(i=0) + body.format(i=0, **HOLES))
+    fixed = "#[cfg(any())]\nconst _: () = {\n" + expand_file(expand_tool, one) + "};\n"
+    for name, body in FLOOR_BODIES.items():
+        d = os.path.join(base, f"{name}_derive")
+        write(os.path.join(d, "Cargo.toml"),
+              f'[package]\nname = "{name}_derive"\nversion = "0.0.0"\nedition = "2021"\n'
+              "publish = false\n\n[lib]\nproc-macro = true\n")
+        write(os.path.join(d, "src/lib.rs"), FLOOR_DERIVE.replace("BODY", body))
+        write(os.path.join(d, "src/fixed.rs"), fixed)
+        f = os.path.join(base, name)
+        write(os.path.join(f, "Cargo.toml"), cargo_toml(
+            f"errors_{name}", faultline_dep() + f'{name}_derive = {{ path = "{d}" }}\n'))
+        # The derived source with this derive in faultline's place, and the expansion by hand.
+        write(os.path.join(f, "src/lib.rs"), derived.replace(
+            "use faultline::Error;", f"use {name}_derive::Error;") + expansion)
+        projects[f"{name} derive"] = f
     return projects
 
 
@@ -320,22 +429,30 @@ def bench_derive(root, runs, sizes, growth_runs, expand_tool):
             s = samples[(n, c)]
             rows.append([f"cargo {c}", n, fmt3([x.wall for x in s]), fmt3([x.cpu for x in s]),
                          fmt3([x.rss for x in s], " MiB", 0)])
-        f, h = samples[("faultline", c)], samples[("handwritten", c)]
-        ratio_rows.append([f"cargo {c}", fmt3([a.wall / b.wall for a, b in zip(f, h)], "x"),
-                           fmt3([a.cpu / b.cpu for a, b in zip(f, h)], "x"),
-                           fmt3([a.rss / b.rss for a, b in zip(f, h)], "x")])
+        h = samples[("handwritten", c)]
+        for n in projects:
+            if n == "handwritten":
+                continue
+            f = samples[(n, c)]
+            per_type = (statistics.median(x.wall for x in f)
+                        - statistics.median(x.wall for x in h)) / main_size * 1e6
+            ratio_rows.append([f"cargo {c}", n, fmt3([a.wall / b.wall for a, b in zip(f, h)], "x"),
+                               fmt3([a.cpu / b.cpu for a, b in zip(f, h)], "x"),
+                               fmt3([a.rss / b.rss for a, b in zip(f, h)], "x"),
+                               f"{per_type:+.0f} us"])
     table(f"2. rebuild of a crate of {main_size} error types after touching lib.rs, -j 2, "
           f"{runs} runs (median [min..max]); peak RSS of the largest process (rustc)",
           ["command", "crate", "wall", "user+sys", "peak RSS"], rows)
-    table("   ratios faultline / handwritten, round by round; targets <= 1.10x",
-          ["command", "wall", "user+sys", "peak RSS"], ratio_rows)
+    table("   ratios to the handwritten crate, round by round; targets for faultline <= 1.10x; "
+          "the no-op and fixed-text derives are the floors",
+          ["command", "crate", "wall", "user+sys", "peak RSS", "wall per type"], ratio_rows)
 
     growth = {}
     for size in sizes:
         if size == main_size and growth_runs <= runs:
-            growth[size] = {n: samples[(n, "build")] for n in projects}
+            growth[size] = {n: samples[(n, "build")] for n in ["faultline", "handwritten"]}
             continue
-        ps = make_derive_projects(root, size, expand_tool)
+        ps = make_derive_projects(root, size, expand_tool, floors=False)
         s = derive_rounds(ps, ["build"], growth_runs)
         growth[size] = {n: s[(n, "build")] for n in ps}
     rows = []

@@ -3,8 +3,11 @@
 #
 #   bench/run.sh                 every section, 5 rounds each (about 10 minutes)
 #   bench/run.sh clean           1. clean build: faultline vs hand-written vs a syn-based derive
+#                                   (and Debian's snafu and derive_more when installed; they are
+#                                   not installed here), and the critical path from --timings
 #   bench/run.sh derive          2. rebuild of 3,000 derived error types vs the hand-written crate,
-#                                   and growth over 600, 3,000 and 15,000 types
+#                                   beside a no-op and a fixed-text derive (the floors), and
+#                                   growth over 600, 3,000 and 15,000 types
 #   bench/run.sh engine          3. Google Benchmark of the C++ engine alone
 #   bench/run.sh --runs 3 ...    fewer rounds;  --quick: a one-round smoke run of small sizes
 #   bench/run.sh --dir DIR ...   build the generated projects in DIR (default build/bench)
@@ -12,6 +15,7 @@
 # Needs cargo, cmake, ninja, a C++ compiler, python3, libbenchmark-dev, and Debian's syn, quote
 # and proc-macro2 sources (installed here with apt-get when missing; the syn-based project alone
 # uses them, through a source replacement in its own .cargo/config.toml).
+# Every cargo build runs with CARGO_INCREMENTAL=0, as a registry dependency builds.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 

@@ -1,37 +1,47 @@
 //! Compiles the C++20 engine (`engine/src/*.cpp`) with the system C++ compiler into a static
 //! archive, and links it and the C++ runtime into the proc-macro. Only std: no build helpers.
+//! Kept plain (no threads, few closures) because cargo compiles this script, unoptimised, before
+//! anything else in a clean build.
 //!
 //! Sections: environment, tool, flags, compile, archive, link.
+//!
+//! The faultline-expand package builds the same engine by including this file as a module and
+//! calling `build` with its own extra source.
 
 use std::env;
-use std::fs;
+use std::fs::{self, File};
 use std::path::{Path, PathBuf};
-use std::process::{self, Command, Output};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
-use std::thread;
+use std::process::{self, Child, Command, Stdio};
 
 const ARCHIVE: &str = "faultline_engine";
 const NO_COMPILER: &str = "faultline-derive: no C++20 compiler found";
 const INSTALL_COMPILER: &str = "install g++ or clang++ (Debian/Ubuntu: apt-get install g++), or \
                                 set CXX to a C++ compiler";
 
+/// How many unity files the engine is compiled as, on every machine: the same sources always
+/// share a unit, so a name clash between two files fails everywhere or nowhere. Each unit parses
+/// the standard headers again: on two cores, two units took 5.5 s where three took 7.5 s.
+const UNITS: usize = 2;
+
 fn main() {
+    let manifest_dir = PathBuf::from(cargo_var("CARGO_MANIFEST_DIR"));
+    build(&manifest_dir.join("engine"), &[]);
+}
+
+/// Compiles the engine in `engine` and each of `extra` (one unit per file) into one archive,
+/// and tells cargo to link it; stops the build with a one-line message on any failure.
+pub fn build(engine: &Path, extra: &[PathBuf]) {
     let env = Env::read();
-    let engine = env.manifest_dir.join("engine");
-    let sources = engine_sources(&engine);
-    let units = translation_units(&env, &sources);
+    let sources = engine_sources(engine);
+    let mut units = translation_units(&env, &sources);
+    units.extend(extra.iter().cloned());
     let tool = find_compiler(&env);
-    let flags = compile_flags(&env, &tool, &engine);
+    let flags = compile_flags(&env, &tool, engine);
 
     // The compilers start before anything else is done; the rest overlaps with them.
-    let objects = thread::scope(|scope| {
-        let compiling = scope.spawn(|| compile(&env, &tool, &flags, &units));
-        print_rerun_lines(&engine, &sources);
-        compiling
-            .join()
-            .unwrap_or_else(|_| fail("faultline-derive: a compile thread failed"))
-    });
+    let running = start_compiles(&env, &tool, &flags, &units);
+    print_rerun_lines(engine, &sources, extra);
+    let objects = finish_compiles(running);
 
     let archive = make_archive(&env, &tool, &objects);
     link(&env, &archive);
@@ -39,10 +49,20 @@ fn main() {
 
 // ---- environment ----------------------------------------------------------------------------
 
-/// Reads an environment variable, telling cargo to rerun this script when it changes.
+/// Reads a variable the user may set, telling cargo to rerun this script when it changes.
 fn var(name: &str) -> Option<String> {
     println!("cargo:rerun-if-env-changed={name}");
     env::var_os(name).map(|value| value.to_string_lossy().into_owned())
+}
+
+/// Reads a variable cargo sets for every build script: cargo tracks it itself.
+fn cargo_var(name: &str) -> String {
+    match env::var_os(name) {
+        Some(value) => value.to_string_lossy().into_owned(),
+        None => fail(&format!(
+            "faultline-derive: {name} is not set (run by cargo)"
+        )),
+    }
 }
 
 /// A setting for the target: `NAME_<target>`, `NAME_<target_with_underscores>`, `HOST_NAME`
@@ -54,147 +74,154 @@ fn target_var(env: &Env, name: &str) -> Option<(String, String)> {
         format!("HOST_{name}"),
         name.to_string(),
     ];
-    keys.into_iter()
-        .find_map(|key| var(&key).map(|value| (key, value)))
+    for key in keys {
+        if let Some(value) = var(&key) {
+            return Some((key, value));
+        }
+    }
+    None
 }
 
 struct Env {
-    manifest_dir: PathBuf,
     out_dir: PathBuf,
     target: String,
     target_os: String,
     target_env: String,
-    jobs: usize,
     opt_level: String,
     debug: bool,
 }
 
 impl Env {
     fn read() -> Env {
-        let required = |name: &str| {
-            var(name).unwrap_or_else(|| fail(&format!("faultline-derive: {name} is not set")))
-        };
-        let jobs = var("NUM_JOBS")
-            .and_then(|n| n.parse().ok())
-            .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
-            .unwrap_or(1);
+        let debug = cargo_var("DEBUG");
         Env {
-            manifest_dir: PathBuf::from(required("CARGO_MANIFEST_DIR")),
-            out_dir: PathBuf::from(required("OUT_DIR")),
-            target: required("TARGET"),
-            target_os: var("CARGO_CFG_TARGET_OS").unwrap_or_default(),
-            target_env: var("CARGO_CFG_TARGET_ENV").unwrap_or_default(),
-            jobs: jobs.max(1),
-            opt_level: var("OPT_LEVEL").unwrap_or_else(|| "0".into()),
-            debug: !matches!(
-                var("DEBUG").as_deref(),
-                None | Some("" | "0" | "false" | "none")
-            ),
+            out_dir: PathBuf::from(cargo_var("OUT_DIR")),
+            target: cargo_var("TARGET"),
+            target_os: env::var("CARGO_CFG_TARGET_OS").unwrap_or_default(),
+            target_env: env::var("CARGO_CFG_TARGET_ENV").unwrap_or_default(),
+            opt_level: env::var("OPT_LEVEL").unwrap_or_else(|_| "0".into()),
+            debug: !matches!(debug.as_str(), "" | "0" | "false" | "none"),
         }
     }
 
     fn is_msvc(&self) -> bool {
         self.target_env == "msvc"
     }
+
+    fn engine_dir(&self) -> PathBuf {
+        let dir = self.out_dir.join("engine");
+        if let Err(e) = fs::create_dir_all(&dir) {
+            fail(&format!(
+                "faultline-derive: cannot create {}: {e}",
+                dir.display()
+            ));
+        }
+        dir
+    }
 }
 
-/// Every engine source file, biggest first: the longest compiles start first.
-fn engine_sources(engine: &Path) -> Vec<PathBuf> {
+/// Every engine source file, with its weight (its line count: the same on every checkout,
+/// whatever its line endings), biggest first, ties by name.
+fn engine_sources(engine: &Path) -> Vec<(usize, PathBuf)> {
     let dir = engine.join("src");
-    let entries = fs::read_dir(&dir).unwrap_or_else(|e| {
-        fail(&format!(
+    let entries = match fs::read_dir(&dir) {
+        Ok(entries) => entries,
+        Err(e) => fail(&format!(
             "faultline-derive: cannot read {}: {e}",
             dir.display()
-        ))
-    });
-    let mut sources: Vec<(u64, PathBuf)> = entries
-        .filter_map(|entry| entry.ok().map(|entry| entry.path()))
-        .filter(|path| path.extension().map_or(false, |ext| ext == "cpp"))
-        .map(|path| (fs::metadata(&path).map(|m| m.len()).unwrap_or(0), path))
-        .collect();
-    sources.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(&b.1)));
-    sources.into_iter().map(|(_, path)| path).collect()
-}
-
-/// Most unity files compiled at once. Each one parses the standard headers and instantiates
-/// the same templates again, so past a few the extra CPU outweighs what parallelism gains.
-const MAX_UNITS: usize = 4;
-
-/// The files handed to the compiler: a few unity files (one per job, at most MAX_UNITS), each
-/// including its share of the sources, balanced by size. Compiled one by one, the twenty-odd
-/// sources would each parse the same headers and instantiate the same templates again: at two
-/// jobs that tripled the engine's compile time. The sources keep their internal names apart
-/// for this.
-fn translation_units(env: &Env, sources: &[PathBuf]) -> Vec<PathBuf> {
-    let count = env.jobs.clamp(1, MAX_UNITS).min(sources.len());
-    let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); count];
-    // Biggest first (the order of `sources`), each to the lightest group so far.
-    for source in sources {
-        let size = fs::metadata(source).map(|m| m.len()).unwrap_or(0);
-        if let Some(group) = groups.iter_mut().min_by_key(|group| group.0) {
-            group.0 += size;
-            group.1.push(source);
+        )),
+    };
+    let mut sources = Vec::new();
+    for entry in entries.flatten() {
+        let path = entry.path();
+        if path.extension().map_or(false, |ext| ext == "cpp") {
+            let text = fs::read(&path).unwrap_or_default();
+            let lines = text.iter().filter(|&&b| b == b'\n').count();
+            // Inserted in order by hand: a library sort instantiates a whole sort algorithm.
+            let at = sources
+                .iter()
+                .position(|(n, p): &(usize, PathBuf)| *n < lines || (*n == lines && *p > path))
+                .unwrap_or(sources.len());
+            sources.insert(at, (lines, path));
         }
     }
-    let dir = env.out_dir.join("engine");
-    fs::create_dir_all(&dir).unwrap_or_else(|e| {
-        fail(&format!(
-            "faultline-derive: cannot create {}: {e}",
-            dir.display()
-        ))
-    });
+    sources
+}
+
+/// The engine as UNITS unity files, each including its share of the sources, balanced by lines.
+/// Compiled one by one, the twenty-odd sources would each parse the same headers and instantiate
+/// the same templates again: at two jobs that tripled the engine's compile time. The sources
+/// keep their internal names apart for this, and `make check` compiles them as one unit too.
+fn translation_units(env: &Env, sources: &[(usize, PathBuf)]) -> Vec<PathBuf> {
+    let count = UNITS.min(sources.len()).max(1);
+    let mut weights = vec![0; count];
+    let mut members: Vec<Vec<&Path>> = vec![Vec::new(); count];
+    // Biggest first (the order of `sources`), each to the lightest unit so far.
+    for (lines, source) in sources {
+        let mut lightest = 0;
+        for i in 1..count {
+            if weights[i] < weights[lightest] {
+                lightest = i;
+            }
+        }
+        weights[lightest] += lines;
+        members[lightest].push(source);
+    }
+    let dir = env.engine_dir();
     let mut units = Vec::with_capacity(count);
-    for (i, (_, mut members)) in groups.into_iter().enumerate() {
-        members.sort();
+    for (i, members) in members.into_iter().enumerate() {
         let mut text = String::from("// Written by build.rs: a share of the engine as one unit.\n");
         for member in members {
             text.push_str(&format!("#include \"{}\"\n", member.display()));
         }
         let unit = dir.join(format!("engine_unit{i}.cpp"));
+        // Rewritten only when it changes, so that its timestamp does not force a recompile.
         if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
-            fs::write(&unit, &text).unwrap_or_else(|e| {
+            if let Err(e) = fs::write(&unit, &text) {
                 fail(&format!(
                     "faultline-derive: cannot write {}: {e}",
                     unit.display()
-                ))
-            });
+                ));
+            }
         }
         units.push(unit);
     }
     units
 }
 
-fn print_rerun_lines(engine: &Path, sources: &[PathBuf]) {
+fn print_rerun_lines(engine: &Path, sources: &[(usize, PathBuf)], extra: &[PathBuf]) {
     println!("cargo:rerun-if-changed=build.rs");
     // The directories too, so that an added or removed file reruns the build.
     let src = engine.join("src");
     let include = engine.join("include");
     println!("cargo:rerun-if-changed={}", src.display());
     println!("cargo:rerun-if-changed={}", include.display());
-    for source in sources {
+    for (_, source) in sources {
+        println!("cargo:rerun-if-changed={}", source.display());
+    }
+    for source in extra {
         println!("cargo:rerun-if-changed={}", source.display());
     }
     let mut headers = Vec::new();
-    collect_files(&src, false, &mut headers);
-    collect_files(&include, true, &mut headers);
-    headers.retain(|path| path.extension().map_or(false, |ext| ext == "h"));
-    headers.sort();
+    collect_headers(&src, false, &mut headers);
+    collect_headers(&include, true, &mut headers);
     for header in headers {
         println!("cargo:rerun-if-changed={}", header.display());
     }
 }
 
-fn collect_files(dir: &Path, recurse: bool, out: &mut Vec<PathBuf>) {
+fn collect_headers(dir: &Path, recurse: bool, out: &mut Vec<PathBuf>) {
     let entries = match fs::read_dir(dir) {
         Ok(entries) => entries,
         Err(_) => return,
     };
-    for path in entries.filter_map(|entry| entry.ok().map(|entry| entry.path())) {
+    for entry in entries.flatten() {
+        let path = entry.path();
         if path.is_dir() {
             if recurse {
-                collect_files(&path, true, out);
+                collect_headers(&path, true, out);
             }
-        } else {
+        } else if path.extension().map_or(false, |ext| ext == "h") {
             out.push(path);
         }
     }
@@ -219,35 +246,30 @@ impl Tool {
 }
 
 fn find_compiler(env: &Env) -> Tool {
-    let (program, args) = match target_var(env, "CXX").filter(|(_, value)| !value.trim().is_empty())
-    {
-        Some((key, value)) => {
+    let (program, args) = match target_var(env, "CXX") {
+        Some((key, value)) if !value.trim().is_empty() => {
             let mut words = value.split_whitespace().map(String::from);
             let name = words.next().unwrap_or_default();
-            let program = find_program(&name).unwrap_or_else(|| {
-                fail(&format!(
+            match find_program(&name) {
+                Some(program) => (program, words.collect()),
+                None => fail(&format!(
                     "{NO_COMPILER}: `{name}` (from {key}) does not exist; {INSTALL_COMPILER}"
-                ))
-            });
-            (program, words.collect())
+                )),
+            }
         }
-        None => {
+        _ => {
             let candidates: &[&str] = if env.is_msvc() {
                 &["cl", "clang-cl"]
             } else {
                 &["c++", "g++", "clang++"]
             };
-            let program = candidates
-                .iter()
-                .find_map(|name| find_program(name))
-                .unwrap_or_else(|| fail(&format!("{NO_COMPILER}: {INSTALL_COMPILER}")));
-            (program, Vec::new())
+            match candidates.iter().find_map(|name| find_program(name)) {
+                Some(program) => (program, Vec::new()),
+                None => fail(&format!("{NO_COMPILER}: {INSTALL_COMPILER}")),
+            }
         }
     };
-    let stem = program
-        .file_stem()
-        .map(|stem| stem.to_string_lossy().to_ascii_lowercase())
-        .unwrap_or_default();
+    let stem = file_stem(&program);
     let msvc_style = stem == "cl" || stem == "clang-cl";
     Tool {
         program,
@@ -256,26 +278,19 @@ fn find_compiler(env: &Env) -> Tool {
     }
 }
 
+/// A path's file name without its extension, in lower case.
+fn file_stem(path: &Path) -> String {
+    path.file_stem()
+        .map(|stem| stem.to_string_lossy().to_ascii_lowercase())
+        .unwrap_or_default()
+}
+
 /// A program named by a path, or found on PATH (with `.exe` on Windows).
 fn find_program(name: &str) -> Option<PathBuf> {
     if name.is_empty() {
         return None;
     }
     let path = Path::new(name);
-    let with_exe = |path: &Path| {
-        if path.extension().is_none() && cfg!(windows) {
-            Some(path.with_extension("exe"))
-        } else {
-            None
-        }
-    };
-    let runnable = |path: &Path| {
-        if path.is_file() {
-            Some(path.to_path_buf())
-        } else {
-            with_exe(path).filter(|exe| exe.is_file())
-        }
-    };
     if path.components().count() > 1 || path.is_absolute() {
         return runnable(path);
     }
@@ -285,17 +300,36 @@ fn find_program(name: &str) -> Option<PathBuf> {
     env::split_paths(&dirs).find_map(|dir| runnable(&dir.join(name)))
 }
 
+/// The path if it is a file, else the same with `.exe` on Windows.
+fn runnable(path: &Path) -> Option<PathBuf> {
+    if path.is_file() {
+        return Some(path.to_path_buf());
+    }
+    if cfg!(windows) && path.extension().is_none() {
+        let exe = path.with_extension("exe");
+        if exe.is_file() {
+            return Some(exe);
+        }
+    }
+    None
+}
+
 // ---- flags ----------------------------------------------------------------------------------
 
+fn to_strings(flags: &[&str]) -> Vec<String> {
+    flags.iter().map(|s| s.to_string()).collect()
+}
+
 fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
-    let include = |dir: &str| engine.join(dir).display().to_string();
+    let src = engine.join("src").display().to_string();
+    let include = engine.join("include").display().to_string();
     let mut flags: Vec<String> = if tool.msvc_style {
         let opt = match env.opt_level.as_str() {
             "0" => "/Od",
             "s" | "z" => "/O1",
             _ => "/O2",
         };
-        let mut flags: Vec<String> = [
+        let mut flags = to_strings(&[
             "/nologo",
             "/std:c++20",
             "/EHs-c-",
@@ -303,16 +337,13 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
             "/D_HAS_EXCEPTIONS=0",
             "/utf-8",
             "/MD",
-        ]
-        .iter()
-        .map(|s| s.to_string())
-        .collect();
-        flags.push(opt.into());
+            opt,
+        ]);
         if env.debug {
             flags.push("/Z7".into());
         }
-        flags.push(format!("/I{}", include("src")));
-        flags.push(format!("/I{}", include("include")));
+        flags.push(format!("/I{src}"));
+        flags.push(format!("/I{include}"));
         flags
     } else {
         let opt = match env.opt_level.as_str() {
@@ -328,7 +359,7 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
             "3" => "-O3",
             _ => "-O2",
         };
-        let mut flags: Vec<String> = [
+        let mut flags = to_strings(&[
             "-std=c++20",
             "-fPIC",
             "-fvisibility=hidden",
@@ -336,16 +367,13 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
             "-fdata-sections",
             "-fno-exceptions",
             "-fno-rtti",
-        ]
-        .iter()
-        .map(|s| s.to_string())
-        .collect();
+        ]);
         flags.extend(opt.split(' ').map(String::from));
         if env.debug {
             flags.push("-g".into());
         }
-        flags.push(format!("-I{}", include("src")));
-        flags.push(format!("-I{}", include("include")));
+        flags.push(format!("-I{src}"));
+        flags.push(format!("-I{include}"));
         flags
     };
     // The user's flags come last, so that they override ours.
@@ -358,23 +386,33 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
 /// Whether the compiler is clang: by its name, else by what `--version` says (`c++` may be
 /// either).
 fn is_clang(tool: &Tool) -> bool {
-    let name = tool
-        .program
-        .file_stem()
-        .map(|s| s.to_string_lossy().to_ascii_lowercase());
-    match name.as_deref() {
-        Some(name) if name.contains("clang") => true,
-        Some(name) if name.starts_with("g++") || name.starts_with("gcc") => false,
-        _ => tool
-            .command()
-            .arg("--version")
-            .output()
-            .map(|out| String::from_utf8_lossy(&out.stdout).contains("clang"))
-            .unwrap_or(false),
+    let name = file_stem(&tool.program);
+    if name.contains("clang") {
+        return true;
+    }
+    if name.starts_with("g++") || name.starts_with("gcc") {
+        return false;
+    }
+    match tool
+        .command()
+        .arg("--version")
+        .stderr(Stdio::null())
+        .output()
+    {
+        Ok(out) => String::from_utf8_lossy(&out.stdout).contains("clang"),
+        Err(_) => false,
     }
 }
 
 // ---- compile --------------------------------------------------------------------------------
+
+/// One compiler process: its command line, where its output goes, and the object it writes.
+struct Compile {
+    command: String,
+    log: PathBuf,
+    object: PathBuf,
+    child: Result<Child, String>,
+}
 
 /// A failed tool run: the command line and what it printed.
 struct Failure {
@@ -391,86 +429,75 @@ fn describe(command: &Command) -> String {
     line
 }
 
-/// Runs a command with its output buffered; a failure keeps the command line and the output.
-fn run(mut command: Command) -> Result<(), Failure> {
-    let result = command.output();
-    let failure = |output: String| Failure {
-        command: describe(&command),
-        output,
-    };
-    match result {
-        Ok(Output {
-            status,
-            stdout,
-            stderr,
-        }) if !status.success() => {
-            let mut text = String::from_utf8_lossy(&stdout).into_owned();
-            text.push_str(&String::from_utf8_lossy(&stderr));
-            Err(failure(format!("{text}({status})")))
+/// Starts one compiler per unit, all at once (there are only a few); each one's output goes to
+/// a log file beside its object, read only if it fails.
+fn start_compiles(env: &Env, tool: &Tool, flags: &[String], units: &[PathBuf]) -> Vec<Compile> {
+    let dir = env.engine_dir();
+    let ext = if tool.msvc_style { "obj" } else { "o" };
+    let mut running = Vec::with_capacity(units.len());
+    for unit in units {
+        let stem = unit.file_stem().unwrap_or_default();
+        let object = dir.join(stem).with_extension(ext);
+        let log = dir.join(stem).with_extension("log");
+        let mut command = tool.command();
+        command.args(flags);
+        if tool.msvc_style {
+            command.arg("/c").arg(unit);
+            command.arg(format!("/Fo{}", object.display()));
+        } else {
+            command.arg("-c").arg(unit).arg("-o").arg(&object);
         }
-        Ok(_) => Ok(()),
-        Err(e) => Err(failure(format!("cannot run: {e}"))),
+        let child = match File::create(&log).and_then(|out| Ok((out.try_clone()?, out))) {
+            Ok((stdout, stderr)) => command
+                .stdin(Stdio::null())
+                .stdout(stdout)
+                .stderr(stderr)
+                .spawn()
+                .map_err(|e| format!("cannot run: {e}")),
+            Err(e) => Err(format!("cannot create {}: {e}", log.display())),
+        };
+        running.push(Compile {
+            command: describe(&command),
+            log,
+            object,
+            child,
+        });
     }
+    running
 }
 
-/// Compiles every unit, up to NUM_JOBS at once; returns the objects in unit order, or prints the
-/// failures and stops.
-fn compile(env: &Env, tool: &Tool, flags: &[String], units: &[PathBuf]) -> Vec<PathBuf> {
-    let obj_dir = env.out_dir.join("engine");
-    fs::create_dir_all(&obj_dir).unwrap_or_else(|e| {
-        fail(&format!(
-            "faultline-derive: cannot create {}: {e}",
-            obj_dir.display()
-        ))
-    });
-    let ext = if tool.msvc_style { "obj" } else { "o" };
-    let objects: Vec<PathBuf> = units
-        .iter()
-        .map(|unit| {
-            obj_dir
-                .join(unit.file_stem().unwrap_or_default())
-                .with_extension(ext)
-        })
-        .collect();
-
-    let next = AtomicUsize::new(0);
-    let failures = Mutex::new(Vec::new());
-    thread::scope(|scope| {
-        for _ in 0..env.jobs.min(units.len()) {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                let (unit, object) = match (units.get(i), objects.get(i)) {
-                    (Some(unit), Some(object)) => (unit, object),
-                    _ => break,
-                };
-                let mut command = tool.command();
-                command.args(flags);
-                if tool.msvc_style {
-                    command
-                        .arg("/c")
-                        .arg(unit)
-                        .arg(format!("/Fo{}", object.display()));
-                } else {
-                    command.arg("-c").arg(unit).arg("-o").arg(object);
+/// Waits for every compiler; returns the objects in unit order, or prints the failures and
+/// stops.
+fn finish_compiles(running: Vec<Compile>) -> Vec<PathBuf> {
+    let total = running.len();
+    let mut objects = Vec::with_capacity(total);
+    let mut failures = Vec::new();
+    for compile in running {
+        let output = match compile.child {
+            Ok(mut child) => match child.wait() {
+                Ok(status) if status.success() => None,
+                Ok(status) => {
+                    let text = fs::read(&compile.log).unwrap_or_default();
+                    Some(format!("{}({status})", String::from_utf8_lossy(&text)))
                 }
-                if let Err(failure) = run(command) {
-                    failures
-                        .lock()
-                        .unwrap_or_else(|e| e.into_inner())
-                        .push(failure);
-                }
-            });
+                Err(e) => Some(format!("cannot wait for the compiler: {e}")),
+            },
+            Err(e) => Some(e),
+        };
+        match output {
+            None => objects.push(compile.object),
+            Some(output) => failures.push(Failure {
+                command: compile.command,
+                output,
+            }),
         }
-    });
-
-    let failures = failures.into_inner().unwrap_or_else(|e| e.into_inner());
+    }
     if !failures.is_empty() {
         fail_with_output(
             &format!(
-                "faultline-derive: compiling the C++20 engine failed in {} of {} files: it needs \
-                 g++ 10+ or clang++ 12+ (set CXX to choose the compiler)",
-                failures.len(),
-                units.len()
+                "faultline-derive: compiling the C++20 engine failed in {} of {total} files: it \
+                 needs g++ 10+ or clang++ 12+ (set CXX to choose the compiler)",
+                failures.len()
             ),
             &failures,
         );
@@ -489,21 +516,15 @@ fn make_archive(env: &Env, tool: &Tool, objects: &[PathBuf]) -> PathBuf {
     let archive = env.out_dir.join(name);
     // `ar` adds to an existing archive; start afresh so a removed source leaves nothing behind.
     let _ = fs::remove_file(&archive);
-    let mut sorted = objects.to_vec();
-    sorted.sort();
-
-    let (program, mut args) = match target_var(env, "AR").filter(|(_, v)| !v.trim().is_empty()) {
-        Some((_, value)) => {
+    let (program, mut args) = match target_var(env, "AR") {
+        Some((_, value)) if !value.trim().is_empty() => {
             let mut words = value.split_whitespace().map(String::from);
             (words.next().unwrap_or_default(), words.collect::<Vec<_>>())
         }
-        None if tool.msvc_style => ("lib.exe".to_string(), Vec::new()),
-        None => ("ar".to_string(), Vec::new()),
+        _ if tool.msvc_style => ("lib.exe".to_string(), Vec::new()),
+        _ => ("ar".to_string(), Vec::new()),
     };
-    let lib_style = Path::new(&program).file_stem().map_or(false, |stem| {
-        stem.to_string_lossy().eq_ignore_ascii_case("lib")
-    });
-    if lib_style {
+    if file_stem(Path::new(&program)) == "lib" {
         args.push("/NOLOGO".into());
         args.push(format!("/OUT:{}", archive.display()));
     } else {
@@ -511,14 +532,27 @@ fn make_archive(env: &Env, tool: &Tool, objects: &[PathBuf]) -> PathBuf {
         args.push(archive.display().to_string());
     }
     let mut command = Command::new(&program);
-    command.args(&args).args(&sorted);
-    if let Err(failure) = run(command) {
+    command.args(&args).args(objects);
+    let failure = match command.output() {
+        Ok(out) if out.status.success() => None,
+        Ok(out) => Some(format!(
+            "{}{}({})",
+            String::from_utf8_lossy(&out.stdout),
+            String::from_utf8_lossy(&out.stderr),
+            out.status
+        )),
+        Err(e) => Some(format!("cannot run: {e}")),
+    };
+    if let Some(output) = failure {
         fail_with_output(
             &format!(
                 "faultline-derive: archiving the engine with `{program}` failed: install \
                  binutils or set AR to an archiver"
             ),
-            &[failure],
+            &[Failure {
+                command: describe(&command),
+                output,
+            }],
         );
     }
     archive
@@ -532,31 +566,29 @@ fn link(env: &Env, archive: &Path) {
     println!("cargo:rustc-link-lib=static={ARCHIVE}");
     // The engine uses the C++ standard library: link the target's runtime, unless told otherwise
     // (an empty CXXSTDLIB links none).
+    let bsd = matches!(env.target_os.as_str(), "freebsd" | "openbsd" | "netbsd");
     let runtime = match target_var(env, "CXXSTDLIB") {
-        Some((_, name)) => Some(name.trim().to_string()).filter(|name| !name.is_empty()),
-        None if env.is_msvc() => None,
-        None if env.target.contains("apple")
-            || matches!(env.target_os.as_str(), "freebsd" | "openbsd" | "netbsd") =>
-        {
-            Some("c++".to_string())
-        }
-        None if env.target_os == "android" => Some("c++_shared".to_string()),
-        None => Some("stdc++".to_string()),
+        Some((_, name)) => name.trim().to_string(),
+        None if env.is_msvc() => String::new(),
+        None if env.target.contains("apple") || bsd => "c++".to_string(),
+        None if env.target_os == "android" => "c++_shared".to_string(),
+        None => "stdc++".to_string(),
     };
-    if let Some(runtime) = runtime {
+    if !runtime.is_empty() {
         println!("cargo:rustc-link-lib={runtime}");
     }
 }
 
-/// Stops the build with one line saying what went wrong and what to do. Cargo shows it as the
-/// build's error; the script's own output stays hidden.
+/// Stops the build with one line saying what went wrong and what to do. It goes to stderr with
+/// a failing exit status, which every cargo reports as the build's failure (showing the
+/// script's stderr); cargo 1.84 and newer also show the `cargo::error` line as the error.
 fn fail(headline: &str) -> ! {
     println!("cargo::error={headline}");
-    process::exit(0)
+    eprintln!("{headline}");
+    process::exit(1)
 }
 
-/// Stops the build after a tool failed: the headline, then the tool's output (which cargo shows
-/// for a script that exits with an error).
+/// Stops the build after a tool failed: the tool's output, then the headline.
 fn fail_with_output(headline: &str, failures: &[Failure]) -> ! {
     // An old compiler fails every file the same way: a few of them say it all.
     const SHOWN_FAILURES: usize = 3;
@@ -578,7 +610,5 @@ fn fail_with_output(headline: &str, failures: &[Failure]) -> ! {
             failures.len() - SHOWN_FAILURES
         );
     }
-    eprintln!("{headline}");
-    println!("cargo::error={headline}");
-    process::exit(1)
+    fail(headline)
 }

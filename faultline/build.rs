@@ -1,9 +1,9 @@
 //! Probes whether the compiler accepts `error_generic_member_access`, so that the crate can offer
 //! `provide` forwarding where the standard `Request` API exists (nightly, or stable with
-//! RUSTC_BOOTSTRAP=1), and whether `std::backtrace` exists (Rust 1.65).
+//! RUSTC_BOOTSTRAP=1), whether `std::backtrace` exists (Rust 1.65) and whether `core::error`
+//! does (Rust 1.81, needed without std).
 
 use std::env;
-use std::ffi::OsString;
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
@@ -11,6 +11,8 @@ use std::process::{Command, Stdio};
 const CFG: &str = "error_generic_member_access";
 /// Set on compilers older than 1.65, whose std has no `Backtrace`.
 const NO_STD_BACKTRACE: &str = "faultline_no_std_backtrace";
+/// Set on compilers older than 1.81, whose core has no `Error`.
+const NO_CORE_ERROR: &str = "faultline_no_core_error";
 
 const PROBE: &str = r#"#![feature(error_generic_member_access)]
 #![no_std]
@@ -28,9 +30,13 @@ fn main() {
     if minor.map_or(true, |minor| minor >= 80) {
         println!("cargo:rustc-check-cfg=cfg({CFG})");
         println!("cargo:rustc-check-cfg=cfg({NO_STD_BACKTRACE})");
+        println!("cargo:rustc-check-cfg=cfg({NO_CORE_ERROR})");
     }
     if minor.map_or(false, |minor| minor < 65) {
         println!("cargo:rustc-cfg={NO_STD_BACKTRACE}");
+    }
+    if minor.map_or(false, |minor| minor < 81) {
+        println!("cargo:rustc-cfg={NO_CORE_ERROR}");
     }
 
     if probe_compiles() {
@@ -38,16 +44,11 @@ fn main() {
     }
 }
 
-/// Reads an environment variable and asks cargo to rerun when it changes.
-fn var(name: &str) -> Option<OsString> {
-    println!("cargo:rerun-if-env-changed={name}");
-    env::var_os(name)
-}
-
 /// The minor version of `rustc --version` ("rustc 1.63.0 ..."), if it can be read; an unknown
-/// compiler counts as a new one.
+/// compiler counts as a new one. RUSTC (like RUSTC_WRAPPER below) is set by cargo, which tracks
+/// it itself.
 fn rustc_minor_version() -> Option<u32> {
-    let rustc = var("RUSTC").unwrap_or_else(|| "rustc".into());
+    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
     let output = Command::new(rustc)
         .arg("--version")
         .stdin(Stdio::null())
@@ -65,10 +66,11 @@ fn rustc_minor_version() -> Option<u32> {
 
 /// Compiles the probe with the same compiler (and wrapper) cargo uses for this crate.
 fn probe_compiles() -> bool {
-    // Decides whether a stable compiler accepts the feature; the child inherits it.
-    var("RUSTC_BOOTSTRAP");
-    let rustc = var("RUSTC").unwrap_or_else(|| "rustc".into());
-    let wrapper = var("RUSTC_WRAPPER").filter(|w| !w.is_empty());
+    // Decides whether a stable compiler accepts the feature; the child inherits it. Cargo does
+    // not set it, so a change must be tracked.
+    println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
+    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
+    let wrapper = env::var_os("RUSTC_WRAPPER").filter(|w| !w.is_empty());
     // No let-else: this script must build on the oldest supported compiler.
     let out_dir = match env::var_os("OUT_DIR") {
         Some(dir) => PathBuf::from(dir),

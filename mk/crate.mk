@@ -17,7 +17,8 @@ CLIPPY_LINTS := -W clippy::all -W clippy::pedantic -D warnings
 
 .PHONY: $(CRATE_SUITES)
 
-# `cargo package` of both crates, the derive's file list, a program built from the .crate files.
+# `cargo package` of the three crates, the derive's and bridge's file lists, a program built from
+# the .crate files.
 package-test:
 	$(CRATE_SCRIPT_ENV) tests/package/run.sh $(CRATE_TARGET_DIR)
 

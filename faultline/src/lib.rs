@@ -176,7 +176,8 @@
 //!
 //! `#[from]` on a field generates `impl From<FieldType> for YourError`, so `?` converts for you.
 //! The field is also the source, so `#[source]` is implied. The struct or variant may hold no
-//! other fields, except a backtrace, which the conversion captures. An `Option<E>` field gives
+//! other fields, except a backtrace, which the conversion captures, and a
+//! [`#[location]`](#where-it-happened-location) field, which it fills. An `Option<E>` field gives
 //! `From<E>`, storing `Some`.
 //!
 //! ```
@@ -212,10 +213,14 @@
 //! `Backtrace::capture()`. `#[backtrace]` on the source field forwards the request to the
 //! source instead, so the innermost backtrace is found.
 //!
-//! `provide` is not stable yet: a type with a backtrace field needs a nightly compiler and
-//! `#![feature(error_generic_member_access)]` in **your** crate (this crate detects the feature
-//! by itself). Without a backtrace field nothing of it is needed. `std::backtrace::Backtrace`
-//! exists since Rust 1.65.
+//! `provide` is not stable yet: **a type with a backtrace field (of type `Backtrace` or marked
+//! `#[backtrace]`) needs a nightly compiler and `#![feature(error_generic_member_access)]`** in
+//! your crate (this crate detects the feature by itself). On a stable compiler such a type does
+//! not compile: rustc 1.95 reports `` error[E0658]: use of unstable library feature
+//! `error_generic_member_access` `` at the derive, and with `#[from]` on the type also
+//! `` error[E0432]: unresolved import `faultline` `` (no `FaultlineProvide`). On stable, keep
+//! backtraces out of derived types. Without a backtrace field nothing of this is needed.
+//! `std::backtrace::Backtrace` exists since Rust 1.65.
 //!
 #![cfg_attr(error_generic_member_access, doc = " ```")]
 #![cfg_attr(not(error_generic_member_access), doc = " ```ignore")]
@@ -246,6 +251,50 @@
 //! let forwarded = request_ref::<Backtrace>(&request).unwrap();
 //! assert!(std::ptr::eq(forwarded, &request.query.backtrace));
 //! ```
+//!
+//! # Where it happened: `#[location]`
+//!
+//! A field marked `#[location]`, of type `&'static Location<'static>`
+//! ([`core::panic::Location`]), records where a `#[from]` conversion happened: the generated
+//! `from` is `#[track_caller]` and fills the field with `Location::caller()`, and `?` passes
+//! its own place on, so the field names the file, line and column of the `?`. This works on
+//! stable Rust and costs nothing where the attribute is not used; a backtrace field beside it
+//! is still captured.
+//!
+//! ```
+//! use std::panic::Location;
+//! use faultline::Error;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("cannot read the config (at {location})")]
+//! pub struct ConfigError {
+//!     #[from]
+//!     cause: std::io::Error,
+//!     #[location]
+//!     location: &'static Location<'static>,
+//! }
+//!
+//! fn load() -> Result<String, ConfigError> {
+//!     let text = std::fs::read_to_string("/nonexistent/app.toml")?; // recorded here
+//!     Ok(text)
+//! }
+//! let line = line!() - 3;
+//!
+//! let error = load().unwrap_err();
+//! assert_eq!((error.location.file(), error.location.line()), (file!(), line));
+//! // A location displays as file:line:column: "cannot read the config (at src/main.rs:9:16)".
+//! assert_eq!(error.to_string(), format!("cannot read the config (at {})", error.location));
+//! ```
+//!
+//! `?` and a direct `ConfigError::from(e)` record the line they stand on, and so does `e.into()`
+//! on recent compilers. Passing the function itself, as in `.map_err(ConfigError::from)`,
+//! records a place inside the standard library: write `.map_err(|e| ConfigError::from(e))`.
+//!
+//! Otherwise the field is an ordinary one: it is never the source, it can appear in the message,
+//! and without `#[from]` whoever builds the error fills it (`Location::caller()` in a
+//! `#[track_caller]` constructor). There is at most one per struct or variant, and it cannot be
+//! the source, `#[from]` or backtrace field, nor stand in a transparent struct or variant. The
+//! derive does not look at the field's type; the compiler checks it.
 //!
 //! # Transparent: `#[error(transparent)]`
 //!
@@ -359,8 +408,8 @@
 //! | `` unexpected end of input, expected one of: string literal, `transparent`, `fmt` `` | `#[error()]` is empty: add the message |
 //! | `` expected `=` ``, `` unexpected end of input, expected `=` `` | write `#[error(fmt = path)]` |
 //! | `unexpected token` | nothing may follow `transparent` or `fmt = path` |
-//! | `unexpected token in attribute` | `#[source]` and `#[backtrace]` take no arguments |
-//! | `duplicate #[source] attribute`, `duplicate #[backtrace] attribute`, `duplicate #[from] attribute` | keep one: on one field, and on one field per struct or variant |
+//! | `unexpected token in attribute` | `#[source]`, `#[backtrace]` and `#[location]` take no arguments |
+//! | `duplicate #[source] attribute`, `duplicate #[backtrace] attribute`, `duplicate #[from] attribute`, `duplicate #[location] attribute` | keep one: on one field, and on one field per struct or variant |
 //! | `duplicate #[error(transparent)] attribute`, `duplicate #[error(fmt = ...)] attribute` | keep one |
 //! | `only one #[error(...)] attribute is allowed` | merge the messages into one |
 //! | `union as errors are not supported` | use a struct or an enum |
@@ -369,7 +418,7 @@
 //!
 //! | message | fix |
 //! |---|---|
-//! | `not expected here; the #[from] attribute belongs on a specific field` | move it (also `#[source]`, `#[backtrace]`: same message with their name) onto the field |
+//! | `not expected here; the #[from] attribute belongs on a specific field` | move it (also `#[source]`, `#[backtrace]`, `#[location]`: same message with their name) onto the field |
 //! | `not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant` | move the message (or `fmt = ...`) off the field |
 //! | `#[error(transparent)] needs to go outside the enum or struct, not on an individual field` | put it on the struct or the variant |
 //! | `cannot have both #[error(transparent)] and a display attribute` | a transparent type shows its field's message: drop one |
@@ -377,10 +426,12 @@
 //! | `cannot have both #[error(fmt = ...)] and a format arguments attribute` | drop the message or the function |
 //! | `#[error(transparent)] requires exactly one field` | wrap several fields into one type, or write a message |
 //! | `transparent error struct can't contain #[source]`, `transparent variant can't contain #[source]` | the only field is already the source: remove `#[source]` |
+//! | `transparent error struct can't contain #[location]`, `transparent variant can't contain #[location]` | the only field is the one forwarded to: give the type a message and a source field instead |
 //! | `#[error(fmt = ...)] is only supported in enums; for a struct, handwrite your own Display impl` | as it says: leave out the message attribute and `impl Display` yourself |
 //! | `missing #[error("...")] display attribute` | every variant needs a message when one has one (or put one on the enum) |
 //! | `#[from] is only supported on the source field, not any other field` | mark the same field `#[from]` and `#[source]`, or drop one |
-//! | `deriving From requires no fields other than source and backtrace` | `From` cannot invent the other fields: drop `#[from]` and build the error by hand |
+//! | `deriving From requires no fields other than source and backtrace` | `From` cannot invent the other fields (besides a backtrace and a `#[location]`): drop `#[from]` and build the error by hand |
+//! | `#[location] is not supported on the #[from] field` (also `the source field`, `the backtrace field`) | the location needs a field of its own: add one |
 //! | `non-static lifetimes are not allowed in the source of an error, because std::error::Error requires the source is dyn Error + 'static` | own the source (`io::Error`, not `&'a io::Error`), or do not mark it as source |
 //!
 //! In messages:
@@ -391,6 +442,22 @@
 //! | `expected unsuffixed integer` | `.0u8`: field numbers take no suffix |
 //! | `` cannot find value `x` in this scope `` (from rustc) | the placeholder names no field or argument: check its spelling |
 //! | `` `T` doesn't implement `std::fmt::Display` `` (from rustc, where the type is used) | the message formats a `T` field: use the type with a `T` that implements it |
+//!
+//! Reported by rustc inside the generated code, as stable rustc 1.95 shows them (the first line;
+//! the span points at the attribute or field concerned):
+//!
+//! | message | fix |
+//! |---|---|
+//! | ``error[E0599]: the method `as_display` exists for reference `&Vec<u8>`, but its trait bounds were not satisfied`` (`` Vec<u8>: std::fmt::Display ``) | the placeholder's field has no `Display`: write `{field:?}`, or implement `Display` for its type |
+//! | ``error[E0599]: the method `as_dyn_error` exists for struct `String`, but its trait bounds were not satisfied`` (`` String: std::error::Error ``, required by `AsDynError`), at `#[source]` or at `#[error(transparent)]` | a source or transparent field must be an error type: wrap the value in an error type, or drop `#[source]` (or rename a field called `source`) |
+//! | ``error[E0119]: conflicting implementations of trait `From<std::io::Error>` for type `SyncError` `` | two `#[from]` fields of the same type: keep `#[from]` on one, and build the other variant by hand (`.map_err(SyncError::Write)`) |
+//! | ``error[E0658]: use of unstable library feature `error_generic_member_access` `` at a transparent type, then ``error[E0308]: mismatched types`` (expected `&Backtrace`) | `#[backtrace]` on a transparent field without `#[from]`: remove it (a transparent type does not offer a backtrace), or write a message and mark the field `#[source] #[backtrace]`, which forwards `provide` to it (nightly only) |
+//!
+//! A common pitfall is to print the source twice: `#[error("{0}")]` on a variant holding a
+//! `#[from]` (or `#[source]`) field makes the message repeat the source's, and a report that
+//! walks the `source()` chain then shows it twice (`disk full: disk full`). Use
+//! `#[error(transparent)]` to show the inner error as your own, or give the variant a message of
+//! its own (`#[error("cannot save the file")]`) and let the chain add the cause.
 //!
 //! # Editions, compilers and `no_std`
 //!
@@ -430,8 +497,18 @@ pub mod __private21 {
     use core::fmt::{self, Display, Pointer};
 
     /// The error trait implemented by derived types, without std.
-    #[cfg(not(feature = "std"))]
+    #[cfg(all(not(feature = "std"), not(faultline_no_core_error)))]
     pub use core::error::Error;
+    // Before 1.81 core has no error trait: one clear error, and a stand-in so that nothing else
+    // in this crate adds to it.
+    #[cfg(all(not(feature = "std"), faultline_no_core_error))]
+    compile_error!(
+        "faultline without its `std` feature needs Rust 1.81 or newer (for `core::error::Error`); \
+         update the compiler, or enable the `std` feature (Rust 1.63 or newer)"
+    );
+    /// A stand-in for the missing trait (see the error above).
+    #[cfg(all(not(feature = "std"), faultline_no_core_error))]
+    pub trait Error: core::fmt::Debug + core::fmt::Display {}
     /// The error trait implemented by derived types. `core::error::Error` is the same trait on
     /// compilers that have it (1.81); naming it through std keeps older compilers working.
     #[cfg(feature = "std")]

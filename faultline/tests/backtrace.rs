@@ -129,6 +129,62 @@ fn from_captures_the_sibling_backtrace() {
     assert!(provided(&ConvertedEnum::Other).is_none());
 }
 
+// A location beside the backtrace: the conversion fills both, and only the backtrace is provided.
+#[derive(Error, Debug)]
+#[error("located at {location}")]
+pub struct Located {
+    #[from]
+    source: io::Error,
+    backtrace: Backtrace,
+    #[location]
+    location: &'static std::panic::Location<'static>,
+}
+
+#[derive(Error, Debug)]
+pub enum LocatedEnum {
+    #[error("io")]
+    Io(
+        #[from] io::Error,
+        #[backtrace] Option<Backtrace>,
+        #[location] &'static std::panic::Location<'static>,
+    ),
+}
+
+fn located() -> Result<(), Located> {
+    Err::<(), _>(io_error())?;
+    Ok(())
+}
+const LOCATED_LINE: u32 = line!() - 3;
+
+fn located_enum() -> Result<(), LocatedEnum> {
+    Err::<(), _>(io_error())?;
+    Ok(())
+}
+const LOCATED_ENUM_LINE: u32 = line!() - 3;
+
+#[test]
+fn from_fills_the_backtrace_and_the_location() {
+    let error = located().unwrap_err();
+    assert!(ptr::eq(provided(&error).unwrap(), &error.backtrace));
+    assert_eq!(
+        (error.location.file(), error.location.line()),
+        (file!(), LOCATED_LINE)
+    );
+    assert!(error.source().unwrap().is::<io::Error>());
+    assert_eq!(error.to_string(), format!("located at {}", error.location));
+
+    let error = located_enum().unwrap_err();
+    let LocatedEnum::Io(_, backtrace, location) = &error;
+    assert!(ptr::eq(
+        provided(&error).unwrap(),
+        backtrace.as_ref().unwrap()
+    ));
+    assert_eq!(
+        (location.file(), location.line()),
+        (file!(), LOCATED_ENUM_LINE)
+    );
+}
+
 #[derive(Error, Debug)]
 #[error("delegating")]
 pub struct Delegating {
@@ -255,4 +311,53 @@ fn transparent_keeps_the_source_chain() {
     });
     assert!(wrapper.source().unwrap().is::<Inner>());
     assert_eq!(wrapper.to_string(), "delegating");
+}
+
+// Field attributes that a macro takes from its caller carry the caller's hygiene; the generated
+// `self`, methods and paths at them must still resolve.
+macro_rules! forwarded {
+    ($name:ident { $($(#[$attr:meta])* $field:ident: $ty:ty),* $(,)? }) => {
+        #[derive(Error, Debug)]
+        #[error("forwarded")]
+        pub struct $name {
+            $($(#[$attr])* $field: $ty),*
+        }
+    };
+}
+
+forwarded!(ForwardedDelegating {
+    #[source]
+    #[backtrace]
+    inner: Inner,
+});
+forwarded!(ForwardedOptional {
+    #[source]
+    #[backtrace]
+    inner: Option<Inner>,
+});
+forwarded!(ForwardedConverted {
+    #[from]
+    cause: fmt::Error,
+    #[backtrace]
+    trace: Backtrace,
+});
+
+#[test]
+fn forwarded_attributes_behave_as_written_ones() {
+    let delegating = ForwardedDelegating {
+        inner: Inner::new(),
+    };
+    assert!(ptr::eq(
+        provided(&delegating).unwrap(),
+        &delegating.inner.backtrace
+    ));
+    let optional = ForwardedOptional {
+        inner: Some(Inner::new()),
+    };
+    let inner = optional.inner.as_ref().unwrap();
+    assert!(ptr::eq(provided(&optional).unwrap(), &inner.backtrace));
+    assert!(provided(&ForwardedOptional { inner: None }).is_none());
+    let converted = ForwardedConverted::from(fmt::Error);
+    assert!(ptr::eq(provided(&converted).unwrap(), &converted.trace));
+    assert!(converted.source().unwrap().is::<fmt::Error>());
 }

@@ -5,6 +5,7 @@
 //! - A case without a `.stderr` file is skipped with a note until it is blessed.
 //! - Each case must produce exactly one error, so that the fallback stubs are seen to silence
 //!   the follow-on errors; a first line `// expect-errors: N` allows another count.
+//! - Cases are 2021 code; a first line `// edition: YYYY` compiles one as another edition.
 
 mod support;
 
@@ -149,6 +150,10 @@ fn run_case(env: &Env, case: &Path, bless: bool) -> Outcome {
         Ok(n) => n,
         Err(why) => return Outcome::Fail(why),
     };
+    let edition = match edition(&source) {
+        Ok(edition) => edition,
+        Err(why) => return Outcome::Fail(why),
+    };
 
     let stem = case.file_stem().unwrap_or_default().to_string_lossy();
     let crate_name: String = stem
@@ -168,7 +173,7 @@ fn run_case(env: &Env, case: &Path, bless: bool) -> Outcome {
             "--crate-type",
             "lib",
             "--edition",
-            "2021",
+            edition,
         ])
         .args([
             "--error-format",
@@ -250,6 +255,18 @@ fn expected_error_count(source: &str) -> Result<usize, String> {
     }
 }
 
+/// Reads `// edition: YYYY` from the first line; 2021 otherwise.
+fn edition(source: &str) -> Result<&str, String> {
+    let first = source.lines().next().unwrap_or("");
+    match first.trim().strip_prefix("// edition:") {
+        Some(edition) => match edition.trim() {
+            edition @ ("2015" | "2018" | "2021" | "2024") => Ok(edition),
+            _ => Err(format!("bad edition line: {first:?}")),
+        },
+        None => Ok("2021"),
+    }
+}
+
 fn count_errors(stderr: &str) -> usize {
     stderr
         .lines()
@@ -272,6 +289,10 @@ fn normalize(stderr: &str, dir: &Path, std_prefixes: &[String]) -> String {
         line = replace_rustc_prefix(&line);
         if let Some(at) = line.find("$RUST/") {
             line = hide_position(&line, at);
+        }
+        // A note on an item of this crate that is configured out: its line moves with any edit.
+        if let Some(at) = line.find("--> faultline/src/") {
+            line = hide_position(&line, at + "--> ".len());
         }
         line
     });
@@ -398,6 +419,9 @@ fn harness_counts_errors_and_reads_expectations() {
     assert_eq!(expected_error_count("use x;\n"), Ok(1));
     assert_eq!(expected_error_count("// expect-errors: 3\nuse x;\n"), Ok(3));
     assert!(expected_error_count("// expect-errors: many\n").is_err());
+    assert_eq!(edition("use x;\n"), Ok("2021"));
+    assert_eq!(edition("// edition: 2015\nuse x;\n"), Ok("2015"));
+    assert!(edition("// edition: 2017\n").is_err());
 }
 
 #[test]

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Proves the declared rust-version with an old toolchain (Debian 12's rustc 1.63 and cargo by
-# default): builds both crates with std from a copy of their sources (no Cargo.lock, which old
+# default): builds the crates with std from a copy of their sources (no Cargo.lock, which old
 # cargo cannot read), runs the examples named by MSRV_EXAMPLES (default config_errors) and
 # compares their output with the current toolchain's, then compiles and runs
-# tests/editions/run_pass.rs.
+# tests/editions/run_pass.rs. Then the failures a user of an old toolchain can meet: no C++
+# compiler (with the old cargo and the current one), no std before Rust 1.81; and the build
+# scripts' rerun lines.
 # usage: run.sh TARGET_DIR  (MSRV_RUSTC, MSRV_CARGO, MSRV_EXAMPLES, CARGO, CARGO_FLAGS from the env)
 set -euo pipefail
 
@@ -24,9 +26,11 @@ for tool in "$old_rustc" "$old_cargo"; do
     [ -x "$tool" ] || fail "$tool not found: install Debian's rustc and cargo packages (apt-get install rustc cargo), or set MSRV_RUSTC and MSRV_CARGO"
 done
 declared=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' "$root/faultline/Cargo.toml")
-derive_declared=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' "$root/faultline-derive/Cargo.toml")
-[ "$declared" = "$derive_declared" ] ||
-    fail "faultline declares rust-version $declared, faultline-derive $derive_declared"
+for package in faultline-bridge faultline-derive; do
+    other=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' "$root/$package/Cargo.toml")
+    [ "$declared" = "$other" ] ||
+        fail "faultline declares rust-version $declared, $package $other"
+done
 old_version=$("$old_rustc" --version | cut -d' ' -f2)
 [ "$old_version" = "$declared" ] || [ "$old_version" = "$declared.0" ] ||
     fail "$old_rustc is $old_version, but the crates declare rust-version $declared"
@@ -34,15 +38,16 @@ old_version=$("$old_rustc" --version | cut -d' ' -f2)
 # A copy of what the packages ship; timestamps kept, so an unchanged tree rebuilds nothing.
 src=$work/src
 rm -rf "$src"
-mkdir -p "$src/faultline" "$src/faultline-derive/engine"
+mkdir -p "$src/faultline" "$src/faultline-bridge" "$src/faultline-derive/engine"
 cp -a "$root/faultline/Cargo.toml" "$root/faultline/build.rs" "$root/faultline/src" \
     "$root/faultline/examples" "$src/faultline/"
+cp -a "$root/faultline-bridge/Cargo.toml" "$root/faultline-bridge/src" "$src/faultline-bridge/"
 cp -a "$root/faultline-derive/Cargo.toml" "$root/faultline-derive/build.rs" \
     "$root/faultline-derive/src" "$src/faultline-derive/"
 cp -a "$root/faultline-derive/engine/src" "$root/faultline-derive/engine/include" \
     "$src/faultline-derive/engine/"
 cp -a "$root/README.md" "$src/"
-printf '[workspace]\nmembers = ["faultline", "faultline-derive"]\n' >"$src/Cargo.toml"
+printf '[workspace]\nmembers = ["faultline", "faultline-bridge", "faultline-derive"]\n' >"$src/Cargo.toml"
 
 old() {
     (cd "$src" && RUSTC=$old_rustc RUSTDOC=${old_rustc%rustc}rustdoc CARGO_TARGET_DIR=$work/target \
@@ -62,4 +67,42 @@ rlib=$(ls -t "$work"/target/debug/deps/libfaultline-*.rlib | head -n 1)
 "$old_rustc" --edition 2021 -D warnings -o "$work/run_pass" "$root/tests/editions/run_pass.rs" \
     --extern faultline="$rlib" -L dependency="$work/target/debug/deps"
 "$work/run_pass"
-echo "msrv: faultline and faultline-derive build and run with rustc $old_version"
+
+# expect_failure NAME MESSAGE COMMAND...: the command fails, and its output has MESSAGE.
+expect_failure() {
+    local name=$1 message=$2
+    shift 2
+    if "$@" >"$work/$name.log" 2>&1; then
+        fail "$name: the build succeeded"
+    fi
+    grep -qF -- "$message" "$work/$name.log" ||
+        { cat "$work/$name.log" >&2; fail "$name: the output lacks: $message"; }
+}
+no_compiler="faultline-derive: no C++20 compiler found: \`/nonexistent/c++\` (from CXX) does not exist; install g++ or clang++"
+# The build script runs again once CXX changes; its own target dir keeps the others' builds.
+expect_failure no-compiler-old "$no_compiler" \
+    env CXX=/nonexistent/c++ CARGO_TARGET_DIR="$work/target-nocxx" \
+    bash -c 'cd "$0" && RUSTC=$1 "$2" build --offline -p faultline-derive' "$src" "$old_rustc" "$old_cargo"
+expect_failure no-compiler-new "$no_compiler" \
+    env CXX=/nonexistent/c++ CARGO_TARGET_DIR="$work/target-nocxx-new" \
+    bash -c 'cd "$0" && "$1" build "${@:2}" -p faultline-derive' "$src" "$cargo" "${cargo_flags[@]}"
+# On the script's stderr, which every cargo shows, not only in the cargo::error line.
+for name in no-compiler-old no-compiler-new; do
+    sed -n '/--- stderr/,$p' "$work/$name.log" | grep -qF -- "$no_compiler" ||
+        { cat "$work/$name.log" >&2; fail "$name: the message is not on the build script's stderr"; }
+done
+
+# Without std, the first compiler with `core::error::Error` is 1.81: one error saying so.
+expect_failure nostd-old "faultline without its \`std\` feature needs Rust 1.81 or newer" \
+    old build --offline -p faultline --no-default-features
+errors=$(grep -c '^error' "$work/nostd-old.log" || true)
+[ "$errors" -eq 2 ] || # the message, and cargo's "could not compile"
+    { cat "$work/nostd-old.log" >&2; fail "nostd-old: $errors error lines, want the one message"; }
+
+# Cargo tracks the variables it sets itself; rerun lines name only what the user sets.
+for output in "$work"/target/debug/build/faultline-*/output; do
+    if cargo_set=$(grep -E '^cargo:rerun-if-env-changed=(CARGO_[A-Z_]*|OUT_DIR|TARGET|HOST|NUM_JOBS|OPT_LEVEL|DEBUG|PROFILE|RUSTC|RUSTDOC|RUSTC_WRAPPER|RUSTC_LINKER)$' "$output"); then
+        fail "a build script tracks variables cargo sets itself ($output):"$'\n'"$cargo_set"
+    fi
+done
+echo "msrv: faultline, faultline-bridge and faultline-derive build and run with rustc $old_version, and fail clearly"

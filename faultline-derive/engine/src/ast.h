@@ -66,6 +66,7 @@ struct Variant {
   const Field* source_field() const;
   const Field* backtrace_field() const;
   const Field* distinct_backtrace_field() const;
+  const Field* location_field() const;
 
   Status validate() const;
 };
@@ -85,6 +86,7 @@ struct Struct {
   const Field* source_field() const;
   const Field* backtrace_field() const;
   const Field* distinct_backtrace_field() const;
+  const Field* location_field() const;
 
   Status validate() const;
 };

@@ -30,7 +30,7 @@ bool is_helper(const Attribute& attribute, StrView name) {
   return ident != nullptr && !ident->raw && ident->text == name;
 }
 
-// `#[source]`, `#[backtrace]` and `#[from]` take no arguments and no value.
+// `#[source]`, `#[backtrace]` and `#[location]` take no arguments and no value.
 Status require_path_only(const Attribute& attribute) {
   switch (attribute.meta) {
     case Attribute::Meta::Path:
@@ -235,6 +235,10 @@ Result<Attrs> get(const Vec<Attribute>& attributes) {
       if (attribute.meta != Attribute::Meta::Path) continue;
       if (attrs.from) return error_over(attribute, "duplicate #[from] attribute");
       attrs.from = SpannedAttr{&attribute, whole_attribute_span(attribute)};
+    } else if (is_helper(attribute, "location")) {
+      FL_TRY(require_path_only(attribute));
+      if (attrs.location) return error_over(attribute, "duplicate #[location] attribute");
+      attrs.location = &attribute;
     }
   }
   return attrs;
@@ -251,12 +255,19 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
   }
 
   Cursor input(attribute.args, attribute.args_close);
-  const TokenTree* first = input.peek();
-  Opt<LitStr> literal;
-  if (first != nullptr && first->is_literal()) literal = parse_lit_str(*first);
+  // A `$message:literal` or `$message:expr` fragment holds the literal in an invisible group.
+  const TokenTree* first = input.peek() != nullptr ? &strip_invisible(*input.peek()) : nullptr;
+  LitStr literal;
+  bool is_message = false;
+  if (first != nullptr && first->is_literal()) {
+    if (auto parsed = parse_lit_str(*first)) {
+      literal = std::move(*parsed);
+      is_message = true;
+    }
+  }
 
   Lookahead lookahead(input);
-  if (lookahead.peek(literal.has_value(), "string literal")) {
+  if (lookahead.peek(is_message, "string literal")) {
     input.advance();
     TokenStream explicit_args;
     bool only_trailing_comma =
@@ -268,7 +279,7 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
     }
     Display display;
     display.attribute = &attribute;
-    display.format_string = std::move(*literal);
+    display.format_string = std::move(literal);
     display.uses_format_macro = !explicit_args.empty();
     display.explicit_args = std::move(explicit_args);
     if (attrs.display) return error_over(attribute, "only one #[error(...)] attribute is allowed");

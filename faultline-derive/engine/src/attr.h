@@ -1,5 +1,5 @@
-// The helper attributes `error`, `source`, `backtrace` and `from` of one attribute list, and the
-// token forms of message records and formatting traits.
+// The helper attributes `error`, `source`, `backtrace`, `from` and `location` of one attribute
+// list, and the token forms of message records and formatting traits.
 #pragma once
 
 #include "error.h"
@@ -85,6 +85,8 @@ struct Attrs {
   Opt<SpannedAttr> from;
   Opt<SpannedAttr> transparent;
   Opt<Fmt> fmt;
+  /// `#[location]`: the field that a generated `From` fills with the caller's location.
+  const Attribute* location = nullptr;
 };
 
 /// Parses one attribute list in source order; the first error ends it.

@@ -11,15 +11,23 @@ SpannedError error_over(const TokenStream& tokens, Str message) {
 }
 
 TokenStream to_compile_error(const SpannedError& error) {
+  // Shown at the user's tokens but resolving as at the call site: with the user's spans alone
+  // the path would follow the user's edition, and 2015 code reads `::core` from its own crate
+  // root. Start and end share that resolution, or the compiler could not show the range.
+  auto at_call_site = [](Span span) {
+    return span == Span::call_site() ? span : current_spans().located_at(Span::call_site(), span);
+  };
+  const Span start = at_call_site(error.start);
+  const Span end = error.end == error.start ? start : at_call_site(error.end);
   TokenStream message;
-  message.literal(quote_string(error.message), error.end);
+  message.literal(quote_string(error.message), end);
   TokenStream out;
-  out.punct("::", error.start);
-  out.ident("core", error.start);
-  out.punct("::", error.start);
-  out.ident("compile_error", error.start);
-  out.punct("!", error.start);
-  out.group(Delimiter::Brace, std::move(message), error.end);
+  out.punct("::", start);
+  out.ident("core", start);
+  out.punct("::", start);
+  out.ident("compile_error", start);
+  out.punct("!", start);
+  out.group(Delimiter::Brace, std::move(message), end);
   return out;
 }
 

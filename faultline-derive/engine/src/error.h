@@ -27,7 +27,8 @@ struct SpannedError {
 SpannedError error_over(const TokenStream& tokens, Str message);
 
 /// Renders the error as `::core::compile_error! { "message" }`: the two `::`, `core`,
-/// `compile_error` and `!` carry the start span; the brace group and the literal the end span.
+/// `compile_error` and `!` are located at the start span, the brace group and the literal at the
+/// end span; all resolve as at the call site.
 TokenStream to_compile_error(const SpannedError& error);
 
 /// Renders the error as the compiler shows it, for spans the lexer made in current_spans():

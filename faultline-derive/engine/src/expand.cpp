@@ -230,24 +230,31 @@ TokenStream error_transparent_bound() {
 //   #[automatically_derived]
 //   impl<..> ::core::convert::From<FromTy> for Ty<..> where .. {
 //       #[allow(clippy::redundant_field_names)]
+//       [#[track_caller]]
 //       fn from(source: FromTy) -> Self { Ty[::Variant] { .. } }
 //   }
 // The header carries the `#[from]` attribute's span, so type errors in the conversion point
-// at the attribute.
+// at the attribute. With a location field, `from` tracks its caller: `?` passes its own
+// location through, so the field records where the conversion happened.
 TokenStream from_impl(const SplitGenerics& split, const Generics& generics, const Ident& ty,
-                      const Ident* variant, const Field& from_field, const Field* backtrace_field) {
+                      const Ident* variant, const Field& from_field, const Field* backtrace_field,
+                      const Field* location_field) {
   const Span from_span = from_field.attrs.from ? from_field.attrs.from->span : Span::call_site();
   const TokenStream from_ty = unoptional_type(*from_field.ty);
   const Ident source_var{"source", false, from_span};
   TokenStream path = variant ? variant_path(ty, *variant) : TokenStream().ident(ty);
-  TokenStream conversion =
-      quote(R"rs(
+  TokenStream track_caller;
+  if (location_field) track_caller = quote("#[track_caller]");
+  TokenStream conversion = quote(
+      R"rs(
       #[allow(clippy::redundant_field_names)]
+      $track_caller
       fn from($source: $from_ty) -> Self { $path $from_body })rs",
-            {{"source", source_var},
-             {"from_ty", from_ty},
-             {"path", std::move(path)},
-             {"from_body", from_initializer(from_field, backtrace_field, source_var)}});
+      {{"track_caller", std::move(track_caller)},
+       {"source", source_var},
+       {"from_ty", from_ty},
+       {"path", std::move(path)},
+       {"from_body", from_initializer(from_field, backtrace_field, source_var, location_field)}});
   TokenStream lifetime_lints;
   if (generics.has_lifetime_params()) {
     lifetime_lints = quote("clippy::elidable_lifetime_names, clippy::needless_lifetimes,");
@@ -300,9 +307,11 @@ Opt<TokenStream> struct_source_body(const Struct& input, InferredBounds& error_b
     error_bounds.insert(unoptional_type(*source->ty), error_source_bound());
   }
   TokenStream asref;
-  if (type_is_option(*source->ty)) asref = quote_spanned(source->member.span(), ".as_ref()?");
+  if (type_is_option(*source->ty)) {
+    asref = quote_spanned(at_user(source->member.span()), ".as_ref()?");
+  }
   TokenStream dyn_error =
-      quote_spanned(source->source_span(), "self.$source $asref.as_dyn_error()",
+      quote_spanned(at_user(source->source_span()), "self.$source $asref.as_dyn_error()",
                     {{"source", member_tokens(*source)}, {"asref", std::move(asref)}});
   return quote("::core::option::Option::Some($dyn_error)", {{"dyn_error", std::move(dyn_error)}});
 }
@@ -325,7 +334,7 @@ Opt<TokenStream> struct_provide_body(const Struct& input) {
         })rs",
                               {{"source", member_tokens(*source)}, {"request", local("request")}}));
   } else {
-    body.extend(quote_spanned(span, "self.$source.faultline_provide($request);",
+    body.extend(quote_spanned(at_user(span), "self.$source.faultline_provide($request);",
                               {{"source", member_tokens(*source)}, {"request", local("request")}}));
   }
   if (source->member != backtrace->member) body.extend(self_provide(*backtrace, backtrace_place));
@@ -404,7 +413,8 @@ TokenStream impl_struct(Struct input) {
 
   TokenStream from;
   if (const Field* from_field = input.from_field()) {
-    from = from_impl(split, generics, ty, nullptr, *from_field, input.distinct_backtrace_field());
+    from = from_impl(split, generics, ty, nullptr, *from_field, input.distinct_backtrace_field(),
+                     input.location_field());
   }
 
   insert_self_bounds(generics, error_bounds);
@@ -438,9 +448,11 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, InferredBounds& 
       error_bounds.insert(unoptional_type(*source->ty), error_source_bound());
     }
     TokenStream asref;
-    if (type_is_option(*source->ty)) asref = quote_spanned(source->member.span(), ".as_ref()?");
+    if (type_is_option(*source->ty)) {
+      asref = quote_spanned(at_user(source->member.span()), ".as_ref()?");
+    }
     TokenStream dyn_error =
-        quote_spanned(source->source_span(), "$source $asref.as_dyn_error()",
+        quote_spanned(at_user(source->source_span()), "$source $asref.as_dyn_error()",
                       {{"source", local("source")}, {"asref", std::move(asref)}});
     return quote("$path {$member: source, ..} => ::core::option::Option::Some($dyn_error),",
                  {{"path", std::move(path)},
@@ -459,7 +471,7 @@ TokenStream source_provide(const Field& source, Span span) {
         })rs",
                          {{"binding", local("source")}, {"request", local("request")}});
   }
-  return quote_spanned(span, "$binding.faultline_provide($request);",
+  return quote_spanned(at_user(span), "$binding.faultline_provide($request);",
                        {{"binding", local("source")}, {"request", local("request")}});
 }
 
@@ -607,7 +619,7 @@ TokenStream impl_enum(Enum input) {
   for (const Variant& variant : input.variants) {
     if (const Field* from_field = variant.from_field()) {
       from_impls.extend(from_impl(split, generics, ty, &variant.ident, *from_field,
-                                  variant.distinct_backtrace_field()));
+                                  variant.distinct_backtrace_field(), variant.location_field()));
     }
   }
 
@@ -624,9 +636,10 @@ Opt<TokenStream> use_as_display(bool needed) {
   return quote("use ::faultline::$private::AsDisplay as _;", {private_hole()});
 }
 
-// Option<T> as a path type whose last segment is exactly `Option` with one type argument; what
-// comes before the last segment is not looked at.
-const Type* type_parameter_of_option(const Type& ty) {
+// Option<T> (inside invisible groups too) as a path type whose last segment is exactly `Option`
+// with one type argument; what comes before the last segment is not looked at.
+const Type* type_parameter_of_option(const Type& written) {
+  const Type& ty = strip_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
   const PathSegment& last = ty.path.segments.back();
   if (last.ident.raw || last.ident.text != "Option") return nullptr;
@@ -661,10 +674,10 @@ TokenStream fields_pat(const Vec<Field>& fields) {
   return TokenStream().group(named ? Delimiter::Brace : Delimiter::Parenthesis, std::move(inner));
 }
 
-// `{ from: source, backtrace: From::from(Backtrace::capture()), }`, with `Some(..)` around
-// values that go into an optional field.
+// `{ from: source, backtrace: From::from(Backtrace::capture()), location: Location::caller(), }`,
+// with `Some(..)` around values that go into an optional field.
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
-                             const Ident& source_var) {
+                             const Ident& source_var, const Field* location_field) {
   TokenStream some_source;
   if (type_is_option(*from_field.ty)) {
     some_source = quote("::core::option::Option::Some($source)", {{"source", source_var}});
@@ -679,6 +692,10 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
             ? "$member: ::core::option::Option::Some(::faultline::$private::Backtrace::capture()),"
             : "$member: ::core::convert::From::from(::faultline::$private::Backtrace::capture()),";
     inner.extend(quote(tmpl, {{"member", member_tokens(*backtrace_field)}, private_hole()}));
+  }
+  if (location_field) {
+    inner.extend(quote("$member: ::core::panic::Location::caller(),",
+                       {{"member", member_tokens(*location_field)}}));
   }
   return TokenStream().group(Delimiter::Brace, std::move(inner));
 }

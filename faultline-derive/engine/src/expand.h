@@ -37,7 +37,9 @@ const Type* type_parameter_of_option(const Type& ty);
 bool type_is_option(const Type& ty);
 TokenStream unoptional_type(const Type& ty);
 TokenStream fields_pat(const Vec<Field>& fields);
+/// The brace group of a `From` body: the source, a fresh backtrace when `backtrace_field` is
+/// given, the caller's location when `location_field` is given.
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
-                             const Ident& source_var);
+                             const Ident& source_var, const Field* location_field = nullptr);
 
 }  // namespace faultline

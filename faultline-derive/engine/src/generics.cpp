@@ -21,7 +21,8 @@ bool ParamsInScope::intersects(const Type& ty) const {
 // Only type paths are walked: a parameter behind a reference, inside a tuple, array, fn pointer,
 // trait object or parenthesized `Fn(A) -> B` arguments does not count. The depth of the walk is
 // bounded by the parser's nesting limit.
-void ParamsInScope::crawl(const Type& ty, bool& found) const {
+void ParamsInScope::crawl(const Type& written, bool& found) const {
+  const Type& ty = strip_groups(written);
   if (ty.kind != Type::Kind::Path) return;
   if (ty.qself) {
     if (!ty.qself->ty.empty()) crawl(ty.qself->ty.front(), found);

@@ -44,7 +44,12 @@ const Field* distinct_backtrace_field(const Field* backtrace_field, const Field*
   return backtrace_field;
 }
 
-bool type_is_backtrace(const Type& ty) {
+const Field* location_field(const Vec<Field>& fields) {
+  return first_field(fields, [](const Field& f) { return f.attrs.location != nullptr; });
+}
+
+bool type_is_backtrace(const Type& written) {
+  const Type& ty = strip_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return false;
   const PathSegment& last = ty.path.segments.back();
   if (last.ident.raw || last.ident.text != "Backtrace") return false;
@@ -76,6 +81,8 @@ const Field* Variant::distinct_backtrace_field() const {
   return faultline::distinct_backtrace_field(backtrace, from_field());
 }
 
+const Field* Variant::location_field() const { return faultline::location_field(fields); }
+
 const Field* Struct::from_field() const { return faultline::from_field(fields); }
 const Field* Struct::source_field() const { return faultline::source_field(fields); }
 const Field* Struct::backtrace_field() const { return faultline::backtrace_field(fields); }
@@ -84,6 +91,8 @@ const Field* Struct::distinct_backtrace_field() const {
   if (backtrace == nullptr) return nullptr;
   return faultline::distinct_backtrace_field(backtrace, from_field());
 }
+
+const Field* Struct::location_field() const { return faultline::location_field(fields); }
 
 bool Enum::has_source() const {
   for (const Variant& v : variants) {

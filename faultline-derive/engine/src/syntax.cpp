@@ -1250,12 +1250,39 @@ Result<Type> parse_type(Cursor& cursor, bool allow_plus) {
   return ty;
 }
 
-Result<ExprPath> parse_expr_path(Cursor& cursor) {
+namespace {
+
+Result<ExprPath> expr_path_at(Cursor& cursor, size_t depth) {
+  if (depth >= MAX_NESTING) return too_deep(cursor);
   size_t from = cursor.pos();
   ExprPath path;
-  FL_TRY(qpath_at(cursor, path.qself, path.path, true, 0));
+  // A `$path` or `$expr` fragment: the path inside, with the group kept around its tokens.
+  if (const TokenTree* t = cursor.peek(); t != nullptr && t->is_group(Delimiter::None)) {
+    Cursor inner(t->stream, t->span_close);
+    FL_TRY_ASSIGN(path, expr_path_at(inner, depth + 1));
+    FL_TRY(expect_end(inner));
+    cursor.advance();
+  } else {
+    FL_TRY(qpath_at(cursor, path.qself, path.path, true, 0));
+  }
   path.tokens = cursor.since(from);
   return path;
+}
+
+}  // namespace
+
+Result<ExprPath> parse_expr_path(Cursor& cursor) { return expr_path_at(cursor, 0); }
+
+const Type& strip_groups(const Type& ty) {
+  const Type* inner = &ty;
+  while (inner->kind == Type::Kind::Group && inner->elems.size() == 1) inner = &inner->elems[0];
+  return *inner;
+}
+
+const TokenTree& strip_invisible(const TokenTree& tree) {
+  const TokenTree* inner = &tree;
+  while (inner->is_group(Delimiter::None) && inner->stream.size() == 1) inner = &inner->stream[0];
+  return *inner;
 }
 
 Result<Vec<GenericArgument>> parse_turbofish(Cursor& cursor) {

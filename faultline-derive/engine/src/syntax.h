@@ -102,6 +102,9 @@ struct Type {
   TokenStream tokens;       // the whole type as written
 };
 
+/// The type an invisible group holds (through any number of them); `ty` itself otherwise.
+const Type& strip_groups(const Type& ty);
+
 /// An expression path `a::b`, `Vec::<u8>::new`, `<T as Trait>::f`.
 struct ExprPath {
   FL_VALUE_MEMBERS(ExprPath);
@@ -284,6 +287,8 @@ Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor);
 /// A type; with `allow_plus` false, a top-level `dyn A + B` stops before the `+`.
 Result<Type> parse_type(Cursor& cursor, bool allow_plus = true);
 /// A path in expression position (turbofish generics, optional `<Q as Trait>::` qualification).
+/// An invisible group that holds exactly such a path is read as the path; its tokens are then
+/// the group itself.
 Result<ExprPath> parse_expr_path(Cursor& cursor);
 /// `::<args>` at the cursor, with the args parsed as generic arguments.
 Result<Vec<GenericArgument>> parse_turbofish(Cursor& cursor);
@@ -308,6 +313,10 @@ Result<WherePredicate> parse_where_predicate(Cursor& cursor);
 /// Success at the end of the stream; otherwise "unexpected token" at the first token left
 /// (empty invisible groups do not count).
 Status expect_end(const Cursor& cursor);
+
+/// The token that an invisible group holding exactly one token tree stands for (looking through
+/// nested ones); `tree` itself otherwise.
+const TokenTree& strip_invisible(const TokenTree& tree);
 
 /// The printed text of a type, e.g. for tests.
 Str to_string(const Type& ty);

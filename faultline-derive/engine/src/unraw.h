@@ -31,7 +31,7 @@ class IdentUnraw {
   Ident ident_;
 };
 
-/// Whether the language refuses `word` as a plain identifier (the 52 reserved words).
+/// Whether the language refuses `word` as a plain identifier (the 53 reserved words).
 bool is_reserved_word(StrView word);
 
 /// The name generated code binds unnamed field `index` to: `_0`, `_1`, ...

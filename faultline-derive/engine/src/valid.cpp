@@ -16,6 +16,24 @@ const Field* first_with_source(const Vec<Field>& fields) {
   return nullptr;
 }
 
+// A #[location] field must stay an ordinary field: the conversion gives it the caller's
+// location, so it cannot also hold the source or the backtrace.
+Status check_location_field(const Vec<Field>& fields, const Field& location) {
+  const Attribute& attribute = *location.attrs.location;
+  if (location.attrs.from) {
+    return error_over(attribute, "#[location] is not supported on the #[from] field");
+  }
+  const Field* source = source_field(fields);
+  if (source && source->member == location.member) {
+    return error_over(attribute, "#[location] is not supported on the source field");
+  }
+  const Field* backtrace = backtrace_field(fields);
+  if (backtrace && backtrace->member == location.member) {
+    return error_over(attribute, "#[location] is not supported on the backtrace field");
+  }
+  return {};
+}
+
 SpannedError error_over_variant(const Variant& variant, Str message) {
   return SpannedError::over(variant.syntax->first, variant.syntax->last, std::move(message));
 }
@@ -34,6 +52,10 @@ Status check_non_field_attrs(const Attrs& attrs) {
   if (attrs.backtrace) {
     return error_over(*attrs.backtrace,
                       "not expected here; the #[backtrace] attribute belongs on a specific field");
+  }
+  if (attrs.location) {
+    return error_over(*attrs.location,
+                      "not expected here; the #[location] attribute belongs on a specific field");
   }
   if (attrs.transparent) {
     if (attrs.display) {
@@ -55,6 +77,7 @@ Status check_field_attrs(const Vec<Field>& fields) {
   const Field* from = nullptr;
   const Field* source = nullptr;
   const Field* backtrace = nullptr;
+  const Field* location = nullptr;
   bool has_backtrace = false;
   for (const Field& field : fields) {
     if (field.attrs.from) {
@@ -72,6 +95,10 @@ Status check_field_attrs(const Vec<Field>& fields) {
       backtrace = &field;
       has_backtrace = true;
     }
+    if (field.attrs.location) {
+      if (location) return error_over(*field.attrs.location, "duplicate #[location] attribute");
+      location = &field;
+    }
     if (field.attrs.transparent) {
       return error_over(*field.attrs.transparent->attribute,
                         "#[error(transparent)] needs to go outside the enum or struct, not on an "
@@ -84,6 +111,7 @@ Status check_field_attrs(const Vec<Field>& fields) {
     return error_over(*from->attrs.from->attribute,
                       "#[from] is only supported on the source field, not any other field");
   }
+  if (location) FL_TRY(check_location_field(fields, *location));
   if (from) {
     size_t allowed = 1;
     if (backtrace) {
@@ -91,6 +119,8 @@ Status check_field_attrs(const Vec<Field>& fields) {
     } else {
       allowed += has_backtrace ? 1 : 0;
     }
+    // check_location_field made sure the location is a field of its own.
+    allowed += location ? 1 : 0;
     if (fields.size() > allowed) {
       return error_over(*from->attrs.from->attribute,
                         "deriving From requires no fields other than source and backtrace");
@@ -147,6 +177,10 @@ Status Struct::validate() const {
       return error_over(*source->attrs.source->attribute,
                         "transparent error struct can't contain #[source]");
     }
+    if (const Field* location = location_field()) {
+      return error_over(*location->attrs.location,
+                        "transparent error struct can't contain #[location]");
+    }
   }
   if (attrs.fmt) {
     return error_over(*attrs.fmt->attribute,
@@ -180,6 +214,9 @@ Status Variant::validate() const {
     if (const Field* source = first_with_source(fields)) {
       return error_over(*source->attrs.source->attribute,
                         "transparent variant can't contain #[source]");
+    }
+    if (const Field* location = location_field()) {
+      return error_over(*location->attrs.location, "transparent variant can't contain #[location]");
     }
   }
   FL_TRY(check_field_attrs(fields));

@@ -1,5 +1,5 @@
-// The wire format between the proc-macro crate (Rust) and the engine: token trees and spans in
-// one byte buffer each way. faultline-derive/src/wire.rs is the other half and must agree.
+// The wire format between the Rust bridge and the engine: token trees and spans in
+// one byte buffer each way. faultline-bridge/src/wire.rs is the other half and must agree.
 //
 // Integers are little-endian and fixed width (u8, u16, u32). A string is a u32 byte length
 // followed by that many bytes of UTF-8.

@@ -69,6 +69,7 @@ std::string summary(const Attrs& attrs) {
   if (attrs.from) add("from");
   if (attrs.transparent) add("transparent");
   if (attrs.fmt) add("fmt=" + dump(attrs.fmt->path.tokens));
+  if (attrs.location) add("location");
   return out;
 }
 
@@ -111,6 +112,8 @@ TEST(Attr, WellFormedLists) {
       {"#[error(fmt = crate::fmt::render::<u8>)]", "fmt=crate : : fmt : : render : : < u8 >"},
       {"#[error(fmt = <T as Trait>::f)]", "fmt=< T as Trait > : : f"},
       {"#[source] #[backtrace] #[from]", "source | backtrace | from"},
+      {"#[location] #[from]", "from | location"},
+      {"#[some_tool::location] #[r#location] #[Location]", ""},
       {"#[from(something)] #[from = \"x\"] #[from(other)]", ""},
       {"#[from(something)] #[from]", "from"},
       {"#[error(\"a\")] #[error(transparent)] #[error(fmt = f)]",
@@ -156,6 +159,10 @@ TEST(Attr, MalformedLists) {
       {"#[backtrace(x)]", "unexpected token in attribute", "12:("},
       {"#[backtrace = x]", "unexpected token in attribute", "13:="},
       {"#[source{}]", "unexpected token in attribute", "9:{"},
+      {"#[location] #[location]", "duplicate #[location] attribute", "13:#[location]"},
+      {"#[location(x)]", "unexpected token in attribute", "11:("},
+      {"#[location = x]", "unexpected token in attribute", "12:="},
+      {"#[location[]]", "unexpected token in attribute", "11:["},
       {"#[error(123)]", "expected one of: string literal, `transparent`, `fmt`", "9:123"},
       {"#[error(other)]", "expected one of: string literal, `transparent`, `fmt`", "9:other"},
       {"#[error(b\"bytes\")]", "expected one of: string literal, `transparent`, `fmt`",
@@ -193,7 +200,7 @@ TEST(Attr, MalformedLists) {
 TEST(Attr, RecordsPointAtTheirAttributes) {
   Parsed parsed = parse_attrs(
       "#[doc = \"d\"] #[source] #[from] #[backtrace] #[error(transparent)]"
-      " #[error(\"m\")] #[error(fmt = f)]");
+      " #[error(\"m\")] #[error(fmt = f)] #[location]");
   ASSERT_TRUE(parsed.item);
   const Vec<Attribute>& list = parsed.item->attrs;
   auto result = get(list);
@@ -205,6 +212,7 @@ TEST(Attr, RecordsPointAtTheirAttributes) {
   EXPECT_EQ(attrs.transparent->attribute, &list[4]);
   EXPECT_EQ(attrs.display->attribute, &list[5]);
   EXPECT_EQ(attrs.fmt->attribute, &list[6]);
+  EXPECT_EQ(attrs.location, &list[7]);
 
   // `transparent` records the keyword's span; `source` and `from` the whole attribute, which
   // shows at the attribute's name where spans cannot be joined.
@@ -531,6 +539,50 @@ TEST(Attr, DisplayWithoutRecursionHasNoGuard) {
 }
 
 // Attribute lists on fields and variants go through the same path as the item's.
+// `tokens` with every identifier `HOLE` (at any depth) replaced by `tree`.
+TokenStream fill_hole(const TokenStream& tokens, const TokenTree& tree) {
+  TokenStream out;
+  for (const TokenTree& t : tokens) {
+    if (t.is_ident() && t.text == "HOLE") {
+      out.push(tree);
+    } else if (t.is_group()) {
+      out.push(TokenTree::make_group(t.delimiter, fill_hole(t.stream, tree), t.span, t.span_open,
+                                     t.span_close));
+    } else {
+      out.push(t);
+    }
+  }
+  return out;
+}
+
+TEST(Attr, FragmentsInInvisibleGroupsAreReadAsWhatTheyHold) {
+  // Rows: the attributes with HOLE where the fragment goes, the fragment, the summary.
+  struct Case {
+    const char* attrs;
+    const char* fragment;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"#[error(HOLE)]", "\"m {x}\"", "display=m {x}"},
+      {"#[error(HOLE, .x, n = 1)]", "r\"raw {}\"", "display=raw {} args=, x , n = 1 macro"},
+      {"#[error(\"{}\", HOLE)]", ".x + 1", "display={} args=, « . x + 1 » macro"},
+      {"#[error(fmt = HOLE)]", "render::<u8>", "fmt=« render : : < u8 > »"},
+      // What the group holds must still fit: a byte string is no message, two paths no path.
+      {"#[error(HOLE)]", "b\"m\"", "error: expected one of: string literal, `transparent`, `fmt`"},
+      {"#[error(fmt = HOLE)]", "a b", "error: unexpected token"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    const std::string source = std::string(c.attrs) + " struct S { x: u8 }";
+    const TokenStream tokens = fill_hole(lex_ok(source), testing::none_group(c.fragment));
+    auto item = parse_item(tokens);
+    ASSERT_TRUE(item.ok()) << item.error().message;
+    auto attrs = get(item.value().attrs);
+    EXPECT_EQ(attrs.ok() ? summary(attrs.value()) : "error: " + std::string(attrs.error().message),
+              c.expected);
+  }
+}
+
 TEST(Attr, ParsedFromTheWholeItem) {
   std::string source =
       "enum E { #[error(\"a {0}\", .0)] A(#[from] #[backtrace] io::Error), #[error(transparent)] "

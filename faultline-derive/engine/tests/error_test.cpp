@@ -18,15 +18,22 @@ TEST(Error, CompileErrorTokensAndSpans) {
   EXPECT_EQ(dump(out), R"(J:: P:: I:core J:: P:: I:compile_error P:! {L:"bad \"thing\""})");
   EXPECT_TOKENS(out, R"(::core::compile_error! { "bad \"thing\"" })");
   ASSERT_EQ(out.size(), 8u);
-  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(out[i].span, start) << i;
+  // Shown at the start and the end, resolving as at the call site in any edition.
+  for (size_t i = 0; i < 7; ++i) EXPECT_TRUE(testing::at_call_site(out[i].span, start)) << i;
   const TokenTree& group = out[7];
-  EXPECT_EQ(group.span, end);
-  EXPECT_EQ(group.span_open, end);
-  EXPECT_EQ(group.span_close, end);
-  EXPECT_EQ(group.stream[0].span, end);
+  EXPECT_TRUE(testing::at_call_site(group.span, end));
+  EXPECT_EQ(group.span_open, group.span);
+  EXPECT_EQ(group.span_close, group.span);
+  EXPECT_EQ(group.stream[0].span, group.span);
   auto message = parse_lit_str(group.stream[0]);
   ASSERT_TRUE(message.has_value());
   EXPECT_EQ(message->value, "bad \"thing\"");
+}
+
+TEST(Error, CompileErrorAtTheCallSiteKeepsItsSpan) {
+  TokenStream out = to_compile_error(SpannedError::at(Span::call_site(), "m"));
+  ASSERT_EQ(out.size(), 8u);
+  for (const TokenTree& tree : out) EXPECT_EQ(tree.span, Span::call_site());
 }
 
 TEST(Error, MessagesWithAnyTextStayOneLiteral) {

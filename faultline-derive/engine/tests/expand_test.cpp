@@ -211,6 +211,21 @@ TEST(Expand, OptionDetectionTable) {
   }
 }
 
+TEST(Expand, OptionIsSeenThroughInvisibleGroups) {
+  // `$ty` with `Option<io::Error>`, and `Option<$ty>`.
+  TokenStream whole;
+  whole.push(testing::none_group("Option<io::Error>"));
+  TokenStream argument = lex_ok("Option<");
+  argument.push(testing::none_group("E"));
+  argument.extend(lex_ok(">"));
+  for (const TokenStream* tokens : {&whole, &argument}) {
+    Type ty = type_ok(*tokens);
+    EXPECT_TRUE(type_is_option(ty)) << to_string(*tokens);
+  }
+  EXPECT_RUST(unoptional_type(type_ok(whole)), "io::Error");
+  EXPECT_FALSE(type_is_option(type_ok(TokenStream().push(testing::none_group("Vec<E>")))));
+}
+
 TEST(Expand, UnoptionalTypeKeepsTheArgumentSpans) {
   TokenStream tokens = lex_ok("Option<io::Error>");
   Type ty = type_ok(tokens);
@@ -292,6 +307,32 @@ TEST(Expand, FromInitializerTable) {
     const Ident source_var{"source", false, Span::call_site()};
     TokenStream init =
         from_initializer(s.fields[0], c.with_backtrace ? &s.fields[1] : nullptr, source_var);
+    EXPECT_RUST(init, c.initializer);
+  }
+}
+
+// Rows: a struct whose field 0 is converted from, whose field 1 (with `with_backtrace`) is the
+// backtrace and whose last field is the location; the initializer expected.
+constexpr FromCase LOCATION_CASES[] = {
+    {"struct E { #[from] cause: io::Error, #[location] at: &'static Location<'static> }", false,
+     "{ cause: source, at: ::core::panic::Location::caller(), }"},
+    {"struct E(#[from] Option<io::Error>, #[location] L);", false,
+     "{ 0: ::core::option::Option::Some(source), 1: ::core::panic::Location::caller(), }"},
+    {"struct E { #[from] cause: io::Error, trace: Backtrace, #[location] r#type: L }", true,
+     "{ cause: source, trace: "
+     "::core::convert::From::from(::faultline::__private21::Backtrace::capture()), "
+     "r#type: ::core::panic::Location::caller(), }"},
+};
+
+TEST(Expand, FromInitializerFillsTheLocation) {
+  for (const FromCase& c : LOCATION_CASES) {
+    SCOPED_TRACE(c.item);
+    ModelledStruct s;
+    ASSERT_NO_FATAL_FAILURE(model_struct(c.item, s));
+    ASSERT_EQ(s.fields.size(), c.with_backtrace ? 3u : 2u);
+    const Ident source_var{"source", false, Span::call_site()};
+    TokenStream init = from_initializer(s.fields[0], c.with_backtrace ? &s.fields[1] : nullptr,
+                                        source_var, &s.fields.back());
     EXPECT_RUST(init, c.initializer);
   }
 }
@@ -425,6 +466,32 @@ TEST(Expand, FromImplHeaderCarriesTheFromAttributeSpan) {
   }
 }
 
+// With a location field the conversion tracks its caller; the header is unchanged.
+TEST(Expand, FromWithALocationTracksItsCaller) {
+  const char* const cases[][2] = {
+      {"#[error(\"x\")] struct E { #[from] cause: io::Error, #[location] at: L }",
+       "#[allow(deprecated, unused_qualifications,)] #[automatically_derived] impl "
+       "::core::convert::From<io::Error> for E { #[allow(clippy::redundant_field_names)] "
+       "#[track_caller] fn from(source: io::Error) -> Self { E { cause: source, at: "
+       "::core::panic::Location::caller(), } } }"},
+      // A location without #[from] is an ordinary field: no conversion, nothing tracked.
+      {"#[error(\"x\")] enum E { A(#[from] io::Error, #[location] L), B { #[location] at: L } }",
+       "#[allow(deprecated, unused_qualifications,)] #[automatically_derived] impl "
+       "::core::convert::From<io::Error> for E { #[allow(clippy::redundant_field_names)] "
+       "#[track_caller] fn from(source: io::Error) -> Self { E::A { 0: source, 1: "
+       "::core::panic::Location::caller(), } } }"},
+  };
+  for (const auto& [item, expected] : cases) {
+    SCOPED_TRACE(item);
+    Modelled m;
+    ASSERT_NO_FATAL_FAILURE(model(item, m));
+    const TokenStream out =
+        m.struct_ ? impl_struct(std::move(*m.struct_)) : impl_enum(std::move(*m.enum_));
+    EXPECT_RUST(nth_impl(out, 2), expected);
+    EXPECT_TRUE(nth_impl(out, 3).empty());
+  }
+}
+
 TEST(Expand, TransparentSourceCarriesTheKeywordSpan) {
   Modelled m;
   ASSERT_NO_FATAL_FAILURE(model("#[error(transparent)] struct W(io::Error);", m));
@@ -478,9 +545,12 @@ TEST(Expand, OptionalSourceSpans) {
   ASSERT_LT(some + 11, trees.size());
   const char* expected[] = {"(",  "self", ".", "src",          ".", "as_ref",
                             "()", "?",    ".", "as_dyn_error", "()"};
+  // Generated tokens are shown at the attribute or the field and resolve at the call site; the
+  // field's name is the user's token.
   const Span spans[] = {Span::call_site(), source_span, source_span, member_span,
                         member_span,       member_span, member_span, member_span,
                         source_span,       source_span, source_span};
+  const bool generated[] = {false, true, true, false, true, true, true, true, true, true, true};
   size_t at = some + 1;
   for (size_t i = 0; i < std::size(expected); ++i, ++at) {
     const TokenTree* tree = trees[at];
@@ -488,7 +558,11 @@ TEST(Expand, OptionalSourceSpans) {
                                         : to_string(*tree);
     if (tree->is_group() && tree->stream.empty()) text = "()";
     EXPECT_EQ(text, expected[i]) << i;
-    EXPECT_EQ(tree->span, spans[i]) << i << ": " << text;
+    if (generated[i]) {
+      EXPECT_TRUE(at_user(tree->span, spans[i])) << i << ": " << text;
+    } else {
+      EXPECT_EQ(tree->span, spans[i]) << i << ": " << text;
+    }
   }
 }
 
@@ -501,7 +575,7 @@ TEST(Expand, ProvideDelegationUsesTheMemberSpanAndACallSiteRequest) {
   const TokenStream out = impl_struct(std::move(*m.struct_));
   const TokenTree* provide = find_ident(out, "faultline_provide");
   ASSERT_NE(provide, nullptr);
-  EXPECT_EQ(provide->span, member_span);
+  EXPECT_TRUE(at_user(provide->span, member_span));
   std::vector<const TokenTree*> trees;
   flatten(out, trees);
   size_t requests = 0;
@@ -533,7 +607,7 @@ TEST(Expand, EnumSourceArmSpans) {
     if (tree->is_ident() && tree->text == "transparent") transparent_spans.push_back(tree->span);
   }
   ASSERT_EQ(dyn_error_spans.size(), 2u);
-  EXPECT_EQ(dyn_error_spans[0], from_span);
+  EXPECT_TRUE(at_user(dyn_error_spans[0], from_span));
   EXPECT_TRUE(at_user(dyn_error_spans[1], keyword));
   // The pattern's binding is call-site, the use in the expression is shown at the keyword.
   ASSERT_EQ(transparent_spans.size(), 2u);

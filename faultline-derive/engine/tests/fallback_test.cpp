@@ -77,9 +77,9 @@ TEST(Fallback, ErrorComesFirstAtItsSpans) {
   const TokenStream out = fallback::expand(item, SpannedError::over(item.first, item.last, "bad"));
   ASSERT_GE(out.size(), 9u);
   EXPECT_TRUE(out[2].is_keyword("core"));
-  EXPECT_EQ(out[2].span, item.first);
+  EXPECT_TRUE(testing::at_call_site(out[2].span, item.first));
   EXPECT_TRUE(out[7].is_group(Delimiter::Brace));
-  EXPECT_EQ(out[7].span, item.last);
+  EXPECT_TRUE(testing::at_call_site(out[7].span, item.last));
   EXPECT_TRUE(out[8].is_punct('#'));
 }
 
@@ -142,8 +142,8 @@ TEST(DeriveError, UnionGetsTheErrorAndBothStubs) {
                          stubs("", "U", "", "", ""));
   // The error covers the whole item: it starts at `#` and ends at the body's braces.
   ASSERT_GE(out.size(), 8u);
-  EXPECT_EQ(out[2].span, tokens[0].span);
-  EXPECT_EQ(out[7].span, tokens[tokens.size() - 1].span);
+  EXPECT_TRUE(testing::at_call_site(out[2].span, tokens[0].span));
+  EXPECT_TRUE(testing::at_call_site(out[7].span, tokens[tokens.size() - 1].span));
 }
 
 TEST(DeriveError, ValidationErrorGetsTheStubsForTheEnum) {
@@ -157,8 +157,8 @@ TEST(DeriveError, ValidationErrorGetsTheStubsForTheEnum) {
   const TokenTree& body = tokens[tokens.size() - 1];
   const TokenTree& b = body.stream[body.stream.size() - 1];
   ASSERT_TRUE(b.is_ident());
-  EXPECT_EQ(out[2].span, b.span);
-  EXPECT_EQ(out[7].span, b.span);
+  EXPECT_TRUE(testing::at_call_site(out[2].span, b.span));
+  EXPECT_EQ(out[7].span, out[2].span);
 }
 
 }  // namespace

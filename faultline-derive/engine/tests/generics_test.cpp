@@ -89,6 +89,21 @@ TEST(Generics, CrawlTable) {
   }
 }
 
+TEST(Generics, CrawlSeesThroughInvisibleGroups) {
+  ParsedItem item = parse_ok("struct S<T> { x: u8 }");
+  const ParamsInScope scope(item.generics);
+  // Rows: the type inside the group, whether it mentions T.
+  for (const auto& [inner, mentions] : {std::pair{"T", true}, std::pair{"Option<T>", true},
+                                        std::pair{"&T", false}, std::pair{"u8", false}}) {
+    TokenStream tokens;
+    tokens.push(testing::none_group(inner));
+    Cursor cursor(tokens);
+    auto ty = parse_type(cursor);
+    ASSERT_TRUE(ty.ok()) << inner;
+    EXPECT_EQ(scope.intersects(ty.value()), mentions) << inner;
+  }
+}
+
 TEST(Generics, NoTypeParametersMeansNothingIntersects) {
   for (const char* source :
        {"struct S { x: T }", "struct S<'a> { x: a }", "struct S<'a, const N: usize> { x: N }",

@@ -189,6 +189,18 @@ TEST(Prop, TypeIsBacktrace) {
   }
 }
 
+TEST(Prop, TypeIsBacktraceThroughInvisibleGroups) {
+  for (const auto& [source, expected] :
+       {std::pair{"std::backtrace::Backtrace", true}, std::pair{"Option<Backtrace>", false}}) {
+    TokenStream tokens;
+    tokens.push(testing::none_group(source));
+    Cursor cursor(tokens);
+    auto ty = parse_type(cursor);
+    ASSERT_TRUE(ty.ok()) << source << ": " << ty.error().message;
+    EXPECT_EQ(type_is_backtrace(ty.value()), expected) << source;
+  }
+}
+
 TEST(Prop, EnumQueries) {
   // Rows: enum, then has_source, has_display, has_backtrace.
   struct Case {

@@ -787,9 +787,12 @@ TEST(Syntax, ErrorAtAGroupPointsAtItsOpeningDelimiter) {
 
 // ---- invisible groups from macro fragments --------------------------------------------------
 
-TokenTree none_group(std::string_view source) {
-  return TokenTree::make_group(Delimiter::None, lex_ok(source), Span::call_site(),
-                               Span::call_site(), Span::call_site());
+using testing::none_group;
+
+// `tree` inside one more invisible group.
+TokenTree in_group(TokenTree tree) {
+  return TokenTree::make_group(Delimiter::None, TokenStream().push(std::move(tree)),
+                               Span::call_site(), Span::call_site(), Span::call_site());
 }
 
 TEST(Syntax, InvisibleGroups) {
@@ -838,6 +841,47 @@ TEST(Syntax, InvisibleGroups) {
   Cursor predicate_cursor(predicate);
   EXPECT_TRUE(parse_where_predicate(predicate_cursor).ok());
   EXPECT_TRUE(predicate_cursor.eof());
+}
+
+TEST(Syntax, InvisibleGroupsAroundPathsAndSingleTokens) {
+  // `fmt = $path`: the path is read inside the group, and the group is kept as its tokens.
+  TokenStream tokens;
+  tokens.push(in_group(none_group("m::f::<u8>")));
+  Cursor cursor(tokens);
+  Result<ExprPath> path = parse_expr_path(cursor);
+  ASSERT_TRUE(path.ok()) << render(path.error());
+  EXPECT_TRUE(cursor.eof());
+  ASSERT_EQ(path.value().path.segments.size(), 2u);
+  EXPECT_EQ(path.value().path.segments[1].ident.text, "f");
+  ASSERT_EQ(path.value().tokens.size(), 1u);
+  EXPECT_TRUE(path.value().tokens[0].is_group(Delimiter::None));
+
+  // A group that holds more than one path is rejected at the leftover token.
+  TokenStream two;
+  two.push(none_group("a b"));
+  Cursor two_cursor(two);
+  Result<ExprPath> bad = parse_expr_path(two_cursor);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().message, "unexpected token");
+
+  // One token in (nested) groups is that token; anything else stays the group.
+  const TokenTree literal = in_group(none_group("\"m\""));
+  EXPECT_TRUE(strip_invisible(literal).is_literal());
+  EXPECT_TRUE(strip_invisible(tokens[0]).is_group(Delimiter::None));
+  const TokenTree pair = none_group("a b");
+  EXPECT_EQ(&strip_invisible(pair), &pair);
+  const TokenTree empty = none_group("");
+  EXPECT_EQ(&strip_invisible(empty), &empty);
+
+  // A type in groups is what they hold.
+  TokenStream grouped;
+  grouped.push(in_group(none_group("Vec<u8>")));
+  Cursor type_cursor(grouped);
+  Result<Type> ty = parse_type(type_cursor);
+  ASSERT_TRUE(ty.ok()) << render(ty.error());
+  EXPECT_EQ(ty.value().kind, Type::Kind::Group);
+  EXPECT_EQ(strip_groups(ty.value()).kind, Type::Kind::Path);
+  EXPECT_EQ(to_string(strip_groups(ty.value()).tokens), canon("Vec<u8>"));
 }
 
 // ---- cursor and lookahead ------------------------------------------------------------------

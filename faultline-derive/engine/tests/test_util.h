@@ -64,6 +64,19 @@ inline std::string dump(const TokenStream& tokens) {
   return out;
 }
 
+/// An invisible group around the tokens of `source`, as a macro_rules! fragment arrives.
+inline TokenTree none_group(std::string_view source) {
+  return TokenTree::make_group(Delimiter::None, lex_ok(source), Span::call_site(),
+                               Span::call_site(), Span::call_site());
+}
+
+/// A span shown at `location` that resolves names as at the call site.
+inline bool at_call_site(Span span, Span location) {
+  const SpanInfo& info = current_spans().info(span);
+  return info.kind == SpanInfo::Kind::LocatedAt && info.a == Span::call_site().id &&
+         info.b == location.id;
+}
+
 }  // namespace faultline::testing
 
 /// Compares emitted tokens with expected Rust source, token by token (both printed canonically).

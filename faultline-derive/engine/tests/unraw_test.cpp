@@ -107,16 +107,17 @@ TEST(Unraw, SetSpan) {
 
 TEST(Unraw, ReservedWords) {
   const char* const reserved[] = {
-      "_",        "abstract", "as",     "async",    "await", "become", "box",    "break",  "const",
-      "continue", "crate",    "do",     "dyn",      "else",  "enum",   "extern", "false",  "final",
-      "fn",       "for",      "if",     "impl",     "in",    "let",    "loop",   "macro",  "match",
-      "mod",      "move",     "mut",    "override", "priv",  "pub",    "ref",    "return", "Self",
-      "self",     "static",   "struct", "super",    "trait", "true",   "try",    "type",   "typeof",
-      "unsafe",   "unsized",  "use",    "virtual",  "where", "while",  "yield",
+      "_",     "abstract", "as",    "async",  "await", "become", "box",    "break",
+      "const", "continue", "crate", "do",     "dyn",   "else",   "enum",   "extern",
+      "false", "final",    "fn",    "for",    "gen",   "if",     "impl",   "in",
+      "let",   "loop",     "macro", "match",  "mod",   "move",   "mut",    "override",
+      "priv",  "pub",      "ref",   "return", "Self",  "self",   "static", "struct",
+      "super", "trait",    "true",  "try",    "type",  "typeof", "unsafe", "unsized",
+      "use",   "virtual",  "where", "while",  "yield",
   };
   for (const char* word : reserved) EXPECT_TRUE(is_reserved_word(word)) << word;
-  for (const char* word : {"union", "auto", "default", "macro_rules", "raw", "safe", "gen",
-                           "source", "Type", "", "self_", "r#type"}) {
+  for (const char* word : {"union", "auto", "default", "macro_rules", "raw", "safe", "source",
+                           "Type", "", "self_", "r#type"}) {
     EXPECT_FALSE(is_reserved_word(word)) << word;
   }
 }

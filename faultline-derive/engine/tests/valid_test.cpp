@@ -199,6 +199,51 @@ TEST(Valid, FieldRules) {
   check(std::begin(cases), std::end(cases));
 }
 
+// #[location] marks an ordinary field that a generated From fills; it holds no other role.
+TEST(Valid, Location) {
+  const Case cases[] = {
+      {"struct E { #[location] at: &'static Location<'static> }", "ok"},
+      {"struct E { #[from] a: io::Error, #[location] at: L }", "ok"},
+      {"struct E { #[location] at: L, #[from] a: io::Error, b: Backtrace }", "ok"},
+      {"struct E { #[from] a: io::Error, #[backtrace] b: Option<Backtrace>, #[location] at: L }",
+       "ok"},
+      {"struct E(#[from] io::Error, #[location] L);", "ok"},
+      {"enum E { A(#[from] X, #[location] L), B { #[source] s: S, #[location] at: L } }", "ok"},
+      // A #[from] field that is itself the backtrace leaves room for the location only.
+      {"struct E { #[from] #[backtrace] a: io::Error, #[location] at: L }", "ok"},
+      {"#[location] struct E;",
+       "not expected here; the #[location] attribute belongs on a specific field @ 1:#[location]"},
+      {"enum E { #[error(\"a\")] #[location] A(L) }",
+       "not expected here; the #[location] attribute belongs on a specific field @ "
+       "24:#[location]"},
+      {"struct E { #[location] a: L, #[location] b: L }",
+       "duplicate #[location] attribute @ 30:#[location]"},
+      {"struct E { #[from] #[location] a: io::Error }",
+       "#[location] is not supported on the #[from] field @ 20:#[location]"},
+      {"struct E { #[source] #[location] a: A }",
+       "#[location] is not supported on the source field @ 22:#[location]"},
+      {"struct E { #[location] source: L }",
+       "#[location] is not supported on the source field @ 12:#[location]"},
+      {"struct E { #[backtrace] #[location] b: B }",
+       "#[location] is not supported on the backtrace field @ 25:#[location]"},
+      {"struct E { #[location] b: Backtrace }",
+       "#[location] is not supported on the backtrace field @ 12:#[location]"},
+      {"struct E { #[from] a: io::Error, #[location] at: L, c: u8 }",
+       "deriving From requires no fields other than source and backtrace @ 12:#[from]"},
+      {"struct E { #[from] a: io::Error, b: Backtrace, #[location] at: L, c: u8 }",
+       "deriving From requires no fields other than source and backtrace @ 12:#[from]"},
+      {"#[error(transparent)] struct E(#[location] L);",
+       "transparent error struct can't contain #[location] @ 32:#[location]"},
+      {"enum E { #[error(transparent)] A(#[location] L) }",
+       "transparent variant can't contain #[location] @ 34:#[location]"},
+      {"#[error(transparent)] enum E { A { #[location] at: L } }",
+       "transparent variant can't contain #[location] @ 36:#[location]"},
+      {"#[error(transparent)] struct E(#[from] X, #[location] L);",
+       "#[error(transparent)] requires exactly one field @ 1:#[error(transparent)]"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
 TEST(Valid, NonStaticLifetimesInTheSource) {
   const char* const message =
       "non-static lifetimes are not allowed in the source of an error, because std::error::Error "

@@ -505,7 +505,15 @@ TEST(Abi, InputNestedTooDeepIsAnErrorAtTheUsersGroup) {
   // The error names the first group past the bound, which the Rust side knows.
   const uint32_t past_bound = 1 + 3 * MAX_NESTING;
   EXPECT_GT(output.inputs, past_bound);
-  EXPECT_EQ(output.tokens[0].span.id, past_bound);
+  // The compile_error! path is shown there and resolves as at the call site.
+  const uint32_t first = output.tokens[0].span.id;
+  ASSERT_GE(first, output.inputs);
+  ASSERT_LT(first - output.inputs, output.derived.size());
+  const SpanInfo& located = output.derived[first - output.inputs];
+  EXPECT_EQ(located.kind, SpanInfo::Kind::LocatedAt);
+  EXPECT_EQ(located.a, Span::call_site().id);
+  EXPECT_EQ(located.b, past_bound);
+  EXPECT_EQ(output.tokens[7].span.id, first);
 }
 
 TEST(Abi, NullArgumentsAreRefused) {

@@ -2,7 +2,11 @@
 //
 // The file is lexed with source spans, so errors from the lexer or the derive are shown the way
 // rustc shows them: the message, `--> file:line:col`, the source line and carets under the span.
-// The expansion goes through rustfmt when it can be run, else it is printed as canonical text.
+// The expansion goes through rustfmt when it can be run, else it is printed as canonical text
+// with a note on stderr. `main` is in faultline_expand_main.cpp, so that the cargo package of the
+// tool can call `faultline_expand_main` from its Rust `main`.
+
+#include "faultline_expand.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,20 +33,25 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_DERIVE_ERROR = 1;
 constexpr int EXIT_USAGE = 2;
 
+// The release this tool belongs to: faultline-derive's version (faultline_expand_test.sh checks).
+constexpr const char* VERSION = "0.1.0";
+
 constexpr const char* USAGE =
     "usage: faultline-expand [--item NAME] [--no-rustfmt] [FILE.rs | -]\n"
+    "       faultline-expand --version\n"
     "\n"
     "Prints the expansion of every struct, enum or union in FILE.rs (standard input when FILE\n"
     "is - or missing) that derives Error (`#[derive(Error)]`, also a path such as\n"
     "`faultline::Error`), each under a `// derive(Error) for NAME` line. Items inside inline\n"
     "`mod` blocks are included. The code is formatted with rustfmt (--edition 2021; $RUSTFMT\n"
     "names another binary) when it runs; otherwise each generated item is one line of\n"
-    "canonical tokens.\n"
+    "canonical tokens, with a note on stderr saying why.\n"
     "\n"
     "options:\n"
     "  --item NAME    expand only the item named NAME\n"
     "  --no-rustfmt   print canonical tokens, one line per generated item\n"
     "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n"
     "\n"
     "exit status:\n"
     "  0  every derive expanded\n"
@@ -64,12 +73,17 @@ struct DeriveItem {
 };
 
 // Parses the command line; an error message, or nothing with `options` filled in.
-std::optional<std::string> parse_args(int argc, char** argv, Options& options, bool& help) {
+std::optional<std::string> parse_args(int argc, char** argv, Options& options, bool& help,
+                                      bool& version) {
   bool have_path = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       help = true;
+      return std::nullopt;
+    }
+    if (arg == "-V" || arg == "--version") {
+      version = true;
       return std::nullopt;
     }
     if (arg == "--item") {
@@ -326,12 +340,25 @@ std::string shell_quote(const std::string& text) {
   return out;
 }
 
-// Formats Rust code with rustfmt through a temporary file; nothing when rustfmt cannot be run
-// or rejects the code, so the caller prints the canonical text instead.
-std::optional<std::string> rustfmt(const std::string& code) {
+// Formats Rust code with rustfmt through a temporary file. When rustfmt cannot be run or rejects
+// the code, nothing, with `problem` saying why, so the caller prints the canonical text instead.
+std::optional<std::string> rustfmt(const std::string& code, std::string& problem) {
+  const char* binary = std::getenv("RUSTFMT");
+  std::string program = binary != nullptr && *binary != '\0' ? binary : "rustfmt";
+  std::string probe = shell_quote(program) + " --version >/dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0) {
+    problem = "cannot run `" + program + "`" +
+              (binary != nullptr && *binary != '\0' ? " (from RUSTFMT)"
+                                                    : " (install it: rustup component add "
+                                                      "rustfmt; or set RUSTFMT)");
+    return std::nullopt;
+  }
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) return std::nullopt;
+  if (ec) {
+    problem = "no temporary directory: " + ec.message();
+    return std::nullopt;
+  }
   std::random_device random;
   std::filesystem::path path;
   std::FILE* file = nullptr;
@@ -339,17 +366,25 @@ std::optional<std::string> rustfmt(const std::string& code) {
     path = dir / ("faultline-expand-" + std::to_string(random()) + ".rs");
     file = std::fopen(path.string().c_str(), "wx");  // fails if it exists
   }
-  if (file == nullptr) return std::nullopt;
+  if (file == nullptr) {
+    problem = "cannot create a temporary file in " + dir.string();
+    return std::nullopt;
+  }
   bool written = std::fwrite(code.data(), 1, code.size(), file) == code.size();
   written = std::fclose(file) == 0 && written;
 
   std::optional<std::string> formatted;
-  if (written) {
-    const char* binary = std::getenv("RUSTFMT");
-    std::string command = shell_quote(binary != nullptr && *binary != '\0' ? binary : "rustfmt") +
-                          " --edition 2021 " + shell_quote(path.string()) + " >/dev/null 2>&1";
+  if (!written) {
+    problem = "cannot write " + path.string();
+  } else {
+    std::string command =
+        shell_quote(program) + " --edition 2021 " + shell_quote(path.string()) + " >/dev/null 2>&1";
     std::string text;
-    if (std::system(command.c_str()) == 0 && !read_input(path.string(), text)) {
+    if (std::system(command.c_str()) != 0) {
+      problem = "`" + program + "` failed on the expansion";
+    } else if (read_input(path.string(), text)) {
+      problem = "cannot read back " + path.string();
+    } else {
       formatted = std::move(text);
     }
   }
@@ -360,12 +395,17 @@ std::optional<std::string> rustfmt(const std::string& code) {
 int run(int argc, char** argv) {
   Options options;
   bool help = false;
-  if (std::optional<std::string> usage_error = parse_args(argc, argv, options, help)) {
+  bool version = false;
+  if (std::optional<std::string> usage_error = parse_args(argc, argv, options, help, version)) {
     std::fprintf(stderr, "faultline-expand: %s\n%s", usage_error->c_str(), USAGE);
     return EXIT_USAGE;
   }
   if (help) {
     std::fputs(USAGE, stdout);
+    return EXIT_OK;
+  }
+  if (version) {
+    std::printf("faultline-expand %s\n", VERSION);
     return EXIT_OK;
   }
 
@@ -409,7 +449,15 @@ int run(int argc, char** argv) {
     return EXIT_USAGE;
   }
   if (found && options.rustfmt) {
-    if (std::optional<std::string> formatted = rustfmt(code)) code = std::move(*formatted);
+    std::string problem;
+    if (std::optional<std::string> formatted = rustfmt(code, problem)) {
+      code = std::move(*formatted);
+    } else {
+      std::fprintf(stderr,
+                   "faultline-expand: note: not formatted with rustfmt: %s; printing canonical "
+                   "tokens (--no-rustfmt does so without this note)\n",
+                   problem.c_str());
+    }
   }
   std::fputs(code.c_str(), stdout);
   std::fflush(stdout);
@@ -420,4 +468,4 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace faultline
 
-int main(int argc, char** argv) { return faultline::run(argc, argv); }
+int faultline_expand_main(int argc, char** argv) { return faultline::run(argc, argv); }

@@ -60,6 +60,23 @@ expect "--item picks one item" 0 'for Third' '' --item Third --no-rustfmt "$work
 grep -q 'for First' "$work/out" && { failures=$((failures + 1)); echo "FAIL --item printed First"; }
 expect "--item without a match" 2 '' 'no item named Missing' --item Missing "$work/items.rs"
 
+# A #[location] field: the conversion tracks its caller and fills the field.
+cat >"$work/location.rs" <<'RS'
+#[derive(Error, Debug)]
+#[error("read failed")]
+struct ReadError {
+    #[from]
+    cause: std::io::Error,
+    #[location]
+    at: &'static std::panic::Location<'static>,
+}
+RS
+expect "#[location] makes from track its caller" 0 \
+    '# \[ track_caller \] fn from \( source : std :: io :: Error \) -> Self \{ ReadError \{ cause : source , at : :: core :: panic :: Location :: caller \(\) , \} \}' \
+    '' --no-rustfmt "$work/location.rs"
+grep -c track_caller "$work/out" | grep -qx 1 ||
+    { failures=$((failures + 1)); echo "FAIL track_caller outside the From impl"; cat "$work/out"; }
+
 # rustfmt, when it runs; the canonical form when it cannot be run or fails.
 if command -v rustfmt >/dev/null 2>&1; then
     expect "formats with rustfmt" 0 '^impl ::core::fmt::Display for First \{$' '' "$work/items.rs"
@@ -70,8 +87,16 @@ if command -v rustfmt >/dev/null 2>&1; then
 else
     echo "note: rustfmt not on PATH, formatted output not checked"
 fi
-RUSTFMT=$work/no-such-rustfmt expect "no rustfmt: canonical text" 0 '^# \[ allow' '' "$work/items.rs"
-RUSTFMT=false expect "rustfmt fails: canonical text" 0 '^# \[ allow' '' "$work/items.rs"
+RUSTFMT=$work/no-such-rustfmt expect "no rustfmt: canonical text, and a note saying so" 0 \
+    '^# \[ allow' "^faultline-expand: note: not formatted with rustfmt: cannot run \`$work/no-such-rustfmt\` \\(from RUSTFMT\\)" \
+    "$work/items.rs"
+printf '#!/bin/sh\n[ "$1" = --version ] && exit 0\nexit 1\n' >"$work/failing-rustfmt"
+chmod +x "$work/failing-rustfmt"
+RUSTFMT=$work/failing-rustfmt expect "rustfmt fails: canonical text, and a note saying so" 0 \
+    '^# \[ allow' 'note: not formatted with rustfmt: `.*failing-rustfmt` failed on the expansion' \
+    "$work/items.rs"
+RUSTFMT=$work/no-such-rustfmt expect "--no-rustfmt: no note" 0 '^# \[ allow' '' --no-rustfmt "$work/items.rs"
+[ -s "$work/err" ] && { failures=$((failures + 1)); echo "FAIL --no-rustfmt wrote to stderr:"; cat "$work/err"; }
 ls "${TMPDIR:-/tmp}"/faultline-expand-* >/dev/null 2>&1 &&
     { failures=$((failures + 1)); echo "FAIL temporary files left behind"; }
 
@@ -105,6 +130,9 @@ expect "unknown option" 2 '' 'unknown option --bogus' --bogus "$work/items.rs"
 expect "two files" 2 '' 'more than one input file' "$work/items.rs" "$work/union.rs"
 expect "help documents exit codes" 0 '2  usage error' '' --help
 grep -q '1  the source does not lex' "$work/out" || { failures=$((failures + 1)); echo "FAIL help"; }
+version=$(sed -n 's/^version = "\(.*\)"$/\1/p' "$(dirname "$0")/../../Cargo.toml")
+expect "--version is faultline-derive's" 0 "^faultline-expand $version\$" '' --version
+expect "-V" 0 "^faultline-expand $version\$" '' -V
 expect "a file without derives" 0 '' '' - <<<'fn main() {}'
 [ -s "$work/out" ] && { failures=$((failures + 1)); echo "FAIL output for no derives"; }
 

@@ -85,6 +85,16 @@ pub enum Config {
 #[error(transparent)]
 pub struct Opaque(#[from] Config);
 
+/// `#[from]` with a `#[location]` field: the conversion tracks its caller.
+#[derive(Error, Debug)]
+#[error("read failed at {at}")]
+pub struct Located {
+    #[from]
+    cause: io::Error,
+    #[location]
+    at: &'static core::panic::Location<'static>,
+}
+
 /// `#[from]` into an optional field.
 #[derive(Error, Debug)]
 #[error("optional")]

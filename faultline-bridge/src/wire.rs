@@ -1,6 +1,6 @@
 //! The compiler's tokens to the engine's wire buffer and back.
 //!
-//! `engine/src/wire.h` is the other half and must agree. Integers are little-endian and fixed
+//! `faultline-derive/engine/src/wire.h` is the other half and must agree. Integers are little-endian and fixed
 //! width (u8, u16, u32); a string is a u32 byte length and that many bytes of UTF-8.
 //!
 //! ```text
@@ -188,7 +188,12 @@ trait Build {
     fn punct(&self, ch: char, spacing: Spacing, span: &Self::Span) -> Self::Tree;
     /// A literal from text that `check_literal` accepted.
     fn literal(&self, text: &str, span: &Self::Span) -> Result<Self::Tree, String>;
-    fn group(&self, delimiter: Delimiter, trees: Vec<Self::Tree>, span: &Self::Span) -> Self::Tree;
+    fn group(
+        &self,
+        delimiter: Delimiter,
+        trees: impl Iterator<Item = Self::Tree>,
+        span: &Self::Span,
+    ) -> Self::Tree;
 }
 
 /// Decodes an output buffer whose first `inputs` span ids name `input_spans`.
@@ -245,16 +250,19 @@ fn decode_trees<B: Build>(
     spans: &[B::Span],
     build: &B,
 ) -> Result<Vec<B::Tree>, String> {
-    struct Frame<S, T> {
+    struct Frame<S> {
         delimiter: Delimiter,
         span: S,
         remaining: usize,
-        trees: Vec<T>,
+        /// Where the group's children start in `trees`.
+        start: usize,
     }
 
     let mut root_remaining = r.count(MIN_TREE_BYTES)?;
-    let mut root = Vec::with_capacity(root_remaining);
-    let mut stack: Vec<Frame<B::Span, B::Tree>> = Vec::new();
+    // The finished trees of the root and of every open group, in order: a group takes its
+    // children off the end when it closes, so no group needs a vector of its own.
+    let mut trees = Vec::with_capacity(root_remaining);
+    let mut stack: Vec<Frame<B::Span>> = Vec::new();
     loop {
         let remaining = match stack.last_mut() {
             Some(frame) => &mut frame.remaining,
@@ -265,11 +273,8 @@ fn decode_trees<B: Build>(
                 Some(done) => done,
                 None => break,
             };
-            let group = build.group(done.delimiter, done.trees, &done.span);
-            match stack.last_mut() {
-                Some(parent) => parent.trees.push(group),
-                None => root.push(group),
-            }
+            let group = build.group(done.delimiter, trees.drain(done.start..), &done.span);
+            trees.push(group);
             continue;
         }
         *remaining -= 1;
@@ -332,21 +337,18 @@ fn decode_trees<B: Build>(
                     delimiter,
                     span: span.clone(),
                     remaining: children,
-                    trees: Vec::new(),
+                    start: trees.len(),
                 });
                 continue;
             }
             _ => return Err(r.malformed(at, "unknown token kind")),
         };
-        match stack.last_mut() {
-            Some(frame) => frame.trees.push(tree),
-            None => root.push(tree),
-        }
+        trees.push(tree);
     }
     if r.pos != r.buffer.len() {
         return Err(r.malformed(r.pos, "trailing bytes"));
     }
-    Ok(root)
+    Ok(trees)
 }
 
 /// Refuses identifier text that the compiler's constructors would panic on. Which non-ASCII
@@ -454,8 +456,13 @@ impl Build for Compiler<'_> {
         Ok(literal.into())
     }
 
-    fn group(&self, delimiter: Delimiter, trees: Vec<TokenTree>, span: &Span) -> TokenTree {
-        let mut group = Group::new(delimiter, trees.into_iter().collect());
+    fn group(
+        &self,
+        delimiter: Delimiter,
+        trees: impl Iterator<Item = TokenTree>,
+        span: &Span,
+    ) -> TokenTree {
+        let mut group = Group::new(delimiter, trees.collect());
         group.set_span(*span);
         group.into()
     }
@@ -559,53 +566,60 @@ impl<'a> Reader<'a> {
     }
 }
 
+/// Builds a compact dump instead of compiler tokens: spans as their ids, `r<l` for a span
+/// located at another, puncts with `~` when joint.
+struct Dump;
+
+impl Build for Dump {
+    type Span = String;
+    type Tree = String;
+
+    fn located_at(&self, resolution: &String, location: &String) -> String {
+        format!("{resolution}<{location}")
+    }
+
+    fn ident(&self, text: &str, raw: bool, span: &String, _: u32) -> Result<String, String> {
+        Ok(format!("{}{text}@{span}", if raw { "r#" } else { "" }))
+    }
+
+    fn punct(&self, ch: char, spacing: Spacing, span: &String) -> String {
+        let joint = if spacing == Spacing::Joint { "~" } else { "" };
+        format!("{ch}{joint}@{span}")
+    }
+
+    fn literal(&self, text: &str, span: &String) -> Result<String, String> {
+        Ok(format!("{text}@{span}"))
+    }
+
+    fn group(
+        &self,
+        delimiter: Delimiter,
+        trees: impl Iterator<Item = String>,
+        span: &String,
+    ) -> String {
+        let (open, close) = match delimiter {
+            Delimiter::Parenthesis => ("(", ")"),
+            Delimiter::Brace => ("{", "}"),
+            Delimiter::Bracket => ("[", "]"),
+            Delimiter::None => ("<", ">"),
+        };
+        format!(
+            "{open}@{span} {} {close}",
+            trees.collect::<Vec<_>>().join(" ")
+        )
+    }
+}
+
+/// The decoder's reading of an output buffer as text, with plain span names (ids) for the first
+/// `inputs` ids.
+pub(crate) fn dump(buffer: &[u8], inputs: usize) -> Result<String, String> {
+    let spans: Vec<String> = (0..inputs).map(|id| id.to_string()).collect();
+    decode_with(buffer, &spans, &Dump).map(|trees| trees.join(" "))
+}
+
 #[cfg(test)]
 mod tests {
     use super::*;
-
-    /// Builds a compact dump instead of compiler tokens: spans as their ids, `r<l` for a span
-    /// located at another, puncts with `~` when joint.
-    struct Dump;
-
-    impl Build for Dump {
-        type Span = String;
-        type Tree = String;
-
-        fn located_at(&self, resolution: &String, location: &String) -> String {
-            format!("{resolution}<{location}")
-        }
-
-        fn ident(&self, text: &str, raw: bool, span: &String, _: u32) -> Result<String, String> {
-            Ok(format!("{}{text}@{span}", if raw { "r#" } else { "" }))
-        }
-
-        fn punct(&self, ch: char, spacing: Spacing, span: &String) -> String {
-            let joint = if spacing == Spacing::Joint { "~" } else { "" };
-            format!("{ch}{joint}@{span}")
-        }
-
-        fn literal(&self, text: &str, span: &String) -> Result<String, String> {
-            Ok(format!("{text}@{span}"))
-        }
-
-        fn group(&self, delimiter: Delimiter, trees: Vec<String>, span: &String) -> String {
-            let (open, close) = match delimiter {
-                Delimiter::Parenthesis => ("(", ")"),
-                Delimiter::Brace => ("{", "}"),
-                Delimiter::Bracket => ("[", "]"),
-                Delimiter::None => ("<", ">"),
-            };
-            format!("{open}@{span} {} {close}", trees.join(" "))
-        }
-    }
-
-    fn spans(n: usize) -> Vec<String> {
-        (0..n).map(|id| id.to_string()).collect()
-    }
-
-    fn decode_dump(buffer: &[u8], inputs: usize) -> Result<String, String> {
-        decode_with(buffer, &spans(inputs), &Dump).map(|trees| trees.join(" "))
-    }
 
     /// Hand-written buffers, for what the engine never writes.
     #[derive(Clone, Default)]
@@ -678,7 +692,7 @@ mod tests {
             .group(0, 3, 1)
             .literal(2, "\"é\"".as_bytes());
         assert_eq!(
-            decode_dump(&buffer.0, 3).unwrap(),
+            dump(&buffer.0, 3).unwrap(),
             "impl@0<2 '~@1 a@1 {@0<2 r#try@2 -1i8@0 <@0 \"é\"@2 > }"
         );
     }
@@ -859,7 +873,7 @@ mod tests {
             ),
         ];
         for (name, buffer, message) in cases {
-            assert_eq!(decode_dump(&buffer, 2), Err(message.to_string()), "{name}");
+            assert_eq!(dump(&buffer, 2), Err(message.to_string()), "{name}");
         }
     }
 
@@ -875,86 +889,12 @@ mod tests {
     #[test]
     fn nesting_is_bounded() {
         let bound = MAX_OUTPUT_NESTING as u32;
-        assert!(decode_dump(&nested(bound), 1).is_ok());
+        assert!(dump(&nested(bound), 1).is_ok());
         let too_deep = format!(
             "malformed output (groups nest too deeply at byte {})",
             20 + 18 * bound
         );
-        assert_eq!(decode_dump(&nested(bound + 1), 1), Err(too_deep.clone()));
-        assert_eq!(decode_dump(&nested(100_000), 1), Err(too_deep));
-    }
-
-    /// An input buffer for `#[error("x")] struct E;`, spans numbered as `encode` numbers them.
-    fn input() -> Vec<u8> {
-        let ident =
-            |b: Bytes, span, text: &str| b.u8(KIND_IDENT).u32(span).u8(0).str(text.as_bytes());
-        let group = |b: Bytes, span, delimiter, children| {
-            b.u8(KIND_GROUP)
-                .u32(span)
-                .u8(delimiter)
-                .u32(span + 1)
-                .u32(span + 2)
-                .u32(children)
-        };
-        let b = Bytes(INPUT_MAGIC.to_vec()).u16(VERSION).u16(0).u32(5);
-        let b = group(b.u8(KIND_PUNCT).u32(1).u8(b'#').u8(0), 2, 2, 2);
-        let b = group(ident(b, 5, "error"), 6, 0, 1);
-        let b = b.u8(KIND_LITERAL).u32(9).str(b"\"x\"");
-        let b = ident(ident(b, 10, "struct"), 11, "E");
-        b.u8(KIND_PUNCT).u32(12).u8(b';').u8(0).0
-    }
-
-    /// Runs the engine over an input buffer and returns its output buffer.
-    fn expand(input: &[u8]) -> (i32, Vec<u8>) {
-        let mut output = crate::EngineBuffer {
-            data: std::ptr::null_mut(),
-            len: 0,
-        };
-        // SAFETY: as in `derive_error`.
-        let status =
-            unsafe { crate::faultline_derive_expand(input.as_ptr(), input.len(), &mut output) };
-        assert!(!output.data.is_null());
-        // SAFETY: as in `derive_error`; the bytes are copied before the buffer is released.
-        let bytes = unsafe { std::slice::from_raw_parts(output.data, output.len) }.to_vec();
-        // SAFETY: released once.
-        unsafe { crate::faultline_buffer_free(output) };
-        (status, bytes)
-    }
-
-    #[test]
-    fn engine_output_decodes_and_every_damage_is_caught() {
-        let (status, output) = expand(&input());
-        assert_eq!(status, 0);
-        let decoded = decode_dump(&output, 13).unwrap();
-        assert!(decoded.contains("Display@"), "{decoded}");
-        assert!(
-            decoded.contains("E@0<11"),
-            "the type name keeps its location: {decoded}"
-        );
-        for len in 0..output.len() {
-            assert!(
-                decode_dump(&output[..len], 13).is_err(),
-                "prefix of {len} bytes"
-            );
-        }
-        // Damage anywhere is either refused or still builds only checked tokens.
-        for i in 0..output.len() {
-            let mut damaged = output.clone();
-            damaged[i] ^= 0xA5;
-            let _ = decode_dump(&damaged, 13);
-        }
-    }
-
-    #[test]
-    fn engine_refuses_a_damaged_input_with_one_error() {
-        let mut damaged = input();
-        damaged[12] = 9; // the first tree's kind
-        let (status, output) = expand(&damaged);
-        assert_ne!(status, 0);
-        assert_eq!(
-            decode_dump(&output, 13).unwrap(),
-            ":~@0 :@0 core@0 :~@0 :@0 compile_error@0 !@0 \
-             {@0 \"faultline engine: malformed input (unknown token kind 9 at byte 12)\"@0 }"
-        );
+        assert_eq!(dump(&nested(bound + 1), 1), Err(too_deep.clone()));
+        assert_eq!(dump(&nested(100_000), 1), Err(too_deep));
     }
 }

@@ -1,0 +1,16 @@
+use faultline::Error;
+use std::panic::Location;
+
+#[derive(Error, Debug)]
+#[error("cannot connect")]
+pub struct ConnectError {
+    #[from]
+    cause: std::io::Error,
+    #[location]
+    #[location]
+    at: &'static Location<'static>,
+}
+
+pub fn describe(e: &ConnectError) -> String {
+    e.to_string()
+}

@@ -1,0 +1,15 @@
+use faultline::Error;
+use std::panic::Location;
+
+#[derive(Error, Debug)]
+#[error("cannot connect")]
+pub struct ConnectError {
+    #[from]
+    cause: std::io::Error,
+    #[location(caller)]
+    at: &'static Location<'static>,
+}
+
+pub fn describe(e: &ConnectError) -> String {
+    e.to_string()
+}

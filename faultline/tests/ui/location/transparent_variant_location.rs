@@ -1,0 +1,15 @@
+use faultline::Error;
+use std::panic::Location;
+
+#[derive(Error, Debug)]
+#[error(transparent)]
+pub enum Opaque {
+    At {
+        #[location]
+        at: &'static Location<'static>,
+    },
+}
+
+pub fn describe(e: &Opaque) -> String {
+    e.to_string()
+}
