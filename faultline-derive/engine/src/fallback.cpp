@@ -1,6 +1,6 @@
 #include "fallback.h"
 
-#include "expand.h"
+#include "codegen.h"
 #include "quote.h"
 
 namespace faultline::fallback {

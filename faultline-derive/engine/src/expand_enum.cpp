@@ -1,0 +1,215 @@
+// The enum generator: impls of the error trait, Display and From for an enum, one match arm
+// per variant.
+#include "attr.h"
+#include "expand.h"
+#include "generics.h"
+#include "prop.h"
+#include "quote.h"
+
+namespace faultline {
+
+namespace {
+
+// `Ty::V {member: transparent} => ..,`, `Ty::V {src: source, ..} => Some(..),` or
+// `Ty::V {..} => None,`.
+TokenStream source_arm(const Ident& ty, const Variant& variant, InferredBounds& error_bounds) {
+  TokenStream path = variant_path(ty, variant.ident);
+  if (variant.attrs.transparent && !variant.fields.empty()) {
+    const Field& only = variant.fields[0];
+    if (only.mentions_type_param) error_bounds.insert(only.ty->tokens, error_transparent_bound());
+    TokenStream expr = quote_spanned(
+        at_user(variant.attrs.transparent->span),
+        "::faultline::$private::Error::source(transparent.as_dyn_error())", {private_hole()});
+    return quote(
+        "$path {$member: transparent} => $expr,",
+        {{"path", std::move(path)}, {"member", member_tokens(only)}, {"expr", std::move(expr)}});
+  }
+  if (const Field* source = variant.source_field()) {
+    if (source->mentions_type_param) {
+      error_bounds.insert(unoptional_type(*source->ty), error_source_bound());
+    }
+    TokenStream asref;
+    if (type_is_option(*source->ty)) {
+      asref = quote_spanned(at_user(source->member.span()), ".as_ref()?");
+    }
+    TokenStream dyn_error =
+        quote_spanned(at_user(source->source_span()), "$source $asref.as_dyn_error()",
+                      {{"source", local_ident("source")}, {"asref", std::move(asref)}});
+    return quote("$path {$member: source, ..} => ::core::option::Option::Some($dyn_error),",
+                 {{"path", std::move(path)},
+                  {"member", member_tokens(*source)},
+                  {"dyn_error", std::move(dyn_error)}});
+  }
+  return quote("$path {..} => ::core::option::Option::None,", {{"path", std::move(path)}});
+}
+
+// `source.faultline_provide(request);` for the pattern's `source` binding, spanned at `span`.
+TokenStream source_provide(const Field& source, Span span) {
+  if (type_is_option(*source.ty)) {
+    return quote_spanned(at_user(span), R"rs(
+        if let ::core::option::Option::Some(source) = $binding {
+            source.faultline_provide($request);
+        })rs",
+                         {{"binding", local_ident("source")}, {"request", local_ident("request")}});
+  }
+  return quote_spanned(at_user(span), "$binding.faultline_provide($request);",
+                       {{"binding", local_ident("source")}, {"request", local_ident("request")}});
+}
+
+TokenStream provide_arm(const Ident& ty, const Variant& variant) {
+  TokenStream path = variant_path(ty, variant.ident);
+  const Field* backtrace = variant.backtrace_field();
+  if (!backtrace) return quote("$path {..} => {}", {{"path", std::move(path)}});
+  const Field* source = variant.source_field();
+  const TokenStream backtrace_binding = quote("backtrace");
+  if (source && source->member == backtrace->member) {
+    // One field is both: delegating to it is all there is to do. (Binding it twice, once as
+    // `backtrace` and once as `source`, would not compile.)
+    return quote(R"rs(
+        $path {$backtrace: source, ..} => {
+            use ::faultline::$private::FaultlineProvide as _;
+            $source_provide
+        })rs",
+                 {{"path", std::move(path)},
+                  {"backtrace", member_tokens(*backtrace)},
+                  private_hole(),
+                  {"source_provide", source_provide(*source, backtrace->member.span())}});
+  }
+  if (source && !backtrace->attrs.backtrace) {
+    return quote(R"rs(
+        $path {$backtrace: backtrace, $source: source, ..} => {
+            use ::faultline::$private::FaultlineProvide as _;
+            $source_provide
+            $self_provide
+        })rs",
+                 {{"path", std::move(path)},
+                  {"backtrace", member_tokens(*backtrace)},
+                  {"source", member_tokens(*source)},
+                  private_hole(),
+                  {"source_provide", source_provide(*source, source->member.span())},
+                  {"self_provide", self_provide(*backtrace, backtrace_binding)}});
+  }
+  return quote("$path {$backtrace: backtrace, ..} => { $self_provide }",
+               {{"path", std::move(path)},
+                {"backtrace", member_tokens(*backtrace)},
+                {"self_provide", self_provide(*backtrace, backtrace_binding)}});
+}
+
+// `Ty::V pat => body,`, adding the bounds the body needs.
+TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds& display_bounds) {
+  FieldBounds display_pairs;
+  TokenStream body;
+  if (variant.attrs.display) {
+    const Display& display = *variant.attrs.display;
+    display_pairs = display.field_bounds;
+    body = display.to_tokens();
+    if (display.self_recursive) {
+      // The recursion guard is an item and a match arm takes only an expression: a block holds
+      // both, and the guard still warns at the user's format string.
+      body = TokenStream().group(Delimiter::Brace, std::move(body));
+    }
+  } else if (variant.attrs.fmt) {
+    TokenStream args;
+    for (const Field& field : variant.fields) args.ident(field_binding(field)).punct(",");
+    args.ident("__formatter");
+    body = variant.attrs.fmt->path.tokens;
+    body.group(Delimiter::Parenthesis, std::move(args));
+  } else if (!variant.fields.empty()) {
+    display_pairs.insert(0, Trait::Display);
+    body = quote("::core::fmt::Display::fmt($binding, __formatter)",
+                 {{"binding", field_binding(variant.fields[0])}});
+  } else {
+    // Validation admits no such variant; an unreachable arm keeps the match exhaustive anyway.
+    body = quote("::core::unreachable!()");
+  }
+  insert_display_bounds(display_pairs, variant.fields, display_bounds);
+  return quote("$path $pat => $body,", {{"path", variant_path(ty, variant.ident)},
+                                        {"pat", fields_pat(variant.fields)},
+                                        {"body", std::move(body)}});
+}
+
+// The arms of a match, one per variant, made by `arm` in variant order. The first arm sizes the
+// whole list, so a long list does not move its trees over and over while it grows.
+template <typename MakeArm>
+TokenStream arms_for(const Vec<Variant>& variants, MakeArm arm) {
+  TokenStream arms;
+  for (size_t i = 0; i < variants.size(); ++i) {
+    arms.extend(arm(variants[i]));
+    if (i == 0) arms.trees().reserve(variants.size() * (arms.size() + arms.size() / 2));
+  }
+  return arms;
+}
+
+}  // namespace
+
+TokenStream impl_enum(Enum input) {
+  const Generics& generics = *input.generics;
+  const Ident ty = call_site_ident(input.ident);
+  const SplitGenerics split = split_for_impl(generics);
+  InferredBounds error_bounds;
+
+  TokenStream methods;
+  if (input.has_source()) {
+    TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
+      return source_arm(ty, variant, error_bounds);
+    });
+    methods.extend(source_method(
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
+  }
+  if (input.has_backtrace()) {
+    TokenStream arms =
+        arms_for(input.variants, [&](const Variant& variant) { return provide_arm(ty, variant); });
+    methods.extend(provide_method(
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
+  }
+
+  TokenStream display_impl;
+  if (input.has_display()) {
+    InferredBounds display_bounds;
+    bool needs_as_display = false;
+    TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
+      if (variant.attrs.display && variant.attrs.display->needs_as_display) {
+        needs_as_display = true;
+      }
+      return display_arm(ty, variant, display_bounds);
+    });
+    // Matching `*self` lets a match without arms type-check for an enum without variants.
+    TokenStream void_deref;
+    if (input.variants.empty()) void_deref.punct("*");
+    display_impl =
+        quote(R"rs(
+        #[allow(unused_qualifications)]
+        #[automatically_derived]
+        impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where_clause {
+            fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+                $use_as_display
+                #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
+                match $void_deref self { $arms }
+            }
+        })rs",
+              {{"impl_generics", split.impl_generics},
+               {"ty", ty},
+               {"ty_generics", split.ty_generics},
+               {"where_clause", display_bounds.augment_where_clause(generics)},
+               {"use_as_display", use_as_display(needs_as_display).value_or(TokenStream())},
+               {"void_deref", std::move(void_deref)},
+               {"arms", std::move(arms)}});
+  }
+
+  TokenStream from_impls;
+  for (const Variant& variant : input.variants) {
+    if (const Field* from_field = variant.from_field()) {
+      from_impls.extend(from_impl(split, generics, ty, &variant.ident, *from_field,
+                                  variant.distinct_backtrace_field(), variant.location_field()));
+    }
+  }
+
+  insert_self_bounds(generics, error_bounds);
+  TokenStream out =
+      error_impl(split, ty, error_bounds.augment_where_clause(generics), std::move(methods));
+  out.extend(std::move(display_impl));
+  out.extend(std::move(from_impls));
+  return out;
+}
+
+}  // namespace faultline
