@@ -120,8 +120,8 @@ Str to_str(uint64_t value) {
 
 namespace detail {
 
-void* vec_grow(void* data, size_t element, size_t needed, size_t& capacity) {
-  size_t grown = capacity < 4 ? 4 : capacity * 2;
+void* vec_grow(void* data, size_t element, size_t needed, size_t& capacity, bool exact) {
+  size_t grown = exact ? needed : capacity < 4 ? 4 : capacity * 2;
   if (grown < needed) grown = needed;
   void* moved = std::realloc(data, grown * element);
   if (moved == nullptr) std::abort();

@@ -248,8 +248,9 @@ Str operator+(StrView a, char b);
 Str to_str(uint64_t value);
 
 namespace detail {
-// Grows an array of `element`-byte elements to hold at least `needed`; updates `capacity`.
-void* vec_grow(void* data, size_t element, size_t needed, size_t& capacity);
+// Grows an array of `element`-byte elements to hold at least `needed` (exactly that many when
+// `exact`, else at least twice the old capacity); updates `capacity`.
+void* vec_grow(void* data, size_t element, size_t needed, size_t& capacity, bool exact);
 }  // namespace detail
 
 /// A growable array. Elements move by realloc (see the note at the top of this file).
@@ -315,14 +316,17 @@ class Vec {
   const T* begin() const { return data_; }
   const T* end() const { return data_ + size_; }
 
+  /// Makes room for exactly `n` elements (at least), without the geometric growth of appends.
   void reserve(size_t n) {
-    if (n > capacity_) data_ = static_cast<T*>(detail::vec_grow(data_, sizeof(T), n, capacity_));
+    if (n > capacity_) {
+      data_ = static_cast<T*>(detail::vec_grow(data_, sizeof(T), n, capacity_, true));
+    }
   }
   void push_back(const T& value) {
     if (size_ == capacity_) {
       // `value` may live in this array: copy it before the array moves.
       T copy(value);
-      reserve(size_ + 1);
+      grow_to(size_ + 1);
       new (data_ + size_) T(std::move(copy));
     } else {
       new (data_ + size_) T(value);
@@ -332,7 +336,7 @@ class Vec {
   void push_back(T&& value) {
     if (size_ == capacity_) {
       T moved(std::move(value));
-      reserve(size_ + 1);
+      grow_to(size_ + 1);
       new (data_ + size_) T(std::move(moved));
     } else {
       new (data_ + size_) T(std::move(value));
@@ -341,7 +345,7 @@ class Vec {
   }
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == capacity_) reserve(size_ + 1);
+    if (size_ == capacity_) grow_to(size_ + 1);
     T* slot = new (data_ + size_) T(std::forward<Args>(args)...);
     ++size_;
     return *slot;
@@ -356,7 +360,7 @@ class Vec {
   /// Shrinks to `n` elements or grows with default-made ones.
   void resize(size_t n) {
     while (size_ > n) pop_back();
-    reserve(n);
+    grow_to(n);
     while (size_ < n) emplace_back();
   }
   friend bool operator==(const Vec& a, const Vec& b) {
@@ -368,7 +372,7 @@ class Vec {
   }
   /// Appends copies of every element of `other`.
   void append(const Vec& other) {
-    reserve(size_ + other.size_);
+    grow_to(size_ + other.size_);
     for (size_t i = 0; i < other.size_; ++i) new (data_ + size_ + i) T(other.data_[i]);
     size_ += other.size_;
   }
@@ -378,7 +382,7 @@ class Vec {
       *this = std::move(other);
       return;
     }
-    reserve(size_ + other.size_);
+    grow_to(size_ + other.size_);
     if (other.size_)
       std::memcpy(static_cast<void*>(data_ + size_), other.data_, other.size_ * sizeof(T));
     size_ += other.size_;
@@ -386,7 +390,7 @@ class Vec {
   }
   /// Inserts `value` before index `at`.
   void insert_at(size_t at, T value) {
-    reserve(size_ + 1);
+    grow_to(size_ + 1);
     std::memmove(static_cast<void*>(data_ + at + 1), data_ + at, (size_ - at) * sizeof(T));
     new (data_ + at) T(std::move(value));
     ++size_;
@@ -399,6 +403,12 @@ class Vec {
   }
 
  private:
+  // Room for `n` elements, growing geometrically so that a loop of appends stays linear.
+  void grow_to(size_t n) {
+    if (n > capacity_) {
+      data_ = static_cast<T*>(detail::vec_grow(data_, sizeof(T), n, capacity_, false));
+    }
+  }
   void destroy() {
     if (data_ == nullptr) return;
     clear();

@@ -11,12 +11,7 @@ namespace faultline {
 namespace {
 
 using testing::lex_ok;
-
-ParsedItem parse_ok(std::string_view source) {
-  auto item = parse_item(lex_ok(source));
-  EXPECT_TRUE(item.ok()) << source << ": " << (item.ok() ? "" : item.error().message);
-  return item.ok() ? item.take() : ParsedItem{};
-}
+using testing::parse_ok;
 
 Input model_ok(const ParsedItem& item) {
   auto input = Input::from_parsed(item);

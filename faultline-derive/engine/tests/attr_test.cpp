@@ -12,6 +12,7 @@
 namespace faultline {
 namespace {
 
+using testing::covered;
 using testing::lex_ok;
 
 // Tokens one by one, separated by spaces whatever their spacing; groups in their delimiters.
@@ -40,18 +41,6 @@ std::string dump(const TokenStream& tokens) {
     }
   }
   return out;
-}
-
-// The column and the text an error covers in a one-line fixture: "11:#[source]".
-std::string covered(std::string_view source, const SpannedError& error) {
-  SpanInfo start = current_spans().location(error.start);
-  SpanInfo end = current_spans().location(error.end);
-  if (start.kind != SpanInfo::Kind::Source || end.kind != SpanInfo::Kind::Source) {
-    return "<call site>";
-  }
-  if (end.end_column < start.column || end.end_column - 1 > source.size()) return "<bad span>";
-  return std::to_string(start.column) + ":" +
-         std::string(source.substr(start.column - 1, end.end_column - start.column));
 }
 
 // A compact summary of the helper attributes found.

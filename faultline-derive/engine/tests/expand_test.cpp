@@ -16,6 +16,7 @@ namespace {
 
 using testing::canon;
 using testing::lex_ok;
+using testing::parse_ok;
 
 // Joint spacing means something only before another punct, and for the `'` of a lifetime;
 // elsewhere (a punct that stood before a template hole) it is cleared before comparing.
@@ -31,13 +32,6 @@ TokenStream normalized(TokenStream tokens) {
 
 #define EXPECT_RUST(actual, expected_source) \
   EXPECT_EQ(to_string(normalized(actual)), to_string(normalized(lex_ok(expected_source))))
-
-// Parses one item; a parse error fails the test and leaves an empty item.
-ParsedItem parse_ok(const TokenStream& tokens) {
-  auto item = parse_item(tokens);
-  EXPECT_TRUE(item.ok()) << (item.ok() ? "" : item.error().message);
-  return item.ok() ? item.take() : ParsedItem{};
-}
 
 // Parses a type from its source text.
 Type type_ok(const TokenStream& tokens) {

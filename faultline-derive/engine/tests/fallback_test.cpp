@@ -13,12 +13,7 @@ namespace {
 
 using testing::canon;
 using testing::lex_ok;
-
-ParsedItem parse_ok(std::string_view source) {
-  auto item = parse_item(lex_ok(source));
-  EXPECT_TRUE(item.ok()) << source << ": " << (item.ok() ? "" : item.error().message);
-  return item.ok() ? item.take() : ParsedItem{};
-}
+using testing::parse_ok;
 
 // The stubs for a type named `ty` with parameters `impl_generics`/`ty_generics`, the user's
 // predicates (each with its comma) and the Display stub's where clause.

@@ -13,12 +13,7 @@ namespace {
 
 using testing::canon;
 using testing::lex_ok;
-
-ParsedItem parse_ok(std::string_view source) {
-  auto item = parse_item(lex_ok(source));
-  EXPECT_TRUE(item.ok()) << source << ": " << (item.ok() ? "" : item.error().message);
-  return item.ok() ? item.take() : ParsedItem{};
-}
+using testing::parse_ok;
 
 // Rows: a field type, and whether it mentions a type parameter of
 // `struct S<'a, T, U: Clone = u8, const N: usize>`.

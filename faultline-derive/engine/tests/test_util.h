@@ -9,6 +9,7 @@
 #include "error.h"
 #include "lexer.h"
 #include "printer.h"
+#include "syntax.h"
 #include "token.h"
 
 namespace faultline {
@@ -27,6 +28,31 @@ inline TokenStream lex_ok(std::string_view source) {
   auto result = lex(source);
   EXPECT_TRUE(result.ok()) << "lex error: " << (result.ok() ? "" : result.error().message);
   return result.ok() ? result.take() : TokenStream{};
+}
+
+/// Parses one item; a parse error fails the test and leaves an empty item.
+inline ParsedItem parse_ok(const TokenStream& tokens) {
+  auto item = parse_item(tokens);
+  EXPECT_TRUE(item.ok()) << (item.ok() ? "" : item.error().message);
+  return item.ok() ? item.take() : ParsedItem{};
+}
+/// Lexes and parses one item, as above.
+inline ParsedItem parse_ok(std::string_view source) {
+  auto item = parse_item(lex_ok(source));
+  EXPECT_TRUE(item.ok()) << source << ": " << (item.ok() ? "" : item.error().message);
+  return item.ok() ? item.take() : ParsedItem{};
+}
+
+/// The column and the text an error covers in a one-line fixture: "11:#[source]".
+inline std::string covered(std::string_view source, const SpannedError& error) {
+  SpanInfo start = current_spans().location(error.start);
+  SpanInfo end = current_spans().location(error.end);
+  if (start.kind != SpanInfo::Kind::Source || end.kind != SpanInfo::Kind::Source) {
+    return "<call site>";
+  }
+  if (end.end_column < start.column || end.end_column - 1 > source.size()) return "<bad span>";
+  return std::to_string(start.column) + ":" +
+         std::string(source.substr(start.column - 1, end.end_column - start.column));
 }
 
 /// The canonical text of Rust source, for comparing emitted tokens with expected Rust.

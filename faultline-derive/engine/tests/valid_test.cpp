@@ -11,19 +11,8 @@
 namespace faultline {
 namespace {
 
+using testing::covered;
 using testing::lex_ok;
-
-// The column and the text an error covers in a one-line fixture: "11:#[source]".
-std::string covered(std::string_view source, const SpannedError& error) {
-  SpanInfo start = current_spans().location(error.start);
-  SpanInfo end = current_spans().location(error.end);
-  if (start.kind != SpanInfo::Kind::Source || end.kind != SpanInfo::Kind::Source) {
-    return "<call site>";
-  }
-  if (end.end_column < start.column || end.end_column - 1 > source.size()) return "<bad span>";
-  return std::to_string(start.column) + ":" +
-         std::string(source.substr(start.column - 1, end.end_column - start.column));
-}
 
 // Builds the model of `source` and validates it: "ok", or the first error's message followed by
 // where it points, "message @ column:covered text".
