@@ -360,8 +360,19 @@ class Vec {
   /// Shrinks to `n` elements or grows with default-made ones.
   void resize(size_t n) {
     while (size_ > n) pop_back();
-    grow_to(n);
-    while (size_ < n) emplace_back();
+    if (size_ < n) append_default(n - size_);
+  }
+  /// Appends `n` default-made (for plain types: zeroed) elements; returns the first of them.
+  T* append_default(size_t n) {
+    grow_to(size_ + n);
+    T* first = data_ + size_;
+    if constexpr (std::is_trivially_default_constructible_v<T>) {
+      if (n) std::memset(static_cast<void*>(first), 0, n * sizeof(T));
+    } else {
+      for (size_t i = 0; i < n; ++i) new (first + i) T();
+    }
+    size_ += n;
+    return first;
   }
   friend bool operator==(const Vec& a, const Vec& b) {
     if (a.size_ != b.size_) return false;
