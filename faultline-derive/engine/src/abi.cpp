@@ -9,16 +9,14 @@
 
 namespace {
 
-// Copies the encoded output into a malloc'd block, which faultline_buffer_free releases.
-faultline_buffer to_buffer(const faultline::Vec<uint8_t>& bytes) {
-  faultline_buffer buffer{nullptr, 0};
-  // malloc(0) may return null; one spare byte keeps "no output" distinguishable.
-  void* data = std::malloc(bytes.size() + 1);
-  if (data == nullptr) return buffer;
-  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
-  buffer.data = static_cast<uint8_t*>(data);
-  buffer.len = bytes.size();
-  return buffer;
+// Hands the encoded output's malloc'd block over as it is; faultline_buffer_free releases it.
+faultline_buffer to_buffer(faultline::Vec<uint8_t>&& bytes) {
+  size_t len = bytes.size();
+  uint8_t* data = bytes.release();
+  // An empty array owns no block; one spare byte keeps "no output" distinguishable.
+  if (data == nullptr) data = static_cast<uint8_t*>(std::malloc(1));
+  if (data == nullptr) return faultline_buffer{nullptr, 0};
+  return faultline_buffer{data, len};
 }
 
 // Answers a malformed input with one error at the call site. The spans the decoder registered

@@ -362,6 +362,23 @@ class Vec {
     while (size_ > n) pop_back();
     if (size_ < n) append_default(n - size_);
   }
+  /// Appends `n` elements of a plain type, left for the caller to write; returns the first.
+  T* append_uninit(size_t n) {
+    static_assert(std::is_trivially_copyable_v<T>, "only plain elements may start unwritten");
+    grow_to(size_ + n);
+    T* first = data_ + size_;
+    size_ += n;
+    return first;
+  }
+  /// Hands the elements' block (allocated with malloc, released with free) to the caller and
+  /// leaves the array empty; null when nothing was ever allocated. Plain types only.
+  T* release() {
+    static_assert(std::is_trivially_copyable_v<T>, "only plain elements may be released");
+    T* block = data_;
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    return block;
+  }
   /// Appends `n` default-made (for plain types: zeroed) elements; returns the first of them.
   T* append_default(size_t n) {
     grow_to(size_ + n);

@@ -189,11 +189,7 @@ class Writer {
 
  private:
   // `n` more bytes at the end, to be written by the caller.
-  uint8_t* grow(size_t n) {
-    size_t at = out_.size();
-    out_.resize(at + n);
-    return out_.data() + at;
-  }
+  uint8_t* grow(size_t n) { return out_.append_uninit(n); }
 
   Vec<uint8_t> out_;
   bool overflow_ = false;
