@@ -81,8 +81,8 @@ std::vector<uint8_t> encode(const std::string& source) {
   return wire::encode_input(tokens.value());
 }
 
-void run(benchmark::State& state, const std::string& source) {
-  std::vector<uint8_t> input = encode(source);
+// Expands `input` once per iteration; the length of the last output.
+size_t expand_each_iteration(benchmark::State& state, const std::vector<uint8_t>& input) {
   size_t out_len = 0;
   for (auto _ : state) {
     faultline_buffer out{nullptr, 0};
@@ -92,16 +92,39 @@ void run(benchmark::State& state, const std::string& source) {
     benchmark::DoNotOptimize(out.data);
     faultline_buffer_free(out);
   }
+  return out_len;
+}
+
+void run(benchmark::State& state, const std::string& source) {
+  std::vector<uint8_t> input = encode(source);
+  size_t out_len = expand_each_iteration(state, input);
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["in_bytes"] = static_cast<double>(input.size());
   state.counters["out_bytes"] = static_cast<double>(out_len);
 }
 
+// Items of the size a crate of many error types is made of, one per derive: what every derive
+// pays on top of the compiler's own work.
+const char* const SMALL_ITEMS[] = {
+    "#[error(\"could not read {path}: {source}\")] pub struct ReadError { path: String, "
+    "#[source] source: std::io::Error }",
+    "pub enum ConfigError { #[error(\"missing key {0}\")] Missing(String), #[error(\"bad value\")] "
+    "Bad { #[from] source: std::num::ParseIntError }, #[error(transparent)] Io(#[from] "
+    "std::io::Error) }",
+    "#[error(\"parse failed at line {line}\")] pub struct ParseError { line: usize }",
+};
+
+void BM_SmallItem(benchmark::State& state) {
+  std::vector<uint8_t> input = encode(SMALL_ITEMS[state.range(0)]);
+  expand_each_iteration(state, input);
+}
+
 void BM_EnumVariants(benchmark::State& state) { run(state, enum_source(state.range(0))); }
 void BM_MessagePlaceholders(benchmark::State& state) { run(state, message_source(state.range(0))); }
 void BM_GenericParams(benchmark::State& state) { run(state, generic_source(state.range(0))); }
 
+BENCHMARK(BM_SmallItem)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnumVariants)
     ->Arg(1000)
     ->Arg(10000)
