@@ -118,6 +118,53 @@ Str to_str(uint64_t value) {
   return out;
 }
 
+uint32_t decode_utf8(StrView s, size_t at, size_t* len) {
+  *len = 1;
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+  uint8_t b0 = byte(at);
+  if (b0 < 0x80) return b0;
+  size_t n = 0;
+  uint32_t cp = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    n = 2;
+    cp = b0 & 0x1Fu;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    n = 3;
+    cp = b0 & 0x0Fu;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    n = 4;
+    cp = b0 & 0x07u;
+  } else {
+    return INVALID_CODE_POINT;
+  }
+  if (at + n > s.size()) return INVALID_CODE_POINT;
+  for (size_t i = 1; i < n; ++i) {
+    uint8_t b = byte(at + i);
+    if ((b & 0xC0) != 0x80) return INVALID_CODE_POINT;
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  static constexpr uint32_t MIN_FOR_LENGTH[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < MIN_FOR_LENGTH[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return INVALID_CODE_POINT;
+  }
+  *len = n;
+  return cp;
+}
+
+size_t first_invalid_utf8(StrView s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    if (static_cast<uint8_t>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    if (decode_utf8(s, i, &len) == INVALID_CODE_POINT) return i;
+    i += len;
+  }
+  return StrView::npos;
+}
+
 namespace detail {
 
 void* vec_grow(void* data, size_t element, size_t needed, size_t& capacity, bool exact) {

@@ -247,6 +247,15 @@ Str operator+(StrView a, char b);
 /// The decimal text of `value`.
 Str to_str(uint64_t value);
 
+/// What decode_utf8 returns for a malformed sequence.
+inline constexpr uint32_t INVALID_CODE_POINT = 0xFFFFFFFF;
+/// Decodes the UTF-8 sequence at `at` (which must be inside `s`) and sets `len` to its length;
+/// INVALID_CODE_POINT with length 1 for malformed bytes: a stray continuation byte, an overlong
+/// form, a surrogate, a code point past U+10FFFF or a sequence cut short.
+uint32_t decode_utf8(StrView s, size_t at, size_t* len);
+/// The offset of the first byte that does not start a well-formed UTF-8 sequence, or npos.
+size_t first_invalid_utf8(StrView s);
+
 namespace detail {
 // Grows an array of `element`-byte elements to hold at least `needed` (exactly that many when
 // `exact`, else at least twice the old capacity); updates `capacity`.

@@ -9,8 +9,6 @@ namespace {
 // Characters that form punct tokens; `'` is not here: it only starts lifetimes and characters.
 constexpr StrView PUNCT_CHARS = "~!@#$%^&*-=+|;:,<.>/?";
 
-constexpr uint32_t INVALID_CODE_POINT = 0xFFFFFFFF;
-
 bool is_punct_char(char c) { return c != '\0' && PUNCT_CHARS.find(c) != StrView::npos; }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) {
@@ -38,55 +36,6 @@ bool is_unicode_ident(uint32_t cp) {
   if (cp == 0xFEFF || (cp >= 0xFFF0 && cp <= 0xFFFF)) return false;
   if (cp >= 0x1F000 && cp <= 0x1FAFF) return false;
   return true;
-}
-
-// Decodes the UTF-8 sequence at `at`; INVALID_CODE_POINT (length 1) for malformed bytes.
-uint32_t decode_utf8(StrView s, size_t at, size_t* len) {
-  *len = 1;
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-  uint8_t b0 = byte(at);
-  if (b0 < 0x80) return b0;
-  size_t n = 0;
-  uint32_t cp = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    n = 2;
-    cp = b0 & 0x1Fu;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    n = 3;
-    cp = b0 & 0x0Fu;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    n = 4;
-    cp = b0 & 0x07u;
-  } else {
-    return INVALID_CODE_POINT;
-  }
-  if (at + n > s.size()) return INVALID_CODE_POINT;
-  for (size_t i = 1; i < n; ++i) {
-    uint8_t b = byte(at + i);
-    if ((b & 0xC0) != 0x80) return INVALID_CODE_POINT;
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  static constexpr uint32_t MIN_FOR_LENGTH[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < MIN_FOR_LENGTH[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return INVALID_CODE_POINT;
-  }
-  *len = n;
-  return cp;
-}
-
-// The offset of the first byte that does not start a well-formed UTF-8 sequence, or npos.
-size_t first_invalid_utf8(StrView s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    if (static_cast<uint8_t>(s[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    if (decode_utf8(s, i, &len) == INVALID_CODE_POINT) return i;
-    i += len;
-  }
-  return StrView::npos;
 }
 
 void append_hex(Str& out, uint32_t value) {

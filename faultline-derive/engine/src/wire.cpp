@@ -32,40 +32,7 @@ bool is_punct_char(uint8_t c) { return PUNCT_TABLE.is_punct[c]; }
 
 // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points past
 // U+10FFFF.
-bool is_utf8(StrView text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<uint8_t>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    uint32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      len = 2;
-      cp = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      len = 3;
-      cp = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      len = 4;
-      cp = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (text.size() - i < len) return false;
-    for (size_t k = 1; k < len; ++k) {
-      auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0u) != 0x80u) return false;
-      cp = (cp << 6) | (next & 0x3Fu);
-    }
-    if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
-    if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
-    i += len;
-  }
-  return true;
-}
+bool is_utf8(StrView text) { return first_invalid_utf8(text) == StrView::npos; }
 
 bool is_ascii_ident_char(uint8_t c, bool first) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return true;
