@@ -1,5 +1,6 @@
 #include "lexer.h"
 
+#include "literal.h"
 #include "syntax.h"
 
 namespace faultline {
@@ -47,50 +48,6 @@ void append_hex(Str& out, uint32_t value) {
     value >>= 4;
   } while (value != 0);
   while (n > 0) out += buf[--n];
-}
-
-// The text of a doc comment as the compiler writes it into `#[doc = "..."]`.
-Str doc_literal(StrView text) {
-  Str out = "\"";
-  out.reserve(text.size() + 2);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        // A CRLF line end reads as LF, as it does for the compiler.
-        if (i + 1 < text.size() && text[i + 1] == '\n') break;
-        out += "\\r";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\'':
-        out += "\\'";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) {
-          out += "\\u{";
-          append_hex(out, static_cast<uint8_t>(c));
-          out += '}';
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 // A position in the source: byte offset and 1-based line and column (in characters).
@@ -296,7 +253,7 @@ void Lexer::doc_comment(Mark m, bool inner, StrView text) {
   TokenStream attr;
   attr.push(TokenTree::make_ident("doc", false, span));
   attr.push(TokenTree::make_punct('=', Spacing::Alone, span));
-  attr.push(TokenTree::make_literal(doc_literal(text), span));
+  attr.push(TokenTree::make_literal(quote_string(text, QuoteStyle::DocComment), span));
   out().push(TokenTree::make_group(Delimiter::Bracket, std::move(attr), span, span, span));
 }
 

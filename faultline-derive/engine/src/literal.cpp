@@ -162,11 +162,13 @@ Opt<LitStr> parse_lit_str(const TokenTree& literal) {
   return nullopt;
 }
 
-Str quote_string(StrView value) {
+Str quote_string(StrView value, QuoteStyle style) {
+  const bool doc = style == QuoteStyle::DocComment;
   Str out;
   out.reserve(value.size() + 2);
   out += '"';
-  for (char c : value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
     switch (c) {
       case '"':
         out += "\\\"";
@@ -174,10 +176,14 @@ Str quote_string(StrView value) {
       case '\\':
         out += "\\\\";
         break;
+      case '\'':
+        out += doc ? "\\'" : "'";
+        break;
       case '\n':
         out += "\\n";
         break;
       case '\r':
+        if (doc && i + 1 < value.size() && value[i + 1] == '\n') break;
         out += "\\r";
         break;
       case '\t':

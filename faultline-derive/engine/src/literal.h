@@ -18,9 +18,15 @@ struct LitStr {
 /// other literal (byte strings, C strings, characters, numbers) or a literal with a suffix.
 Opt<LitStr> parse_lit_str(const TokenTree& literal);
 
-/// The source text of a plain string literal whose value is `value` (escaping `"`, `\` and
-/// control characters).
-Str quote_string(StrView value);
+/// How quote_string writes a value.
+enum class QuoteStyle : uint8_t {
+  Plain,       // `"`, `\` and control characters escaped
+  DocComment,  // as the compiler writes a doc comment into `#[doc = "..."]`: `'` escaped too,
+               // and a CRLF line end read as LF
+};
+
+/// The source text of a plain string literal whose value is `value`.
+Str quote_string(StrView value, QuoteStyle style = QuoteStyle::Plain);
 
 /// An integer literal split into its digits and suffix: `0x1Fu8` -> digits "0x1F", suffix "u8".
 struct LitInt {

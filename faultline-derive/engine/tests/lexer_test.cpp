@@ -109,6 +109,7 @@ constexpr LexCase COMMENT_CASES[] = {
     {"/** a /* b */ c */", R"(P:# [I:doc P:= L:" a /* b */ c "])"},
     {"/// say \"hi\" \\ 'x'\t.", R"(P:# [I:doc P:= L:" say \"hi\" \\ \'x\'\t."])"},
     {"/** one\n two */", R"(P:# [I:doc P:= L:" one\n two "])"},
+    {"/** a\r\nb\x01 */", R"(P:# [I:doc P:= L:" a\nb\u{1} "])"},
     {"/// crlf\r\nx", R"(P:# [I:doc P:= L:" crlf"] I:x)"},
     {"+/// x\n", R"(P:+ P:# [I:doc P:= L:" x"])"},
 };
