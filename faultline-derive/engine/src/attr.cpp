@@ -174,6 +174,12 @@ void FieldBounds::insert(uint32_t field, Trait trait) {
   items_.insert_at(at, FieldBound{field, trait});
 }
 
+TokenTree private_marker() {
+  return TokenTree::make_ident("__private21", false, Span::call_site());
+}
+
+Hole private_hole() { return Hole("private", private_marker()); }
+
 TokenStream to_tokens(Trait trait) {
   TokenStream out;
   out.punct("::").ident("core").punct("::").ident("fmt").punct("::");

@@ -4,6 +4,7 @@
 
 #include "error.h"
 #include "literal.h"
+#include "quote.h"
 #include "syntax.h"
 #include "token.h"
 
@@ -40,6 +41,12 @@ class FieldBounds {
  private:
   Vec<FieldBound> items_;
 };
+
+/// The `private` marker: the identifier "__private21" with the call-site span, the module of the
+/// runtime crate that generated code reaches its helpers through.
+TokenTree private_marker();
+/// The `$private` hole of a template, filled with the marker.
+Hole private_hole();
 
 /// `::core::fmt::$Trait` with call-site spans.
 TokenStream to_tokens(Trait trait);

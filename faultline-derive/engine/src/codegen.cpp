@@ -126,15 +126,9 @@ SplitGenerics split_for_impl(const Generics& generics) {
   return split;
 }
 
-TokenTree private_marker() {
-  return TokenTree::make_ident("__private21", false, Span::call_site());
-}
-
 Ident call_site_ident(const Ident& ident) {
   return Ident{ident.text, ident.raw, current_spans().located_at(Span::call_site(), ident.span)};
 }
-
-Hole private_hole() { return Hole("private", private_marker()); }
 
 // A user span for generated paths such as `::core::convert::From`: errors point at the user's
 // tokens, but names resolve as at the call site. A user span alone would also carry the user's

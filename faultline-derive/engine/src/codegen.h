@@ -21,11 +21,6 @@ struct SplitGenerics {
 /// `<params with bounds>`, `<param names>` and the where clause as written.
 SplitGenerics split_for_impl(const Generics& generics);
 
-/// The `private` marker: the identifier "__private21" with the call-site span.
-TokenTree private_marker();
-/// The `$private` hole of a template, filled with the marker.
-Hole private_hole();
-
 /// The identifier with its own source location and call-site name resolution.
 Ident call_site_ident(const Ident& ident);
 /// A user span for generated paths such as `::core::convert::From`: errors point at the user's

@@ -85,15 +85,10 @@ TokenStream binding_value(const Ident& local, bool display_shorthand, Trait trai
                           Span literal_span) {
   TokenStream value;
   if (display_shorthand) {
-    value.ident(local);
-    value.punct(".", literal_span);
-    value.ident("as_display", literal_span);
-    value.group(Delimiter::Parenthesis, TokenStream(), literal_span);
+    value = quote_spanned(literal_span, "$local.as_display()", {{"local", local}});
   } else if (trait == Trait::Pointer) {
-    TokenStream arg;
-    arg.ident(local);
-    value.punct("::").ident("faultline").punct("::").ident("__private21").punct("::");
-    value.ident("Var").group(Delimiter::Parenthesis, std::move(arg));
+    // The space keeps the `::` before the marker alone, as this path has always been sent.
+    value = quote("::faultline:: $private::Var($local)", {private_hole(), {"local", local}});
   } else {
     value.ident(local);
   }
