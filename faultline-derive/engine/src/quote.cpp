@@ -9,7 +9,7 @@ namespace faultline {
 
 namespace {
 
-// A template lexed once per thread: its tokens at the call-site span (spans are stamped while
+// A template lexed once per expansion: its tokens at the call-site span (spans are stamped while
 // copying) and the hole names it uses, in order, once per use.
 struct Template {
   StrView key;  // the text's address and length
@@ -19,7 +19,7 @@ struct Template {
   Vec<Str> uses;
 };
 
-// The templates lexed so far on this thread, found by the address and length of their text
+// The templates lexed so far in this expansion, found by the address and length of their text
 // (they are string literals); the text itself is compared too, so a reused buffer cannot alias.
 class TemplateCache {
  public:
@@ -78,11 +78,14 @@ void collect_uses(const TokenStream& stream, Vec<Str>& uses) {
 
 // The lexed template, or null when it does not lex.
 const Template* lexed_template(StrView tmpl) {
-  // A template's tokens all carry the call-site span, id 0 in every expansion's table, so the
-  // lexed shape holds for every expansion: lexing the templates once per thread instead of once
-  // per derive takes most of the engine's time off a small derive. Per thread, because the
-  // compiler may expand macros on several threads at once.
-  thread_local TemplateCache cache;
+  // Owned by the expansion's span table: the engine keeps nothing from one derive to the next.
+  SpanTable& spans = current_spans();
+  if (spans.quote_scratch == nullptr) {
+    spans.quote_scratch = new TemplateCache;
+    spans.free_quote_scratch = [](void* cache) { delete static_cast<TemplateCache*>(cache); };
+  }
+  // The slot is only ever filled here, so the cast is to the type it was made with.
+  auto& cache = *static_cast<TemplateCache*>(spans.quote_scratch);
   bool inserted = false;
   Template& entry = cache.slot(tmpl, inserted);
   if (!inserted && entry.lexed && entry.text == tmpl) return &entry;

@@ -170,6 +170,14 @@ class SpanTable {
  public:
   SpanTable();
 
+  /// Work the quote module keeps for the rest of the expansion (its lexed templates), with the
+  /// function that frees it; empty until quote first fills it. Owned by the table, so nothing in
+  /// it outlives the expansion. (Type-erased without a vtable: the engine is built without RTTI.)
+  void* quote_scratch = nullptr;
+  void (*free_quote_scratch)(void*) = nullptr;
+  ~SpanTable() {
+    if (free_quote_scratch) free_quote_scratch(quote_scratch);
+  }
   SpanTable(const SpanTable&) = delete;
   SpanTable& operator=(const SpanTable&) = delete;
 
