@@ -348,13 +348,11 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
     } else {
         let opt = match env.opt_level.as_str() {
             "s" | "z" => "-Os",
-            // A debug build runs the engine once per derive on every rebuild, and at -O0 the
-            // engine spends most of its time calling accessors that were meant to be inlined:
-            // its share of a rebuild of 300 derives fell from about 0.55 s to 0.17 s this way.
-            // Inlining the small functions gives -O1's speed for -O0's compile time; clang
-            // has no such option, and its -O1 is the nearest.
-            "0" if is_clang(tool) => "-O1",
-            "0" => "-Og -finline-small-functions",
+            // Cargo builds proc macros at opt-level 0 by default, so this is what nearly every
+            // user compiles. Unoptimised, the engine compiles in a third of -Og's time with g++
+            // (a seventh of -O1's with clang), which every clean build pays; each derive then
+            // runs about three times slower, tens of microseconds (bench/engine-compile.md).
+            "0" => "-O0",
             "1" => "-O1",
             "3" => "-O3",
             _ => "-O2",
@@ -368,7 +366,7 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
             "-fno-exceptions",
             "-fno-rtti",
         ]);
-        flags.extend(opt.split(' ').map(String::from));
+        flags.push(opt.into());
         if env.debug {
             flags.push("-g".into());
         }
@@ -381,27 +379,6 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
         flags.extend(extra.split_whitespace().map(String::from));
     }
     flags
-}
-
-/// Whether the compiler is clang: by its name, else by what `--version` says (`c++` may be
-/// either).
-fn is_clang(tool: &Tool) -> bool {
-    let name = file_stem(&tool.program);
-    if name.contains("clang") {
-        return true;
-    }
-    if name.starts_with("g++") || name.starts_with("gcc") {
-        return false;
-    }
-    match tool
-        .command()
-        .arg("--version")
-        .stderr(Stdio::null())
-        .output()
-    {
-        Ok(out) => String::from_utf8_lossy(&out.stdout).contains("clang"),
-        Err(_) => false,
-    }
 }
 
 // ---- compile --------------------------------------------------------------------------------
