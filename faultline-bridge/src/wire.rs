@@ -509,6 +509,48 @@ fn check_literal(text: &str) -> Result<(), String> {
     Ok(())
 }
 
+/// A literal that the compiler's own constructors build with exactly its text. They run in the
+/// macro, where `Literal::from_str` asks the compiler's lexer, which opens a new source file per
+/// call.
+#[derive(Debug, PartialEq, Eq)]
+enum Plain<'a> {
+    /// A string of printable ASCII without escapes or quotes, for `Literal::string`.
+    Str(&'a str),
+    /// An unsuffixed decimal integer below 10^19 without leading zeros.
+    Int(u64),
+}
+
+fn plain_literal(text: &str) -> Option<Plain<'_>> {
+    let bytes = text.as_bytes();
+    let n = bytes.len();
+    if n >= 2 && bytes[0] == b'"' && bytes[n - 1] == b'"' {
+        let mut i = 1;
+        while i < n - 1 {
+            match bytes[i] {
+                b'"' | b'\\' | b'\'' => return None,
+                b' '..=b'~' => {}
+                _ => return None,
+            }
+            i += 1;
+        }
+        return Some(Plain::Str(&text[1..n - 1]));
+    }
+    if n == 0 || n > 19 || (bytes[0] == b'0' && n > 1) {
+        return None;
+    }
+    let mut value: u64 = 0;
+    let mut i = 0;
+    while i < n {
+        let digit = bytes[i].wrapping_sub(b'0');
+        if digit > 9 {
+            return None;
+        }
+        value = value * 10 + digit as u64;
+        i += 1;
+    }
+    Some(Plain::Int(value))
+}
+
 /// Builds compiler tokens.
 struct Compiler<'a> {
     input: &'a InputSpans,
@@ -574,8 +616,11 @@ impl Build for Compiler<'_> {
     }
 
     fn literal(&self, text: &str, span: &Span) -> Result<TokenTree, String> {
-        let mut literal =
-            Literal::from_str(text).map_err(|_| format!("invalid literal `{text}`"))?;
+        let mut literal = match plain_literal(text) {
+            Some(Plain::Str(value)) => Literal::string(value),
+            Some(Plain::Int(value)) => Literal::u64_unsuffixed(value),
+            None => Literal::from_str(text).map_err(|_| format!("invalid literal `{text}`"))?,
+        };
         literal.set_span(*span);
         Ok(literal.into())
     }
@@ -1053,6 +1098,47 @@ mod tests {
         ];
         for (name, buffer, message) in cases {
             assert_eq!(dump(&buffer, 2), Err(message.to_string()), "{name}");
+        }
+    }
+
+    #[test]
+    fn plain_literals_are_only_those_the_constructors_write_back_alike() {
+        let cases = [
+            (
+                "\"cannot open {path:?}\"",
+                Some(Plain::Str("cannot open {path:?}")),
+            ),
+            ("\"\"", Some(Plain::Str(""))),
+            ("\" ~\"", Some(Plain::Str(" ~"))),
+            ("0", Some(Plain::Int(0))),
+            ("42", Some(Plain::Int(42))),
+            (
+                "9999999999999999999",
+                Some(Plain::Int(9_999_999_999_999_999_999)),
+            ),
+            // Escapes, quotes and non-ASCII would come back written differently.
+            ("\"a\\nb\"", None),
+            ("\"it's\"", None),
+            ("\"\u{e9}\"", None),
+            ("\"é\"", None),
+            ("\"tab\there\"", None),
+            ("\"", None),
+            ("r\"raw\"", None),
+            ("b\"bytes\"", None),
+            ("'c'", None),
+            ("\"s\"suffix", None),
+            // Integers the constructors would write otherwise, or cannot hold.
+            ("", None),
+            ("007", None),
+            ("0x1f", None),
+            ("1_000", None),
+            ("1u8", None),
+            ("-1", None),
+            ("1.5", None),
+            ("10000000000000000000", None),
+        ];
+        for (text, plain) in cases {
+            assert_eq!(plain_literal(text), plain, "{text}");
         }
     }
 
