@@ -28,6 +28,7 @@
 //! compiler's constructors panic on what they cannot build.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::fmt::Write as _;
 use std::str::FromStr;
 
 const VERSION: u16 = 1;
@@ -48,8 +49,6 @@ const ENTRY_JOIN: u8 = 1;
 const MIN_TREE_BYTES: usize = 7;
 const MIN_ENTRY_BYTES: usize = 13;
 
-/// The characters `Punct::new` accepts.
-const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
 /// Identifiers that `Ident::new_raw` refuses.
 const NOT_RAW: &[&str] = &["_", "self", "Self", "super", "crate"];
 
@@ -60,7 +59,14 @@ pub(crate) struct InputSpans {
     dollar_crate: Vec<(u32, Ident)>,
 }
 
+/// At most this many spans, so that every id and count fits a u32 (a group takes three).
+const MAX_SPANS: usize = u32::MAX as usize - 3;
+
 /// Encodes the input tokens, numbering their spans in input order.
+///
+/// This runs unoptimised in users' builds (cargo builds proc macros at opt-level 0), so it is
+/// written as one plain loop: a token's header goes out in one write, and a token's text is
+/// formatted into one reused string rather than a new one per token.
 pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String> {
     struct Frame {
         iter: proc_macro::token_stream::IntoIter,
@@ -69,10 +75,10 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
     }
 
     let mut out = Vec::with_capacity(4096);
-    let mut table = InputSpans {
-        spans: vec![Span::call_site()],
-        dollar_crate: Vec::new(),
-    };
+    let mut spans = Vec::with_capacity(256);
+    spans.push(Span::call_site());
+    let mut dollar_crate = Vec::new();
+    let mut text = String::with_capacity(64);
     out.extend_from_slice(&INPUT_MAGIC);
     put_u16(&mut out, VERSION);
     put_u16(&mut out, 0);
@@ -89,78 +95,89 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
             Some(tree) => tree,
             None => {
                 if let Some(done) = stack.pop() {
-                    out[done.count_at..done.count_at + 4]
-                        .copy_from_slice(&done.count.to_le_bytes());
+                    let at = done.count_at;
+                    let [a, b, c, d] = done.count.to_le_bytes();
+                    out[at] = a;
+                    out[at + 1] = b;
+                    out[at + 2] = c;
+                    out[at + 3] = d;
                 }
                 continue;
             }
         };
-        frame.count = frame.count.checked_add(1).ok_or("too many token trees")?;
+        // Every count is at most the number of spans, so this bounds them all.
+        if spans.len() > MAX_SPANS {
+            return Err("too many spans".into());
+        }
+        frame.count += 1;
+        let id = spans.len() as u32;
         match tree {
             TokenTree::Ident(ident) => {
-                out.push(KIND_IDENT);
-                let id = table.push(ident.span())?;
-                put_u32(&mut out, id);
-                let text = ident.to_string();
-                let (raw, bare) = match text.strip_prefix("r#") {
-                    Some(bare) => (1, bare),
-                    None => (0, text.as_str()),
-                };
+                spans.push(ident.span());
+                text.clear();
+                let _ = write!(text, "{ident}");
+                let bytes = text.as_bytes();
+                let raw = bytes.len() > 2 && bytes[0] == b'r' && bytes[1] == b'#';
+                let bare = if raw { &text[2..] } else { &text[..] };
                 if bare == "$crate" {
-                    table.dollar_crate.push((id, ident.clone()));
+                    dollar_crate.push((id, ident));
                 }
-                out.push(raw);
+                put_head(&mut out, KIND_IDENT, id);
+                out.push(raw as u8);
                 put_str(&mut out, bare)?;
             }
             TokenTree::Punct(punct) => {
-                out.push(KIND_PUNCT);
-                put_u32(&mut out, table.push(punct.span())?);
-                let ch = u8::try_from(punct.as_char())
-                    .map_err(|_| format!("punctuation `{}` is not ASCII", punct.as_char()))?;
-                out.push(ch);
-                out.push(match punct.spacing() {
-                    Spacing::Joint => 1,
-                    _ => 0,
-                });
+                spans.push(punct.span());
+                let ch = punct.as_char();
+                if !ch.is_ascii() {
+                    return Err(format!("punctuation `{ch}` is not ASCII"));
+                }
+                let joint = punct.spacing() == Spacing::Joint;
+                let [a, b, c, d] = id.to_le_bytes();
+                out.extend_from_slice(&[KIND_PUNCT, a, b, c, d, ch as u8, joint as u8]);
             }
             TokenTree::Literal(literal) => {
-                out.push(KIND_LITERAL);
-                put_u32(&mut out, table.push(literal.span())?);
-                put_str(&mut out, &literal.to_string())?;
+                spans.push(literal.span());
+                text.clear();
+                let _ = write!(text, "{literal}");
+                put_head(&mut out, KIND_LITERAL, id);
+                put_str(&mut out, &text)?;
             }
             TokenTree::Group(group) => {
-                out.push(KIND_GROUP);
-                put_u32(&mut out, table.push(group.span())?);
-                out.push(match group.delimiter() {
+                spans.push(group.span());
+                spans.push(group.span_open());
+                spans.push(group.span_close());
+                let delimiter = match group.delimiter() {
                     Delimiter::Parenthesis => 0,
                     Delimiter::Brace => 1,
                     Delimiter::Bracket => 2,
                     Delimiter::None => 3,
-                });
-                let open = table.push(group.span_open())?;
-                put_u32(&mut out, open);
-                let close = table.push(group.span_close())?;
-                put_u32(&mut out, close);
-                let count_at = out.len();
-                put_u32(&mut out, 0);
+                };
+                let [a, b, c, d] = id.to_le_bytes();
+                let [e, f, g, h] = (id + 1).to_le_bytes();
+                let [i, j, k, l] = (id + 2).to_le_bytes();
+                #[rustfmt::skip]
+                out.extend_from_slice(&[
+                    KIND_GROUP, a, b, c, d, delimiter,
+                    e, f, g, h,
+                    i, j, k, l,
+                    0, 0, 0, 0, // the children's count, patched in when they end
+                ]);
                 stack.push(Frame {
                     iter: group.stream().into_iter(),
-                    count_at,
+                    count_at: out.len() - 4,
                     count: 0,
                 });
             }
         }
     }
-    Ok((out, table))
-}
-
-impl InputSpans {
-    /// Records a span and gives its id.
-    fn push(&mut self, span: Span) -> Result<u32, String> {
-        let id = u32::try_from(self.spans.len()).map_err(|_| "too many spans".to_string())?;
-        self.spans.push(span);
-        Ok(id)
-    }
+    Ok((
+        out,
+        InputSpans {
+            spans,
+            dollar_crate,
+        },
+    ))
 }
 
 /// Rebuilds the output tokens over the input's spans and the spans the engine derived.
@@ -176,15 +193,16 @@ trait Build {
     type Tree;
     /// The span with the name resolution of `resolution` and the location of `location`.
     fn located_at(&self, resolution: &Self::Span, location: &Self::Span) -> Self::Span;
-    /// An identifier from text that `check_ident` accepted; `id` is the span's id.
+    /// An identifier from text that `check_ident` accepted as `form`; `id` is the span's id.
     fn ident(
         &self,
         text: &str,
         raw: bool,
+        form: IdentForm,
         span: &Self::Span,
         id: u32,
     ) -> Result<Self::Tree, String>;
-    /// A punctuation character from `PUNCT_CHARS`.
+    /// A punctuation character that `is_punct` accepted.
     fn punct(&self, ch: char, spacing: Spacing, span: &Self::Span) -> Self::Tree;
     /// A literal from text that `check_literal` accepted.
     fn literal(&self, text: &str, span: &Self::Span) -> Result<Self::Tree, String>;
@@ -245,6 +263,9 @@ fn decode_with<B: Build>(
 }
 
 /// Reads the token trees, each group followed by its children, with an explicit stack.
+///
+/// Like `encode`, this runs unoptimised in users' builds: each token's fixed fields are checked
+/// against the buffer's end once and then read without a `Result` per field.
 fn decode_trees<B: Build>(
     r: &mut Reader<'_>,
     spans: &[B::Span],
@@ -253,69 +274,93 @@ fn decode_trees<B: Build>(
     struct Frame<S> {
         delimiter: Delimiter,
         span: S,
-        remaining: usize,
+        /// How many trees the enclosing stream still has after this group.
+        outer_remaining: usize,
         /// Where the group's children start in `trees`.
         start: usize,
     }
 
-    let mut root_remaining = r.count(MIN_TREE_BYTES)?;
+    // The trees left in the innermost open stream (the root's to begin with).
+    let mut remaining = r.count(MIN_TREE_BYTES)?;
     // The finished trees of the root and of every open group, in order: a group takes its
     // children off the end when it closes, so no group needs a vector of its own.
-    let mut trees = Vec::with_capacity(root_remaining);
+    let mut trees = Vec::with_capacity(remaining);
     let mut stack: Vec<Frame<B::Span>> = Vec::new();
     loop {
-        let remaining = match stack.last_mut() {
-            Some(frame) => &mut frame.remaining,
-            None => &mut root_remaining,
-        };
-        if *remaining == 0 {
+        if remaining == 0 {
             let done = match stack.pop() {
                 Some(done) => done,
                 None => break,
             };
             let group = build.group(done.delimiter, trees.drain(done.start..), &done.span);
             trees.push(group);
+            remaining = done.outer_remaining;
             continue;
         }
-        *remaining -= 1;
+        remaining -= 1;
         let at = r.pos;
-        let kind = r.u8()?;
-        let id = r.u32()?;
-        let span = spans
-            .get(id as usize)
-            .ok_or_else(|| r.malformed(at + 1, "unknown span id"))?;
+        // Kind and span id.
+        if r.left() < 5 {
+            return Err(r.truncated(&[1, 4]));
+        }
+        let kind = r.take_u8();
+        let id = r.take_u32();
+        if id as usize >= spans.len() {
+            return Err(r.malformed(at + 1, "unknown span id"));
+        }
+        let span = &spans[id as usize];
         let tree = match kind {
             KIND_IDENT => {
-                let raw = match r.u8()? {
+                if r.left() < 1 {
+                    return Err(r.truncated(&[1]));
+                }
+                let raw = match r.take_u8() {
                     0 => false,
                     1 => true,
                     _ => return Err(r.malformed(at + 5, "bad raw flag")),
                 };
                 let text = r.text()?;
-                check_ident(text, raw)
-                    .and_then(|()| build.ident(text, raw, span, id))
-                    .map_err(|e| r.malformed(at, &e))?
+                let ident = match check_ident(text, raw) {
+                    Ok(form) => build.ident(text, raw, form, span, id),
+                    Err(e) => Err(e),
+                };
+                match ident {
+                    Ok(ident) => ident,
+                    Err(e) => return Err(r.malformed(at, &e)),
+                }
             }
             KIND_PUNCT => {
-                let ch = r.u8()?;
-                let spacing = match r.u8()? {
+                if r.left() < 2 {
+                    return Err(r.truncated(&[1, 1]));
+                }
+                let ch = r.take_u8();
+                let spacing = match r.take_u8() {
                     0 => Spacing::Alone,
                     1 => Spacing::Joint,
                     _ => return Err(r.malformed(at + 6, "bad spacing")),
                 };
-                if !PUNCT_CHARS.contains(&ch) {
+                if !is_punct(ch) {
                     return Err(r.malformed(at + 5, "invalid punctuation character"));
                 }
-                build.punct(char::from(ch), spacing, span)
+                build.punct(ch as char, spacing, span)
             }
             KIND_LITERAL => {
                 let text = r.text()?;
-                check_literal(text)
-                    .and_then(|()| build.literal(text, span))
-                    .map_err(|e| r.malformed(at, &e))?
+                let literal = match check_literal(text) {
+                    Ok(()) => build.literal(text, span),
+                    Err(e) => Err(e),
+                };
+                match literal {
+                    Ok(literal) => literal,
+                    Err(e) => return Err(r.malformed(at, &e)),
+                }
             }
             KIND_GROUP => {
-                let delimiter = match r.u8()? {
+                // Delimiter, open and close span ids.
+                if r.left() < 9 {
+                    return Err(r.truncated(&[1, 4, 4]));
+                }
+                let delimiter = match r.take_u8() {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
@@ -323,11 +368,11 @@ fn decode_trees<B: Build>(
                     _ => return Err(r.malformed(at + 5, "bad delimiter")),
                 };
                 // A compiler group takes one span; its delimiters' spans follow from it.
-                for _ in 0..2 {
-                    let delimiter_at = r.pos;
-                    if r.u32()? as usize >= spans.len() {
-                        return Err(r.malformed(delimiter_at, "unknown span id"));
-                    }
+                if r.take_u32() as usize >= spans.len() {
+                    return Err(r.malformed(at + 6, "unknown span id"));
+                }
+                if r.take_u32() as usize >= spans.len() {
+                    return Err(r.malformed(at + 10, "unknown span id"));
                 }
                 let children = r.count(MIN_TREE_BYTES)?;
                 if stack.len() >= MAX_OUTPUT_NESTING {
@@ -336,9 +381,10 @@ fn decode_trees<B: Build>(
                 stack.push(Frame {
                     delimiter,
                     span: span.clone(),
-                    remaining: children,
+                    outer_remaining: remaining,
                     start: trees.len(),
                 });
+                remaining = children;
                 continue;
             }
             _ => return Err(r.malformed(at, "unknown token kind")),
@@ -351,33 +397,104 @@ fn decode_trees<B: Build>(
     Ok(trees)
 }
 
-/// Refuses identifier text that the compiler's constructors would panic on. Which non-ASCII
-/// characters make an identifier is left to the compiler's lexer (see `Compiler::ident`).
-fn check_ident(text: &str, raw: bool) -> Result<(), String> {
-    let written = || {
-        if raw {
-            format!("r#{text}")
+/// The characters `Punct::new` accepts.
+#[inline(always)]
+fn is_punct(ch: u8) -> bool {
+    matches!(
+        ch,
+        b'=' | b'<'
+            | b'>'
+            | b'!'
+            | b'~'
+            | b'+'
+            | b'-'
+            | b'*'
+            | b'/'
+            | b'%'
+            | b'^'
+            | b'&'
+            | b'|'
+            | b'@'
+            | b'.'
+            | b','
+            | b';'
+            | b':'
+            | b'#'
+            | b'$'
+            | b'?'
+            | b'\''
+    )
+}
+
+/// What each byte may be in an identifier: one of the classes below.
+const IDENT_BYTES: [u8; 256] = ident_bytes();
+const REFUSED: u8 = 0;
+const START: u8 = 1;
+const DIGIT: u8 = 2;
+const NON_ASCII: u8 = 3;
+
+const fn ident_bytes() -> [u8; 256] {
+    let mut table = [REFUSED; 256];
+    let mut b = 0;
+    while b < 256 {
+        let c = b as u8;
+        table[b] = if c >= 0x80 {
+            NON_ASCII
+        } else if c.is_ascii_alphabetic() || c == b'_' {
+            START
+        } else if c.is_ascii_digit() {
+            DIGIT
         } else {
-            text.to_owned()
-        }
-    };
-    if text == "$crate" {
-        return if raw {
-            Err(format!("invalid identifier `{}`", written()))
-        } else {
-            Ok(())
+            REFUSED
         };
+        b += 1;
     }
+    table
+}
+
+/// What `check_ident` found an identifier's text to be.
+#[derive(Clone, Copy, PartialEq, Eq)]
+enum IdentForm {
+    Ascii,
+    /// Not ASCII: whether it is an identifier is the compiler's to say.
+    Unicode,
+    DollarCrate,
+}
+
+/// Refuses identifier text that the compiler's constructors would panic on, in one pass. Which
+/// non-ASCII characters make an identifier is left to the compiler's lexer (see
+/// `Compiler::ident`).
+fn check_ident(text: &str, raw: bool) -> Result<IdentForm, String> {
     let bytes = text.as_bytes();
-    let valid = !bytes.is_empty()
-        && !bytes[0].is_ascii_digit()
-        && bytes
-            .iter()
-            .all(|&c| !c.is_ascii() || c.is_ascii_alphanumeric() || c == b'_');
-    if !valid || (raw && NOT_RAW.contains(&text)) {
-        return Err(format!("invalid identifier `{}`", written()));
+    let n = bytes.len();
+    let mut valid = n > 0 && IDENT_BYTES[bytes[0] as usize] != DIGIT;
+    let mut ascii = true;
+    let mut i = 0;
+    while valid && i < n {
+        match IDENT_BYTES[bytes[i] as usize] {
+            REFUSED => valid = false,
+            NON_ASCII => ascii = false,
+            _ => {}
+        }
+        i += 1;
     }
-    Ok(())
+    if valid && !(raw && NOT_RAW.contains(&text)) {
+        return Ok(if ascii {
+            IdentForm::Ascii
+        } else {
+            IdentForm::Unicode
+        });
+    }
+    // Only the compiler makes `$crate`, never raw (see `Compiler::ident`).
+    if text == "$crate" && !raw {
+        return Ok(IdentForm::DollarCrate);
+    }
+    let written = if raw {
+        format!("r#{text}")
+    } else {
+        text.to_owned()
+    };
+    Err(format!("invalid identifier `{written}`"))
 }
 
 /// Refuses literal text that cannot be one literal token before the compiler reads it.
@@ -390,6 +507,48 @@ fn check_literal(text: &str) -> Result<(), String> {
         return Err(format!("invalid literal `{text}`"));
     }
     Ok(())
+}
+
+/// A literal that the compiler's own constructors build with exactly its text. They run in the
+/// macro, where `Literal::from_str` asks the compiler's lexer, which opens a new source file per
+/// call.
+#[derive(Debug, PartialEq, Eq)]
+enum Plain<'a> {
+    /// A string of printable ASCII without escapes or quotes, for `Literal::string`.
+    Str(&'a str),
+    /// An unsuffixed decimal integer below 10^19 without leading zeros.
+    Int(u64),
+}
+
+fn plain_literal(text: &str) -> Option<Plain<'_>> {
+    let bytes = text.as_bytes();
+    let n = bytes.len();
+    if n >= 2 && bytes[0] == b'"' && bytes[n - 1] == b'"' {
+        let mut i = 1;
+        while i < n - 1 {
+            match bytes[i] {
+                b'"' | b'\\' | b'\'' => return None,
+                b' '..=b'~' => {}
+                _ => return None,
+            }
+            i += 1;
+        }
+        return Some(Plain::Str(&text[1..n - 1]));
+    }
+    if n == 0 || n > 19 || (bytes[0] == b'0' && n > 1) {
+        return None;
+    }
+    let mut value: u64 = 0;
+    let mut i = 0;
+    while i < n {
+        let digit = bytes[i].wrapping_sub(b'0');
+        if digit > 9 {
+            return None;
+        }
+        value = value * 10 + digit as u64;
+        i += 1;
+    }
+    Some(Plain::Int(value))
 }
 
 /// Builds compiler tokens.
@@ -405,8 +564,23 @@ impl Build for Compiler<'_> {
         resolution.located_at(*location)
     }
 
-    fn ident(&self, text: &str, raw: bool, span: &Span, id: u32) -> Result<TokenTree, String> {
-        if text == "$crate" {
+    fn ident(
+        &self,
+        text: &str,
+        raw: bool,
+        form: IdentForm,
+        span: &Span,
+        id: u32,
+    ) -> Result<TokenTree, String> {
+        if form == IdentForm::Ascii {
+            let ident = if raw {
+                Ident::new_raw(text, *span)
+            } else {
+                Ident::new(text, *span)
+            };
+            return Ok(ident.into());
+        }
+        if form == IdentForm::DollarCrate {
             // Only the compiler makes `$crate`: send back the input's own, untouched when the
             // span is its own, since its span is what `$crate` resolves by.
             let dollar_crate = &self.input.dollar_crate;
@@ -416,14 +590,6 @@ impl Build for Compiler<'_> {
             let (_, ident) = dollar_crate.first().ok_or("`$crate` not in the input")?;
             let mut ident = ident.clone();
             ident.set_span(*span);
-            return Ok(ident.into());
-        }
-        if text.is_ascii() {
-            let ident = if raw {
-                Ident::new_raw(text, *span)
-            } else {
-                Ident::new(text, *span)
-            };
             return Ok(ident.into());
         }
         let written = if raw {
@@ -450,8 +616,11 @@ impl Build for Compiler<'_> {
     }
 
     fn literal(&self, text: &str, span: &Span) -> Result<TokenTree, String> {
-        let mut literal =
-            Literal::from_str(text).map_err(|_| format!("invalid literal `{text}`"))?;
+        let mut literal = match plain_literal(text) {
+            Some(Plain::Str(value)) => Literal::string(value),
+            Some(Plain::Int(value)) => Literal::u64_unsuffixed(value),
+            None => Literal::from_str(text).map_err(|_| format!("invalid literal `{text}`"))?,
+        };
         literal.set_span(*span);
         Ok(literal.into())
     }
@@ -497,6 +666,12 @@ fn put_u32(out: &mut Vec<u8>, v: u32) {
     out.extend_from_slice(&v.to_le_bytes());
 }
 
+/// A token's kind and span id, in one write.
+fn put_head(out: &mut Vec<u8>, kind: u8, id: u32) {
+    let [a, b, c, d] = id.to_le_bytes();
+    out.extend_from_slice(&[kind, a, b, c, d]);
+}
+
 fn put_str(out: &mut Vec<u8>, text: &str) -> Result<(), String> {
     let len = u32::try_from(text.len()).map_err(|_| "a token is longer than 4 GiB".to_string())?;
     put_u32(out, len);
@@ -504,7 +679,8 @@ fn put_str(out: &mut Vec<u8>, text: &str) -> Result<(), String> {
     Ok(())
 }
 
-/// A cursor over the engine's output; every read is bounds-checked.
+/// A cursor over the engine's output. The checked reads return an error at the buffer's end;
+/// the `take_` reads follow a check of `left`, and are inlined even unoptimised.
 struct Reader<'a> {
     buffer: &'a [u8],
     pos: usize,
@@ -515,17 +691,53 @@ impl<'a> Reader<'a> {
         format!("malformed output ({what} at byte {at})")
     }
 
-    fn bytes(&mut self, n: usize) -> Result<&'a [u8], String> {
-        let rest = &self.buffer[self.pos..];
-        if rest.len() < n {
-            return Err(self.malformed(self.pos, "truncated"));
+    /// The error for fields of these sizes, read from here, that do not all fit: truncated at
+    /// the first one that does not.
+    #[cold]
+    fn truncated(&self, fields: &[usize]) -> String {
+        let mut at = self.pos;
+        for &size in fields {
+            if self.buffer.len() - at < size {
+                break;
+            }
+            at += size;
         }
+        self.malformed(at, "truncated")
+    }
+
+    #[inline(always)]
+    fn left(&self) -> usize {
+        self.buffer.len() - self.pos
+    }
+
+    #[inline(always)]
+    fn take_u8(&mut self) -> u8 {
+        let v = self.buffer[self.pos];
+        self.pos += 1;
+        v
+    }
+
+    #[inline(always)]
+    fn take_u32(&mut self) -> u32 {
+        let (b, p) = (self.buffer, self.pos);
+        self.pos = p + 4;
+        b[p] as u32 | (b[p + 1] as u32) << 8 | (b[p + 2] as u32) << 16 | (b[p + 3] as u32) << 24
+    }
+
+    fn bytes(&mut self, n: usize) -> Result<&'a [u8], String> {
+        if self.left() < n {
+            return Err(self.truncated(&[n]));
+        }
+        let at = self.pos;
         self.pos += n;
-        Ok(&rest[..n])
+        Ok(&self.buffer[at..at + n])
     }
 
     fn u8(&mut self) -> Result<u8, String> {
-        Ok(self.bytes(1)?[0])
+        if self.left() < 1 {
+            return Err(self.truncated(&[1]));
+        }
+        Ok(self.take_u8())
     }
 
     fn u16(&mut self) -> Result<u16, String> {
@@ -534,15 +746,17 @@ impl<'a> Reader<'a> {
     }
 
     fn u32(&mut self) -> Result<u32, String> {
-        let b = self.bytes(4)?;
-        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
+        if self.left() < 4 {
+            return Err(self.truncated(&[4]));
+        }
+        Ok(self.take_u32())
     }
 
     /// A count of items of at least `min_bytes` each, refused when they cannot fit.
     fn count(&mut self, min_bytes: usize) -> Result<usize, String> {
         let at = self.pos;
         let n = self.u32()? as usize;
-        if n > (self.buffer.len() - self.pos) / min_bytes {
+        if n > self.left() / min_bytes {
             return Err(self.malformed(at, "count larger than the buffer"));
         }
         Ok(n)
@@ -562,7 +776,10 @@ impl<'a> Reader<'a> {
     fn text(&mut self) -> Result<&'a str, String> {
         let n = self.u32()? as usize;
         let at = self.pos;
-        std::str::from_utf8(self.bytes(n)?).map_err(|_| self.malformed(at, "text is not UTF-8"))
+        match std::str::from_utf8(self.bytes(n)?) {
+            Ok(text) => Ok(text),
+            Err(_) => Err(self.malformed(at, "text is not UTF-8")),
+        }
     }
 }
 
@@ -578,7 +795,14 @@ impl Build for Dump {
         format!("{resolution}<{location}")
     }
 
-    fn ident(&self, text: &str, raw: bool, span: &String, _: u32) -> Result<String, String> {
+    fn ident(
+        &self,
+        text: &str,
+        raw: bool,
+        _: IdentForm,
+        span: &String,
+        _: u32,
+    ) -> Result<String, String> {
         Ok(format!("{}{text}@{span}", if raw { "r#" } else { "" }))
     }
 
@@ -874,6 +1098,47 @@ mod tests {
         ];
         for (name, buffer, message) in cases {
             assert_eq!(dump(&buffer, 2), Err(message.to_string()), "{name}");
+        }
+    }
+
+    #[test]
+    fn plain_literals_are_only_those_the_constructors_write_back_alike() {
+        let cases = [
+            (
+                "\"cannot open {path:?}\"",
+                Some(Plain::Str("cannot open {path:?}")),
+            ),
+            ("\"\"", Some(Plain::Str(""))),
+            ("\" ~\"", Some(Plain::Str(" ~"))),
+            ("0", Some(Plain::Int(0))),
+            ("42", Some(Plain::Int(42))),
+            (
+                "9999999999999999999",
+                Some(Plain::Int(9_999_999_999_999_999_999)),
+            ),
+            // Escapes, quotes and non-ASCII would come back written differently.
+            ("\"a\\nb\"", None),
+            ("\"it's\"", None),
+            ("\"\u{e9}\"", None),
+            ("\"é\"", None),
+            ("\"tab\there\"", None),
+            ("\"", None),
+            ("r\"raw\"", None),
+            ("b\"bytes\"", None),
+            ("'c'", None),
+            ("\"s\"suffix", None),
+            // Integers the constructors would write otherwise, or cannot hold.
+            ("", None),
+            ("007", None),
+            ("0x1f", None),
+            ("1_000", None),
+            ("1u8", None),
+            ("-1", None),
+            ("1.5", None),
+            ("10000000000000000000", None),
+        ];
+        for (text, plain) in cases {
+            assert_eq!(plain_literal(text), plain, "{text}");
         }
     }
 
