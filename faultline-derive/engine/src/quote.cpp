@@ -4,6 +4,7 @@
 
 #include "error.h"
 #include "lexer.h"
+#include "syntax.h"
 
 namespace faultline {
 
@@ -165,9 +166,287 @@ class Filler {
   bool all_used_ = true;
 };
 
+// The engine's own templates are ASCII identifiers, puncts, lifetimes and groups. Those are
+// lexed straight into the output here, in two light passes over the text (one to check the text
+// and count the uses of each hole, one to emit), without building and then copying a token
+// tree. Anything else (a literal, a comment, non-ASCII text, a raw identifier, a bad delimiter)
+// makes the scanner give up, and the template goes through the engine's lexer instead; what the
+// scanner accepts, it reads exactly as that lexer does.
+enum class TemplateTokenKind : uint8_t { Ident, Punct, Open, Close, End, Other };
+
+struct TemplateToken {
+  TemplateTokenKind kind = TemplateTokenKind::End;
+  char ch = 0;
+  Spacing spacing = Spacing::Alone;
+  Delimiter delimiter = Delimiter::None;
+  StrView text;
+};
+
+// Character classes of the template scanner; every byte of 0x80 and above is TMPL_OTHER.
+enum : uint8_t {
+  TMPL_OTHER,
+  TMPL_SPACE,
+  TMPL_IDENT,
+  TMPL_DIGIT,
+  TMPL_PUNCT,
+  TMPL_OPEN,
+  TMPL_CLOSE,
+  TMPL_APOSTROPHE,
+};
+
+struct TemplateClasses {
+  uint8_t of[256] = {};
+};
+
+constexpr TemplateClasses template_classes() {
+  TemplateClasses t;
+  for (char c : StrView(" \t\n\r\v\f")) t.of[static_cast<uint8_t>(c)] = TMPL_SPACE;
+  for (int c = 'a'; c <= 'z'; ++c) t.of[c] = TMPL_IDENT;
+  for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = TMPL_IDENT;
+  t.of[static_cast<uint8_t>('_')] = TMPL_IDENT;
+  for (int c = '0'; c <= '9'; ++c) t.of[c] = TMPL_DIGIT;
+  for (char c : StrView("~!@#$%^&*-=+|;:,<.>/?")) t.of[static_cast<uint8_t>(c)] = TMPL_PUNCT;
+  for (char c : StrView("([{")) t.of[static_cast<uint8_t>(c)] = TMPL_OPEN;
+  for (char c : StrView(")]}")) t.of[static_cast<uint8_t>(c)] = TMPL_CLOSE;
+  t.of[static_cast<uint8_t>('\'')] = TMPL_APOSTROPHE;
+  return t;
+}
+
+constexpr TemplateClasses TMPL_CLASSES = template_classes();
+
+class TemplateScanner {
+ public:
+  explicit TemplateScanner(StrView text) : text_(text) {}
+
+  TemplateToken next() {
+    TemplateToken token;
+    while (pos_ < text_.size() && class_at(pos_) == TMPL_SPACE) ++pos_;
+    if (pos_ == text_.size()) return token;
+    token.kind = TemplateTokenKind::Other;
+    char c = text_[pos_];
+    switch (class_at(pos_)) {
+      case TMPL_IDENT: {
+        size_t start = pos_;
+        size_t end = ident_end(pos_);
+        char after = at(end);
+        // Non-ASCII text may continue the identifier; r"", b"", b'', c"", br"", r#x and the
+        // like are literals and raw identifiers.
+        if (static_cast<uint8_t>(after) >= 0x80) return token;
+        bool prefix = end - start <= 2 && (c == 'r' || c == 'b' || c == 'c');
+        if (prefix && (after == '"' || after == '#' || after == '\'')) return token;
+        pos_ = end;
+        token.kind = TemplateTokenKind::Ident;
+        token.text = text_.substr(start, end - start);
+        return token;
+      }
+      case TMPL_PUNCT: {
+        char next = at(pos_ + 1);
+        if (c == '/' && (next == '/' || next == '*')) return token;  // a comment
+        bool next_punct = class_at(pos_ + 1) == TMPL_PUNCT;
+        bool comment_next = next == '/' && (at(pos_ + 2) == '/' || at(pos_ + 2) == '*');
+        ++pos_;
+        token.kind = TemplateTokenKind::Punct;
+        token.ch = c;
+        token.spacing = next_punct && !comment_next ? Spacing::Joint : Spacing::Alone;
+        return token;
+      }
+      case TMPL_OPEN:
+      case TMPL_CLOSE:
+        token.kind =
+            class_at(pos_) == TMPL_OPEN ? TemplateTokenKind::Open : TemplateTokenKind::Close;
+        token.ch = c;
+        token.delimiter = c == '(' || c == ')'   ? Delimiter::Parenthesis
+                          : c == '[' || c == ']' ? Delimiter::Bracket
+                                                 : Delimiter::Brace;
+        ++pos_;
+        return token;
+      case TMPL_APOSTROPHE: {
+        // Only a lifetime `'name` not followed by `'`: a joint `'`, then the name as an ident.
+        if (class_at(pos_ + 1) != TMPL_IDENT || at(pos_ + 2) == '\'') return token;
+        if (at(pos_ + 1) == 'r' && at(pos_ + 2) == '#') return token;
+        char after = at(ident_end(pos_ + 1));
+        if (after == '\'' || static_cast<uint8_t>(after) >= 0x80) return token;
+        ++pos_;
+        token.kind = TemplateTokenKind::Punct;
+        token.ch = '\'';
+        token.spacing = Spacing::Joint;
+        return token;
+      }
+      default:
+        return token;
+    }
+  }
+
+ private:
+  char at(size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
+  uint8_t class_at(size_t i) const {
+    return i < text_.size() ? TMPL_CLASSES.of[static_cast<uint8_t>(text_[i])] : uint8_t{TMPL_OTHER};
+  }
+  size_t ident_end(size_t i) const {
+    while (i < text_.size()) {
+      uint8_t cls = TMPL_CLASSES.of[static_cast<uint8_t>(text_[i])];
+      if (cls != TMPL_IDENT && cls != TMPL_DIGIT) break;
+      ++i;
+    }
+    return i;
+  }
+
+  StrView text_;
+  size_t pos_ = 0;
+};
+
+// The index of the hole named `name`, or holes.size().
+size_t template_hole_index(std::initializer_list<Hole> holes, StrView name) {
+  size_t index = 0;
+  for (const Hole& hole : holes) {
+    if (hole.name == name) return index;
+    ++index;
+  }
+  return index;
+}
+
+constexpr size_t MAX_FAST_HOLES = 16;
+
+// What the first pass found: whether the scanner read the whole template, the uses left of
+// each hole, the number of top-level tokens, and whether a `$name` names no hole.
+struct TemplateScan {
+  bool ok = false;
+  bool missing = false;
+  size_t top_level = 0;
+  uint32_t remaining[MAX_FAST_HOLES] = {};
+};
+
+void scan_template(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan& scan) {
+  TemplateScanner scanner(tmpl);
+  Delimiter open[MAX_NESTING];
+  size_t depth = 0;
+  bool after_dollar = false;
+  for (;;) {
+    TemplateToken token = scanner.next();
+    switch (token.kind) {
+      case TemplateTokenKind::End:
+        scan.ok = depth == 0;
+        return;
+      case TemplateTokenKind::Other:
+        return;
+      case TemplateTokenKind::Open:
+        if (depth == 0) ++scan.top_level;
+        if (depth == MAX_NESTING) return;
+        open[depth++] = token.delimiter;
+        after_dollar = false;
+        continue;
+      case TemplateTokenKind::Close:
+        if (depth == 0 || open[depth - 1] != token.delimiter) return;
+        --depth;
+        after_dollar = false;
+        continue;
+      case TemplateTokenKind::Ident:
+        if (after_dollar) {
+          size_t index = template_hole_index(holes, token.text);
+          if (index < holes.size()) {
+            ++scan.remaining[index];
+          } else {
+            scan.missing = true;
+          }
+          after_dollar = false;
+          continue;
+        }
+        break;
+      case TemplateTokenKind::Punct:
+        after_dollar = token.ch == '$';
+        break;
+    }
+    if (depth == 0) ++scan.top_level;
+  }
+}
+
+// The second pass: emits the tokens of one stream until its closing delimiter (or the end).
+class TemplateEmitter {
+ public:
+  TemplateEmitter(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan& scan, Span span)
+      : scanner_(tmpl), holes_(holes), scan_(scan), span_(span) {}
+
+  void emit(TokenStream& out) {
+    TemplateToken token = scanner_.next();
+    for (;;) {
+      switch (token.kind) {
+        case TemplateTokenKind::End:
+        case TemplateTokenKind::Other:  // the first pass has seen the whole template
+        case TemplateTokenKind::Close:
+          return;
+        case TemplateTokenKind::Open: {
+          TokenTree& group = out.trees().emplace_back();
+          group.kind = TokenKind::Group;
+          group.delimiter = token.delimiter;
+          group.span = span_;
+          group.span_open = span_;
+          group.span_close = span_;
+          // The group is filled in a stream of its own: `out` may grow while it is filled.
+          TokenStream inner;
+          emit(inner);
+          out.trees().back().stream = std::move(inner);
+          token = scanner_.next();
+          continue;
+        }
+        case TemplateTokenKind::Ident:
+          push_ident(out, token.text);
+          token = scanner_.next();
+          continue;
+        case TemplateTokenKind::Punct:
+          break;
+      }
+      TemplateToken next = scanner_.next();
+      if (token.ch == '$' && next.kind == TemplateTokenKind::Ident) {
+        size_t index = template_hole_index(holes_, next.text);
+        if (index < holes_.size()) {
+          holes_.begin()[index].append_to(out, --scan_.remaining[index] == 0);
+          token = scanner_.next();
+          continue;
+        }
+      }
+      TokenTree& punct = out.trees().emplace_back();
+      punct.ch = token.ch;
+      punct.spacing = token.spacing;
+      punct.span = span_;
+      token = next;
+    }
+  }
+
+ private:
+  void push_ident(TokenStream& out, StrView text) {
+    TokenTree& ident = out.trees().emplace_back();
+    ident.kind = TokenKind::Ident;
+    ident.text = text;
+    ident.span = span_;
+  }
+
+  TemplateScanner scanner_;
+  std::initializer_list<Hole> holes_;
+  TemplateScan& scan_;
+  Span span_;
+};
+
+// Quotes `tmpl` by the scanner; false (and `out` untouched) when the scanner cannot read it.
+bool quote_by_scanner(Span span, StrView tmpl, std::initializer_list<Hole> holes,
+                      TokenStream& out) {
+  if (holes.size() > MAX_FAST_HOLES) return false;
+  TemplateScan scan;
+  scan_template(tmpl, holes, scan);
+  if (!scan.ok) return false;
+  assert(!scan.missing && "quote: the template uses a hole that was not given");
+  for (size_t i = 0; i < holes.size(); ++i) {
+    assert(scan.remaining[i] > 0 && "quote: a hole was given that the template does not use");
+  }
+  out.trees().reserve(scan.top_level);
+  TemplateEmitter(tmpl, holes, scan, span).emit(out);
+  return true;
+}
+
 }  // namespace
 
 TokenStream quote_spanned(Span span, StrView tmpl, std::initializer_list<Hole> holes) {
+  TokenStream out;
+  if (quote_by_scanner(span, tmpl, holes, out)) return out;
   const Template* lexed = lexed_template(tmpl);
   if (lexed == nullptr) {
     assert(false && "quote: the template does not lex");
@@ -175,7 +454,6 @@ TokenStream quote_spanned(Span span, StrView tmpl, std::initializer_list<Hole> h
     return to_compile_error(failed.error());
   }
   Filler filler(holes, lexed->uses, span);
-  TokenStream out;
   out.trees().reserve(lexed->shape.size());
   filler.fill(lexed->shape, out);
   assert(!filler.missing() && "quote: the template uses a hole that was not given");
