@@ -151,6 +151,10 @@ class Writer {
     if (!text.empty()) std::memcpy(grow(text.size()), text.data(), text.size());
   }
 
+  /// `n` more bytes at the end, to be written by the caller.
+  uint8_t* bytes(size_t n) { return grow(n); }
+  /// Records a text too long for the format; the encoding then fails.
+  void overflow() { overflow_ = true; }
   bool overflowed() const { return overflow_; }
   Vec<uint8_t> take() { return std::move(out_); }
 
@@ -299,59 +303,163 @@ uint8_t kind_byte(TokenKind kind) {
   return KIND_PUNCT;
 }
 
+// How write_trees gives span ids: the input numbers its spans 1, 2, ... in the order written;
+// the output writes each span's own id, which must be below `limit`; the fallback error writes
+// the call site for every span.
+enum class SpanIds : uint8_t { Numbered, Checked, CallSite };
+
+struct TreeWriting {
+  SpanIds ids = SpanIds::Numbered;
+  uint32_t limit = 0;
+  uint32_t next = 1;
+  // Output only: every token must be one the compiler can build (check_output_tree).
+  bool check = false;
+  size_t max_depth = SIZE_MAX;
+};
+
+// The id written for `span`; false when the output names a span it does not have.
+bool tree_span_id(TreeWriting& how, Span span, uint32_t& id) {
+  switch (how.ids) {
+    case SpanIds::Numbered:
+      id = how.next++;
+      return true;
+    case SpanIds::CallSite:
+      id = 0;
+      return true;
+    case SpanIds::Checked:
+      id = span.id;
+      return span.id < how.limit;
+  }
+  return false;
+}
+
+SpannedError unknown_span(Span span) {
+  return wire_error("span id " + to_str(span.id) + " is unknown");
+}
+
+void put_u32(uint8_t* at, uint32_t v) {
+  at[0] = static_cast<uint8_t>(v);
+  at[1] = static_cast<uint8_t>(v >> 8);
+  at[2] = static_cast<uint8_t>(v >> 16);
+  at[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Classes of the bytes of plain identifiers: 1 starts one, 2 continues one; 0 is anything else.
+struct IdentByteTable {
+  uint8_t of[256] = {};
+  constexpr IdentByteTable() {
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = 1;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = 1;
+    of[static_cast<uint8_t>('_')] = 1;
+    for (int c = '0'; c <= '9'; ++c) of[c] = 2;
+  }
+};
+constexpr IdentByteTable IDENT_BYTES;
+
+Status check_output_tree(const TokenTree& tree);
+
+// Whether `tree` is one of the plain tokens almost all output is made of, which
+// check_output_tree accepts: a non-raw ASCII identifier, a known punct, a non-empty ASCII
+// literal, a group. Anything else is left to check_output_tree.
+bool plain_output_tree(const TokenTree& tree) {
+  switch (tree.kind) {
+    case TokenKind::Ident: {
+      const auto* text = reinterpret_cast<const uint8_t*>(tree.text.data());
+      size_t n = tree.text.size();
+      if (tree.raw || n == 0 || IDENT_BYTES.of[text[0]] != 1) return false;
+      for (size_t i = 1; i < n; ++i) {
+        if (IDENT_BYTES.of[text[i]] == 0) return false;
+      }
+      return true;
+    }
+    case TokenKind::Punct:
+      return PUNCT_TABLE.is_punct[static_cast<uint8_t>(tree.ch)];
+    case TokenKind::Literal: {
+      const auto* text = reinterpret_cast<const uint8_t*>(tree.text.data());
+      size_t n = tree.text.size();
+      if (n == 0) return false;
+      for (size_t i = 0; i < n; ++i) {
+        if (text[i] >= 0x80) return false;
+      }
+      return true;
+    }
+    case TokenKind::Group:
+      return static_cast<uint8_t>(tree.delimiter) <= 3;
+  }
+  return false;
+}
+
+// Writes one token: its kind, span id and payload, in one stretch of the buffer.
+void write_token(Writer& w, const TokenTree& tree, uint32_t id) {
+  size_t text =
+      tree.kind == TokenKind::Ident || tree.kind == TokenKind::Literal ? tree.text.size() : 0;
+  if (text > UINT32_MAX) {
+    w.overflow();
+    return;
+  }
+  size_t payload = tree.kind == TokenKind::Ident     ? 5 + text
+                   : tree.kind == TokenKind::Literal ? 4 + text
+                   : tree.kind == TokenKind::Punct   ? 2
+                                                     : 1;
+  uint8_t* at = w.bytes(5 + payload);
+  at[0] = kind_byte(tree.kind);
+  put_u32(at + 1, id);
+  at += 5;
+  switch (tree.kind) {
+    case TokenKind::Ident:
+      *at++ = tree.raw ? 1 : 0;
+      [[fallthrough]];
+    case TokenKind::Literal:
+      put_u32(at, static_cast<uint32_t>(text));
+      if (text != 0) std::memcpy(at + 4, tree.text.data(), text);
+      break;
+    case TokenKind::Punct:
+      at[0] = static_cast<uint8_t>(tree.ch);
+      at[1] = tree.spacing == Spacing::Joint ? 1 : 0;
+      break;
+    case TokenKind::Group:
+      at[0] = static_cast<uint8_t>(tree.delimiter);
+      break;
+  }
+}
+
 // Writes a count and the trees, each group followed by its children, with an explicit stack.
-// `span_of(span)` gives the id written for each span, in the order written; `check(tree)` may
-// refuse a token.
-template <class SpanOf, class Check>
-Status write_trees(Writer& w, const TokenStream& tokens, size_t max_depth, SpanOf span_of,
-                   Check check) {
+Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
   struct Frame {
-    const TokenStream* stream;
-    size_t next;
+    const TokenTree* next;
+    const TokenTree* end;
   };
   Vec<Frame> stack;
   if (tokens.size() > UINT32_MAX) return wire_error("too many token trees");
   w.u32(static_cast<uint32_t>(tokens.size()));
-  stack.push_back(Frame{&tokens, 0});
+  stack.push_back(Frame{tokens.begin(), tokens.end()});
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next == top.stream->size()) {
+    if (top.next == top.end) {
       stack.pop_back();
       continue;
     }
-    const TokenTree& tree = (*top.stream)[top.next++];
-    FL_TRY(check(tree));
-    w.u8(kind_byte(tree.kind));
-    FL_TRY_ASSIGN(uint32_t id, span_of(tree.span));
-    w.u32(id);
-    switch (tree.kind) {
-      case TokenKind::Ident:
-        w.u8(tree.raw ? 1 : 0);
-        w.str(tree.text);
-        break;
-      case TokenKind::Punct:
-        w.u8(static_cast<uint8_t>(tree.ch));
-        w.u8(tree.spacing == Spacing::Joint ? 1 : 0);
-        break;
-      case TokenKind::Literal:
-        w.str(tree.text);
-        break;
-      case TokenKind::Group: {
-        w.u8(static_cast<uint8_t>(tree.delimiter));
-        FL_TRY_ASSIGN(uint32_t open, span_of(tree.span_open));
-        FL_TRY_ASSIGN(uint32_t close, span_of(tree.span_close));
-        w.u32(open);
-        w.u32(close);
-        if (tree.stream.size() > UINT32_MAX) return wire_error("too many token trees");
-        w.u32(static_cast<uint32_t>(tree.stream.size()));
-        if (stack.size() > max_depth) {
-          return wire_error("groups nest deeper than " + to_str(max_depth));
-        }
-        // `top` is not used past this point: the push may move the frames.
-        stack.push_back(Frame{&tree.stream, 0});
-        break;
-      }
+    const TokenTree& tree = *top.next++;
+    if (how.check && !plain_output_tree(tree)) FL_TRY(check_output_tree(tree));
+    uint32_t id = 0;
+    if (!tree_span_id(how, tree.span, id)) return unknown_span(tree.span);
+    if (tree.kind != TokenKind::Group) {
+      write_token(w, tree, id);
+      continue;
     }
+    uint32_t open = 0, close = 0;
+    if (!tree_span_id(how, tree.span_open, open)) return unknown_span(tree.span_open);
+    if (!tree_span_id(how, tree.span_close, close)) return unknown_span(tree.span_close);
+    write_token(w, tree, id);
+    w.u32(open);
+    w.u32(close);
+    if (tree.stream.size() > UINT32_MAX) return wire_error("too many token trees");
+    w.u32(static_cast<uint32_t>(tree.stream.size()));
+    if (stack.size() > how.max_depth) {
+      return wire_error("groups nest deeper than " + to_str(how.max_depth));
+    }
+    // `top` is not used past this point: the push may move the frames.
+    stack.push_back(Frame{tree.stream.begin(), tree.stream.end()});
   }
   if (w.overflowed()) return wire_error("a token text is longer than 4 GiB");
   return {};
@@ -431,11 +539,12 @@ Result<Vec<uint8_t>> try_encode_output(const TokenStream& tokens, const SpanTabl
         break;
     }
   }
-  auto span_of = [total](Span span) -> Result<uint32_t> {
-    if (span.id >= total) return wire_error("span id " + to_str(span.id) + " is unknown");
-    return span.id;
-  };
-  FL_TRY(write_trees(w, tokens, MAX_OUTPUT_NESTING, span_of, check_output_tree));
+  TreeWriting how;
+  how.ids = SpanIds::Checked;
+  how.limit = total;
+  how.check = true;
+  how.max_depth = MAX_OUTPUT_NESTING;
+  FL_TRY(write_trees(w, tokens, how));
   return w.take();
 }
 
@@ -462,11 +571,9 @@ Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spa
 Vec<uint8_t> encode_input(const TokenStream& tokens) {
   Writer w;
   write_header(w, INPUT_MAGIC);
-  uint32_t next = 1;
-  auto span_of = [&next](Span) -> Result<uint32_t> { return next++; };
-  auto accept = [](const TokenTree&) -> Status { return {}; };
   // Without a depth bound: tests encode deep streams to see the decoder refuse them.
-  Status status = write_trees(w, tokens, SIZE_MAX, span_of, accept);
+  TreeWriting how;
+  Status status = write_trees(w, tokens, how);
   if (!status.ok()) return {};
   return w.take();
 }
@@ -482,8 +589,11 @@ Vec<uint8_t> encode_output(const TokenStream& tokens, const SpanTable& spans) {
   write_header(w, OUTPUT_MAGIC);
   w.u32(inputs);
   w.u32(0);
-  auto call_site = [](Span) -> Result<uint32_t> { return 0u; };
-  Status status = write_trees(w, error, MAX_OUTPUT_NESTING, call_site, check_output_tree);
+  TreeWriting how;
+  how.ids = SpanIds::CallSite;
+  how.check = true;
+  how.max_depth = MAX_OUTPUT_NESTING;
+  Status status = write_trees(w, error, how);
   (void)status;
   return w.take();
 }
