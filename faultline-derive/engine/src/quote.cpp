@@ -214,37 +214,47 @@ constexpr TemplateClasses template_classes() {
 
 constexpr TemplateClasses TMPL_CLASSES = template_classes();
 
+// Reads by plain pointers and one table lookup per byte, without calls: the engine may be built
+// unoptimised, and every derive scans its templates.
 class TemplateScanner {
  public:
-  explicit TemplateScanner(StrView text) : text_(text) {}
+  explicit TemplateScanner(StrView text) : at_(text.data()), end_(text.data() + text.size()) {}
 
   TemplateToken next() {
     TemplateToken token;
-    while (pos_ < text_.size() && class_at(pos_) == TMPL_SPACE) ++pos_;
-    if (pos_ == text_.size()) return token;
+    const char* p = at_;
+    const char* end = end_;
+    while (p != end && TMPL_CLASSES.of[static_cast<uint8_t>(*p)] == TMPL_SPACE) ++p;
+    at_ = p;
+    if (p == end) return token;
     token.kind = TemplateTokenKind::Other;
-    char c = text_[pos_];
-    switch (class_at(pos_)) {
+    char c = *p;
+    char c1 = end - p > 1 ? p[1] : '\0';
+    char c2 = end - p > 2 ? p[2] : '\0';
+    switch (TMPL_CLASSES.of[static_cast<uint8_t>(c)]) {
       case TMPL_IDENT: {
-        size_t start = pos_;
-        size_t end = ident_end(pos_);
-        char after = at(end);
+        const char* q = p + 1;
+        while (q != end) {
+          uint8_t cls = TMPL_CLASSES.of[static_cast<uint8_t>(*q)];
+          if (cls != TMPL_IDENT && cls != TMPL_DIGIT) break;
+          ++q;
+        }
+        char after = q != end ? *q : '\0';
         // Non-ASCII text may continue the identifier; r"", b"", b'', c"", br"", r#x and the
         // like are literals and raw identifiers.
         if (static_cast<uint8_t>(after) >= 0x80) return token;
-        bool prefix = end - start <= 2 && (c == 'r' || c == 'b' || c == 'c');
+        bool prefix = q - p <= 2 && (c == 'r' || c == 'b' || c == 'c');
         if (prefix && (after == '"' || after == '#' || after == '\'')) return token;
-        pos_ = end;
+        at_ = q;
         token.kind = TemplateTokenKind::Ident;
-        token.text = text_.substr(start, end - start);
+        token.text = StrView(p, static_cast<size_t>(q - p));
         return token;
       }
       case TMPL_PUNCT: {
-        char next = at(pos_ + 1);
-        if (c == '/' && (next == '/' || next == '*')) return token;  // a comment
-        bool next_punct = class_at(pos_ + 1) == TMPL_PUNCT;
-        bool comment_next = next == '/' && (at(pos_ + 2) == '/' || at(pos_ + 2) == '*');
-        ++pos_;
+        if (c == '/' && (c1 == '/' || c1 == '*')) return token;  // a comment
+        bool next_punct = TMPL_CLASSES.of[static_cast<uint8_t>(c1)] == TMPL_PUNCT;
+        bool comment_next = c1 == '/' && (c2 == '/' || c2 == '*');
+        at_ = p + 1;
         token.kind = TemplateTokenKind::Punct;
         token.ch = c;
         token.spacing = next_punct && !comment_next ? Spacing::Joint : Spacing::Alone;
@@ -252,21 +262,28 @@ class TemplateScanner {
       }
       case TMPL_OPEN:
       case TMPL_CLOSE:
-        token.kind =
-            class_at(pos_) == TMPL_OPEN ? TemplateTokenKind::Open : TemplateTokenKind::Close;
+        token.kind = TMPL_CLASSES.of[static_cast<uint8_t>(c)] == TMPL_OPEN
+                         ? TemplateTokenKind::Open
+                         : TemplateTokenKind::Close;
         token.ch = c;
         token.delimiter = c == '(' || c == ')'   ? Delimiter::Parenthesis
                           : c == '[' || c == ']' ? Delimiter::Bracket
                                                  : Delimiter::Brace;
-        ++pos_;
+        at_ = p + 1;
         return token;
       case TMPL_APOSTROPHE: {
         // Only a lifetime `'name` not followed by `'`: a joint `'`, then the name as an ident.
-        if (class_at(pos_ + 1) != TMPL_IDENT || at(pos_ + 2) == '\'') return token;
-        if (at(pos_ + 1) == 'r' && at(pos_ + 2) == '#') return token;
-        char after = at(ident_end(pos_ + 1));
+        if (TMPL_CLASSES.of[static_cast<uint8_t>(c1)] != TMPL_IDENT || c2 == '\'') return token;
+        if (c1 == 'r' && c2 == '#') return token;
+        const char* q = p + 2;
+        while (q != end) {
+          uint8_t cls = TMPL_CLASSES.of[static_cast<uint8_t>(*q)];
+          if (cls != TMPL_IDENT && cls != TMPL_DIGIT) break;
+          ++q;
+        }
+        char after = q != end ? *q : '\0';
         if (after == '\'' || static_cast<uint8_t>(after) >= 0x80) return token;
-        ++pos_;
+        at_ = p + 1;
         token.kind = TemplateTokenKind::Punct;
         token.ch = '\'';
         token.spacing = Spacing::Joint;
@@ -278,21 +295,8 @@ class TemplateScanner {
   }
 
  private:
-  char at(size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
-  uint8_t class_at(size_t i) const {
-    return i < text_.size() ? TMPL_CLASSES.of[static_cast<uint8_t>(text_[i])] : uint8_t{TMPL_OTHER};
-  }
-  size_t ident_end(size_t i) const {
-    while (i < text_.size()) {
-      uint8_t cls = TMPL_CLASSES.of[static_cast<uint8_t>(text_[i])];
-      if (cls != TMPL_IDENT && cls != TMPL_DIGIT) break;
-      ++i;
-    }
-    return i;
-  }
-
-  StrView text_;
-  size_t pos_ = 0;
+  const char* at_;
+  const char* end_;
 };
 
 // The index of the hole named `name`, or holes.size().
