@@ -167,19 +167,24 @@ class Filler {
 };
 
 // The engine's own templates are ASCII identifiers, puncts, lifetimes and groups. Those are
-// lexed straight into the output here, in two light passes over the text (one to check the text
-// and count the uses of each hole, one to emit), without building and then copying a token
-// tree. Anything else (a literal, a comment, non-ASCII text, a raw identifier, a bad delimiter)
-// makes the scanner give up, and the template goes through the engine's lexer instead; what the
-// scanner accepts, it reads exactly as that lexer does.
-enum class TemplateTokenKind : uint8_t { Ident, Punct, Open, Close, End, Other };
+// lexed straight into the output here, in two light passes: the first reads the text into a
+// small array of plain tokens on the stack and counts the uses of each hole, the second builds
+// the output from it, without building and then copying a token tree. Anything else (a literal, a
+// comment, non-ASCII text, a raw identifier, a bad delimiter) makes the scanner give up, and the
+// template goes through the engine's lexer instead; what the scanner accepts, it reads exactly as
+// that lexer does. Hole stands for a `$name` whose name is given, after the first pass.
+enum class TemplateTokenKind : uint8_t { Ident, Punct, Open, Close, Hole, End, Other };
 
+// Plain data without initializers, so that an array of them costs nothing to make.
 struct TemplateToken {
-  TemplateTokenKind kind = TemplateTokenKind::End;
-  char ch = 0;
-  Spacing spacing = Spacing::Alone;
-  Delimiter delimiter = Delimiter::None;
-  StrView text;
+  TemplateTokenKind kind;
+  char ch;
+  Spacing spacing;
+  Delimiter delimiter;
+  uint8_t hole;
+  uint32_t size;  // Ident: the text's length
+  const char* text;
+  StrView view() const { return StrView(text, size); }
 };
 
 // Character classes of the template scanner; every byte of 0x80 and above is TMPL_OTHER.
@@ -221,7 +226,8 @@ class TemplateScanner {
   explicit TemplateScanner(StrView text) : at_(text.data()), end_(text.data() + text.size()) {}
 
   TemplateToken next() {
-    TemplateToken token;
+    TemplateToken token{};
+    token.kind = TemplateTokenKind::End;
     const char* p = at_;
     const char* end = end_;
     while (p != end && TMPL_CLASSES.of[static_cast<uint8_t>(*p)] == TMPL_SPACE) ++p;
@@ -245,9 +251,11 @@ class TemplateScanner {
         if (static_cast<uint8_t>(after) >= 0x80) return token;
         bool prefix = q - p <= 2 && (c == 'r' || c == 'b' || c == 'c');
         if (prefix && (after == '"' || after == '#' || after == '\'')) return token;
+        if (static_cast<size_t>(q - p) > UINT32_MAX) return token;
         at_ = q;
         token.kind = TemplateTokenKind::Ident;
-        token.text = StrView(p, static_cast<size_t>(q - p));
+        token.text = p;
+        token.size = static_cast<uint32_t>(q - p);
         return token;
       }
       case TMPL_PUNCT: {
@@ -310,74 +318,76 @@ size_t template_hole_index(std::initializer_list<Hole> holes, StrView name) {
 }
 
 constexpr size_t MAX_FAST_HOLES = 16;
+// The most tokens a template read by the scanner may have (the largest of the engine's has about
+// a hundred): they are kept on the stack between the two passes.
+constexpr size_t MAX_FAST_TOKENS = 512;
 
-// What the first pass found: whether the scanner read the whole template, the uses left of
-// each hole, the number of top-level tokens, and whether a `$name` names no hole.
+// What the first pass found: the tokens, a `$name` of a given hole as one Hole token; the uses
+// left of each hole; and whether a `$name` names no hole.
 struct TemplateScan {
-  bool ok = false;
-  bool missing = false;
-  size_t top_level = 0;
+  TemplateToken tokens[MAX_FAST_TOKENS];
+  size_t count = 0;
   uint32_t remaining[MAX_FAST_HOLES] = {};
+  bool missing = false;
 };
 
-void scan_template(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan& scan) {
+// The first pass: false when the scanner cannot read the template (or it is too long).
+bool scan_template(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan& scan) {
   TemplateScanner scanner(tmpl);
   Delimiter open[MAX_NESTING];
   size_t depth = 0;
-  bool after_dollar = false;
   for (;;) {
     TemplateToken token = scanner.next();
     switch (token.kind) {
       case TemplateTokenKind::End:
-        scan.ok = depth == 0;
-        return;
+        return depth == 0;
       case TemplateTokenKind::Other:
-        return;
+      case TemplateTokenKind::Hole:
+        return false;
       case TemplateTokenKind::Open:
-        if (depth == 0) ++scan.top_level;
-        if (depth == MAX_NESTING) return;
+        if (depth == MAX_NESTING) return false;
         open[depth++] = token.delimiter;
-        after_dollar = false;
-        continue;
+        break;
       case TemplateTokenKind::Close:
-        if (depth == 0 || open[depth - 1] != token.delimiter) return;
+        if (depth == 0 || open[depth - 1] != token.delimiter) return false;
         --depth;
-        after_dollar = false;
-        continue;
+        break;
       case TemplateTokenKind::Ident:
-        if (after_dollar) {
-          size_t index = template_hole_index(holes, token.text);
-          if (index < holes.size()) {
-            ++scan.remaining[index];
-          } else {
+        if (scan.count > 0) {
+          TemplateToken& last = scan.tokens[scan.count - 1];
+          if (last.kind == TemplateTokenKind::Punct && last.ch == '$') {
+            size_t index = template_hole_index(holes, token.view());
+            if (index < holes.size()) {
+              ++scan.remaining[index];
+              last.kind = TemplateTokenKind::Hole;
+              last.hole = static_cast<uint8_t>(index);
+              continue;
+            }
             scan.missing = true;
           }
-          after_dollar = false;
-          continue;
         }
         break;
       case TemplateTokenKind::Punct:
-        after_dollar = token.ch == '$';
         break;
     }
-    if (depth == 0) ++scan.top_level;
+    if (scan.count == MAX_FAST_TOKENS) return false;
+    scan.tokens[scan.count++] = token;
   }
 }
 
-// The second pass: emits the tokens of one stream until its closing delimiter (or the end).
+// The second pass: builds the tokens of one stream from `at` to its closing delimiter (or the
+// end); returns the index after it.
 class TemplateEmitter {
  public:
-  TemplateEmitter(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan& scan, Span span)
-      : scanner_(tmpl), holes_(holes), scan_(scan), span_(span) {}
+  TemplateEmitter(std::initializer_list<Hole> holes, TemplateScan& scan, Span span)
+      : holes_(holes), scan_(scan), span_(span) {}
 
-  void emit(TokenStream& out) {
-    TemplateToken token = scanner_.next();
-    for (;;) {
+  size_t emit(size_t at, TokenStream& out) {
+    while (at < scan_.count) {
+      const TemplateToken& token = scan_.tokens[at++];
       switch (token.kind) {
-        case TemplateTokenKind::End:
-        case TemplateTokenKind::Other:  // the first pass has seen the whole template
         case TemplateTokenKind::Close:
-          return;
+          return at;
         case TemplateTokenKind::Open: {
           TokenTree& group = out.trees().emplace_back();
           group.kind = TokenKind::Group;
@@ -387,44 +397,36 @@ class TemplateEmitter {
           group.span_close = span_;
           // The group is filled in a stream of its own: `out` may grow while it is filled.
           TokenStream inner;
-          emit(inner);
+          at = emit(at, inner);
           out.trees().back().stream = std::move(inner);
-          token = scanner_.next();
-          continue;
+          break;
         }
-        case TemplateTokenKind::Ident:
-          push_ident(out, token.text);
-          token = scanner_.next();
-          continue;
-        case TemplateTokenKind::Punct:
+        case TemplateTokenKind::Ident: {
+          TokenTree& ident = out.trees().emplace_back();
+          ident.kind = TokenKind::Ident;
+          ident.text = token.view();
+          ident.span = span_;
+          break;
+        }
+        case TemplateTokenKind::Punct: {
+          TokenTree& punct = out.trees().emplace_back();
+          punct.ch = token.ch;
+          punct.spacing = token.spacing;
+          punct.span = span_;
+          break;
+        }
+        case TemplateTokenKind::Hole:
+          holes_.begin()[token.hole].append_to(out, --scan_.remaining[token.hole] == 0);
+          break;
+        case TemplateTokenKind::End:
+        case TemplateTokenKind::Other:  // not kept by the first pass
           break;
       }
-      TemplateToken next = scanner_.next();
-      if (token.ch == '$' && next.kind == TemplateTokenKind::Ident) {
-        size_t index = template_hole_index(holes_, next.text);
-        if (index < holes_.size()) {
-          holes_.begin()[index].append_to(out, --scan_.remaining[index] == 0);
-          token = scanner_.next();
-          continue;
-        }
-      }
-      TokenTree& punct = out.trees().emplace_back();
-      punct.ch = token.ch;
-      punct.spacing = token.spacing;
-      punct.span = span_;
-      token = next;
     }
+    return at;
   }
 
  private:
-  void push_ident(TokenStream& out, StrView text) {
-    TokenTree& ident = out.trees().emplace_back();
-    ident.kind = TokenKind::Ident;
-    ident.text = text;
-    ident.span = span_;
-  }
-
-  TemplateScanner scanner_;
   std::initializer_list<Hole> holes_;
   TemplateScan& scan_;
   Span span_;
@@ -435,14 +437,13 @@ bool quote_by_scanner(Span span, StrView tmpl, std::initializer_list<Hole> holes
                       TokenStream& out) {
   if (holes.size() > MAX_FAST_HOLES) return false;
   TemplateScan scan;
-  scan_template(tmpl, holes, scan);
-  if (!scan.ok) return false;
+  if (!scan_template(tmpl, holes, scan)) return false;
   assert(!scan.missing && "quote: the template uses a hole that was not given");
   for (size_t i = 0; i < holes.size(); ++i) {
     assert(scan.remaining[i] > 0 && "quote: a hole was given that the template does not use");
   }
-  out.trees().reserve(scan.top_level);
-  TemplateEmitter(tmpl, holes, scan, span).emit(out);
+  out.trees().reserve(scan.count);
+  TemplateEmitter(holes, scan, span).emit(0, out);
   return true;
 }
 
