@@ -371,6 +371,11 @@ class Vec {
     while (size_ > n) pop_back();
     if (size_ < n) append_default(n - size_);
   }
+  /// Shortens a plain array to its first `n` elements (n must not exceed the size).
+  void truncate(size_t n) {
+    static_assert(std::is_trivially_destructible_v<T>, "only plain elements may be dropped");
+    size_ = n;
+  }
   /// Appends `n` elements of a plain type, left for the caller to write; returns the first.
   T* append_uninit(size_t n) {
     static_assert(std::is_trivially_copyable_v<T>, "only plain elements may start unwritten");

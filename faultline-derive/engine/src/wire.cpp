@@ -151,8 +151,19 @@ class Writer {
     if (!text.empty()) std::memcpy(grow(text.size()), text.data(), text.size());
   }
 
-  /// `n` more bytes at the end, to be written by the caller.
-  uint8_t* bytes(size_t n) { return grow(n); }
+  /// Ends the chunk being written through a cursor at `at` (null: none) and starts one of at
+  /// least `need` bytes, which ends at `limit`; returns its start.
+  uint8_t* refill(uint8_t* at, size_t need, uint8_t*& limit) {
+    finish(at);
+    size_t chunk = need > CHUNK ? need : CHUNK;
+    uint8_t* first = grow(chunk);
+    limit = first + chunk;
+    return first;
+  }
+  /// Ends the chunk being written through a cursor at `at` (null: none): the bytes after it go.
+  void finish(uint8_t* at) {
+    if (at != nullptr) out_.truncate(static_cast<size_t>(at - out_.data()));
+  }
   /// Records a text too long for the format; the encoding then fails.
   void overflow() { overflow_ = true; }
   bool overflowed() const { return overflow_; }
@@ -161,6 +172,8 @@ class Writer {
  private:
   // `n` more bytes at the end, to be written by the caller.
   uint8_t* grow(size_t n) { return out_.append_uninit(n); }
+
+  static constexpr size_t CHUNK = 4096;
 
   Vec<uint8_t> out_;
   bool overflow_ = false;
@@ -389,41 +402,9 @@ bool plain_output_tree(const TokenTree& tree) {
   return false;
 }
 
-// Writes one token: its kind, span id and payload, in one stretch of the buffer.
-void write_token(Writer& w, const TokenTree& tree, uint32_t id) {
-  size_t text =
-      tree.kind == TokenKind::Ident || tree.kind == TokenKind::Literal ? tree.text.size() : 0;
-  if (text > UINT32_MAX) {
-    w.overflow();
-    return;
-  }
-  size_t payload = tree.kind == TokenKind::Ident     ? 5 + text
-                   : tree.kind == TokenKind::Literal ? 4 + text
-                   : tree.kind == TokenKind::Punct   ? 2
-                                                     : 1;
-  uint8_t* at = w.bytes(5 + payload);
-  at[0] = kind_byte(tree.kind);
-  put_u32(at + 1, id);
-  at += 5;
-  switch (tree.kind) {
-    case TokenKind::Ident:
-      *at++ = tree.raw ? 1 : 0;
-      [[fallthrough]];
-    case TokenKind::Literal:
-      put_u32(at, static_cast<uint32_t>(text));
-      if (text != 0) std::memcpy(at + 4, tree.text.data(), text);
-      break;
-    case TokenKind::Punct:
-      at[0] = static_cast<uint8_t>(tree.ch);
-      at[1] = tree.spacing == Spacing::Joint ? 1 : 0;
-      break;
-    case TokenKind::Group:
-      at[0] = static_cast<uint8_t>(tree.delimiter);
-      break;
-  }
-}
-
 // Writes a count and the trees, each group followed by its children, with an explicit stack.
+// The tokens go through a cursor into spare room at the end of the buffer, refilled a chunk at
+// a time: no call per byte written, which counts as the engine may be built unoptimised.
 Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
   struct Frame {
     const TokenTree* next;
@@ -433,6 +414,14 @@ Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
   if (tokens.size() > UINT32_MAX) return wire_error("too many token trees");
   w.u32(static_cast<uint32_t>(tokens.size()));
   stack.push_back(Frame{tokens.begin(), tokens.end()});
+  uint8_t* at = nullptr;
+  uint8_t* limit = nullptr;
+  // Drops the unwritten rest of the chunk on every way out, errors included.
+  struct ChunkEnd {
+    Writer& w;
+    uint8_t*& at;
+    ~ChunkEnd() { w.finish(at); }
+  } chunk_end{w, at};
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.end) {
@@ -443,23 +432,50 @@ Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
     if (how.check && !plain_output_tree(tree)) FL_TRY(check_output_tree(tree));
     uint32_t id = 0;
     if (!tree_span_id(how, tree.span, id)) return unknown_span(tree.span);
-    if (tree.kind != TokenKind::Group) {
-      write_token(w, tree, id);
+    bool has_text = tree.kind == TokenKind::Ident || tree.kind == TokenKind::Literal;
+    size_t text = has_text ? tree.text.size() : 0;
+    if (text > UINT32_MAX) {
+      w.overflow();
       continue;
     }
-    uint32_t open = 0, close = 0;
-    if (!tree_span_id(how, tree.span_open, open)) return unknown_span(tree.span_open);
-    if (!tree_span_id(how, tree.span_close, close)) return unknown_span(tree.span_close);
-    write_token(w, tree, id);
-    w.u32(open);
-    w.u32(close);
-    if (tree.stream.size() > UINT32_MAX) return wire_error("too many token trees");
-    w.u32(static_cast<uint32_t>(tree.stream.size()));
-    if (stack.size() > how.max_depth) {
-      return wire_error("groups nest deeper than " + to_str(how.max_depth));
+    // The longest record: a group's kind, span, delimiter, open and close spans and count.
+    size_t need = 18 + text;
+    if (static_cast<size_t>(limit - at) < need) at = w.refill(at, need, limit);
+    at[0] = kind_byte(tree.kind);
+    put_u32(at + 1, id);
+    at += 5;
+    switch (tree.kind) {
+      case TokenKind::Ident:
+        *at++ = tree.raw ? 1 : 0;
+        [[fallthrough]];
+      case TokenKind::Literal:
+        put_u32(at, static_cast<uint32_t>(text));
+        if (text != 0) std::memcpy(at + 4, tree.text.data(), text);
+        at += 4 + text;
+        break;
+      case TokenKind::Punct:
+        at[0] = static_cast<uint8_t>(tree.ch);
+        at[1] = tree.spacing == Spacing::Joint ? 1 : 0;
+        at += 2;
+        break;
+      case TokenKind::Group: {
+        uint32_t open = 0, close = 0;
+        if (!tree_span_id(how, tree.span_open, open)) return unknown_span(tree.span_open);
+        if (!tree_span_id(how, tree.span_close, close)) return unknown_span(tree.span_close);
+        if (tree.stream.size() > UINT32_MAX) return wire_error("too many token trees");
+        at[0] = static_cast<uint8_t>(tree.delimiter);
+        put_u32(at + 1, open);
+        put_u32(at + 5, close);
+        put_u32(at + 9, static_cast<uint32_t>(tree.stream.size()));
+        at += 13;
+        if (stack.size() > how.max_depth) {
+          return wire_error("groups nest deeper than " + to_str(how.max_depth));
+        }
+        // `top` is not used past this point: the push may move the frames.
+        stack.push_back(Frame{tree.stream.begin(), tree.stream.end()});
+        break;
+      }
     }
-    // `top` is not used past this point: the push may move the frames.
-    stack.push_back(Frame{tree.stream.begin(), tree.stream.end()});
   }
   if (w.overflowed()) return wire_error("a token text is longer than 4 GiB");
   return {};
