@@ -82,6 +82,8 @@ class StrView {
 
  private:
   static constexpr size_t length_of(const char* text) {
+    // At run time the C library's strlen: templates and messages are measured on every use.
+    if (!std::is_constant_evaluated()) return std::strlen(text);
     size_t n = 0;
     while (text[n] != 0) ++n;
     return n;
