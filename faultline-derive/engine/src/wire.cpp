@@ -30,6 +30,41 @@ constexpr PunctTable PUNCT_TABLE;
 
 bool is_punct_char(uint8_t c) { return PUNCT_TABLE.is_punct[c]; }
 
+// Classes of the bytes of plain identifiers: 1 starts one, 2 continues one; 0 is anything else.
+struct IdentByteTable {
+  uint8_t of[256] = {};
+  constexpr IdentByteTable() {
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = 1;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = 1;
+    of[static_cast<uint8_t>('_')] = 1;
+    for (int c = '0'; c <= '9'; ++c) of[c] = 2;
+  }
+};
+constexpr IdentByteTable IDENT_BYTES;
+
+// Whether `text` is a non-empty ASCII identifier (the plain case of is_ident_text, and UTF-8).
+bool is_plain_ident(const uint8_t* text, size_t n) {
+  if (n == 0 || IDENT_BYTES.of[text[0]] != 1) return false;
+  for (size_t i = 1; i < n; ++i) {
+    if (IDENT_BYTES.of[text[i]] == 0) return false;
+  }
+  return true;
+}
+
+// Whether `text` is non-empty ASCII (and so UTF-8).
+bool is_plain_text(const uint8_t* text, size_t n) {
+  if (n == 0) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] >= 0x80) return false;
+  }
+  return true;
+}
+
+uint32_t get_u32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
 // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points past
 // U+10FFFF.
 bool is_utf8(StrView text) { return first_invalid_utf8(text) == StrView::npos; }
@@ -74,6 +109,10 @@ class Reader {
     failed_ = true;
     error_ = std::move(message) + at_byte(offset);
   }
+
+  /// The unread bytes, for a caller that checks remaining() itself and then skips them.
+  const uint8_t* here() const { return data_ + pos_; }
+  void skip(size_t n) { pos_ += n; }
 
   uint8_t u8() { return static_cast<uint8_t>(fixed(1)); }
   uint16_t u16() { return static_cast<uint16_t>(fixed(2)); }
@@ -202,11 +241,60 @@ Status read_header(Reader& r, const uint8_t (&magic)[4], const char* what) {
   return {};
 }
 
+// Reads one input token of the plain kinds almost all input is made of (a punct, a non-raw
+// ASCII identifier, an ASCII literal, each at the next input span id) straight from the bytes,
+// registering its span; false, having read nothing, for anything else, which the checked
+// reading below then reads or refuses with its own message.
+bool read_plain_input_tree(Reader& r, SpanTable& spans, TokenStream& out) {
+  const uint8_t* at = r.here();
+  size_t left = r.remaining();
+  if (left < 7 || get_u32(at + 1) != spans.size()) return false;
+  Span span{get_u32(at + 1)};
+  switch (at[0]) {
+    case KIND_PUNCT: {
+      if (!PUNCT_TABLE.is_punct[at[5]] || at[6] > 1) return false;
+      TokenTree& punct = out.trees().emplace_back();
+      punct.ch = static_cast<char>(at[5]);
+      punct.spacing = at[6] ? Spacing::Joint : Spacing::Alone;
+      punct.span = span;
+      r.skip(7);
+      break;
+    }
+    case KIND_IDENT: {
+      if (left < 10 || at[5] != 0) return false;
+      size_t n = get_u32(at + 6);
+      if (n > left - 10 || !is_plain_ident(at + 10, n)) return false;
+      TokenTree& ident = out.trees().emplace_back();
+      ident.kind = TokenKind::Ident;
+      ident.text = StrView(reinterpret_cast<const char*>(at + 10), n);
+      ident.span = span;
+      r.skip(10 + n);
+      break;
+    }
+    case KIND_LITERAL: {
+      if (left < 9) return false;
+      size_t n = get_u32(at + 5);
+      if (n > left - 9 || !is_plain_text(at + 9, n)) return false;
+      TokenTree& literal = out.trees().emplace_back();
+      literal.kind = TokenKind::Literal;
+      literal.text = StrView(reinterpret_cast<const char*>(at + 9), n);
+      literal.span = span;
+      r.skip(9 + n);
+      break;
+    }
+    default:
+      return false;
+  }
+  spans.add_input();
+  return true;
+}
+
 // Reads a count and that many trees, each group followed by its children, with an explicit stack
 // instead of recursion. `on_span(id, offset)` checks every span id in the order read (a group's
-// span, open and close before its children).
+// span, open and close before its children). With `inputs`, the spans are the input's, numbered
+// in order into that table, and plain tokens take read_plain_input_tree's short way.
 template <class OnSpan>
-Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
+Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span, SpanTable* inputs) {
   struct Frame {
     TokenTree group;
     uint32_t remaining;
@@ -226,6 +314,7 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span) {
       continue;
     }
     --stack.back().remaining;
+    if (inputs && read_plain_input_tree(r, *inputs, stack.back().group.stream)) continue;
     size_t at = r.offset();
     uint8_t kind = r.u8();
     uint32_t span = r.u32();
@@ -357,18 +446,6 @@ void put_u32(uint8_t* at, uint32_t v) {
   at[3] = static_cast<uint8_t>(v >> 24);
 }
 
-// Classes of the bytes of plain identifiers: 1 starts one, 2 continues one; 0 is anything else.
-struct IdentByteTable {
-  uint8_t of[256] = {};
-  constexpr IdentByteTable() {
-    for (int c = 'a'; c <= 'z'; ++c) of[c] = 1;
-    for (int c = 'A'; c <= 'Z'; ++c) of[c] = 1;
-    of[static_cast<uint8_t>('_')] = 1;
-    for (int c = '0'; c <= '9'; ++c) of[c] = 2;
-  }
-};
-constexpr IdentByteTable IDENT_BYTES;
-
 Status check_output_tree(const TokenTree& tree);
 
 // Whether `tree` is one of the plain tokens almost all output is made of, which
@@ -376,26 +453,13 @@ Status check_output_tree(const TokenTree& tree);
 // literal, a group. Anything else is left to check_output_tree.
 bool plain_output_tree(const TokenTree& tree) {
   switch (tree.kind) {
-    case TokenKind::Ident: {
-      const auto* text = reinterpret_cast<const uint8_t*>(tree.text.data());
-      size_t n = tree.text.size();
-      if (tree.raw || n == 0 || IDENT_BYTES.of[text[0]] != 1) return false;
-      for (size_t i = 1; i < n; ++i) {
-        if (IDENT_BYTES.of[text[i]] == 0) return false;
-      }
-      return true;
-    }
+    case TokenKind::Ident:
+      return !tree.raw &&
+             is_plain_ident(reinterpret_cast<const uint8_t*>(tree.text.data()), tree.text.size());
     case TokenKind::Punct:
       return PUNCT_TABLE.is_punct[static_cast<uint8_t>(tree.ch)];
-    case TokenKind::Literal: {
-      const auto* text = reinterpret_cast<const uint8_t*>(tree.text.data());
-      size_t n = tree.text.size();
-      if (n == 0) return false;
-      for (size_t i = 0; i < n; ++i) {
-        if (text[i] >= 0x80) return false;
-      }
-      return true;
-    }
+    case TokenKind::Literal:
+      return is_plain_text(reinterpret_cast<const uint8_t*>(tree.text.data()), tree.text.size());
     case TokenKind::Group:
       return static_cast<uint8_t>(tree.delimiter) <= 3;
   }
@@ -581,7 +645,7 @@ Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spa
     spans.add_input();
     return {};
   };
-  return read_trees(r, MAX_NESTING, on_span);
+  return read_trees(r, MAX_NESTING, on_span, &spans);
 }
 
 Vec<uint8_t> encode_input(const TokenStream& tokens) {
@@ -660,7 +724,7 @@ Result<Output> decode_output(const uint8_t* data, size_t len) {
     }
     return {};
   };
-  FL_TRY_ASSIGN(output.tokens, read_trees(r, MAX_OUTPUT_NESTING, on_span));
+  FL_TRY_ASSIGN(output.tokens, read_trees(r, MAX_OUTPUT_NESTING, on_span, nullptr));
   return output;
 }
 
