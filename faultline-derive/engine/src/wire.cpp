@@ -391,19 +391,13 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span, Span
   return std::move(stack.back().group.stream);
 }
 
-uint8_t kind_byte(TokenKind kind) {
-  switch (kind) {
-    case TokenKind::Ident:
-      return KIND_IDENT;
-    case TokenKind::Punct:
-      return KIND_PUNCT;
-    case TokenKind::Literal:
-      return KIND_LITERAL;
-    case TokenKind::Group:
-      return KIND_GROUP;
-  }
-  return KIND_PUNCT;
-}
+// The wire's kind byte of each TokenKind, in the enum's order.
+constexpr uint8_t KIND_BYTES[] = {KIND_IDENT, KIND_PUNCT, KIND_LITERAL, KIND_GROUP};
+static_assert(static_cast<uint8_t>(TokenKind::Ident) == 0 &&
+                  static_cast<uint8_t>(TokenKind::Punct) == 1 &&
+                  static_cast<uint8_t>(TokenKind::Literal) == 2 &&
+                  static_cast<uint8_t>(TokenKind::Group) == 3,
+              "KIND_BYTES follows TokenKind");
 
 // How write_trees gives span ids: the input numbers its spans 1, 2, ... in the order written;
 // the output writes each span's own id, which must be below `limit`; the fallback error writes
@@ -494,8 +488,10 @@ Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
     }
     const TokenTree& tree = *top.next++;
     if (how.check && !plain_output_tree(tree)) FL_TRY(check_output_tree(tree));
-    uint32_t id = 0;
-    if (!tree_span_id(how, tree.span, id)) return unknown_span(tree.span);
+    // The output's own ids, checked inline: nearly every token is written this way.
+    uint32_t id = tree.span.id;
+    bool known = how.ids == SpanIds::Checked && id < how.limit;
+    if (!known && !tree_span_id(how, tree.span, id)) return unknown_span(tree.span);
     bool has_text = tree.kind == TokenKind::Ident || tree.kind == TokenKind::Literal;
     size_t text = has_text ? tree.text.size() : 0;
     if (text > UINT32_MAX) {
@@ -505,7 +501,8 @@ Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
     // The longest record: a group's kind, span, delimiter, open and close spans and count.
     size_t need = 18 + text;
     if (static_cast<size_t>(limit - at) < need) at = w.refill(at, need, limit);
-    at[0] = kind_byte(tree.kind);
+    auto kind = static_cast<uint8_t>(tree.kind);
+    at[0] = kind < 4 ? KIND_BYTES[kind] : uint8_t{KIND_PUNCT};
     put_u32(at + 1, id);
     at += 5;
     switch (tree.kind) {
