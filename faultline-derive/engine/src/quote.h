@@ -3,8 +3,10 @@
 //   quote(R"rs(impl $impl_generics ::core::fmt::Display for $ty $ty_generics { $body })rs",
 //         {{"impl_generics", g.impl}, {"ty", ty}, {"ty_generics", g.ty}, {"body", body}});
 //
-// The template is lexed by the engine's lexer; every fixed token takes one span (call-site
-// unless quote_spanned is used); `$name` is replaced by the token stream bound to `name`.
+// The template is read as the engine's lexer reads it (plain text, as the engine's own templates
+// are, by a light scanner; anything else by the lexer); every fixed token takes one span
+// (call-site unless quote_spanned is used); `$name` is replaced by the token stream bound to
+// `name`.
 // A missing or unused hole, or a template that does not lex, is a programming error: it asserts
 // in debug builds (check_holes lets a test look without dying). In release builds a missing hole
 // stays as the `$name` tokens and a template that does not lex gives its compile_error!.
