@@ -486,6 +486,10 @@ def build_engine_tools(root):
     return build
 
 
+# The items of engine_bench's BM_SmallItem, by its argument.
+SMALL_ITEM_NAMES = ["struct with source", "enum, three variants", "struct, one field"]
+
+
 def bench_engine(build, runs, quick):
     out = os.path.join(build, "engine_bench.json")
     cmd = [os.path.join(build, "engine_bench"), f"--benchmark_out={out}",
@@ -496,14 +500,21 @@ def bench_engine(build, runs, quick):
     run(cmd, REPO)
     with open(out) as f:
         data = json.load(f)
+    to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     per_run = {}
     for b in data["benchmarks"]:
         if b.get("run_type") == "iteration":
-            per_run.setdefault(b["run_name"], []).append(b["real_time"])
+            per_run.setdefault(b["run_name"], []).append(
+                b["real_time"] * to_ms[b.get("time_unit", "ms")])
     rows = []
     for name, times in per_run.items():
         family, n = name.rsplit("/", 1)
         med = statistics.median(times)
+        if family == "BM_SmallItem":
+            # One small item per derive: the argument picks the item, not a size.
+            rows.append([f"SmallItem: {SMALL_ITEM_NAMES[int(n)]}", "1 derive",
+                         fmt3([t * 1e3 for t in times], " us", 1), f"{med * 1e3:.1f} us"])
+            continue
         rows.append([family.replace("BM_", ""), n, fmt3(times, " ms", 3),
                      f"{med / int(n) * 1e6:.0f} ns"])
     table(f"3. engine alone (Release, C entry: decode, expand, encode), {runs} repetitions "
