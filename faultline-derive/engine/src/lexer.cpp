@@ -7,9 +7,6 @@ namespace faultline {
 
 namespace {
 
-// Characters that form punct tokens; `'` is not here: it only starts lifetimes and characters.
-constexpr StrView PUNCT_CHARS = "~!@#$%^&*-=+|;:,<.>/?";
-
 bool is_punct_char(char c) { return c != '\0' && PUNCT_CHARS.find(c) != StrView::npos; }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) {

@@ -210,7 +210,7 @@ constexpr TemplateClasses template_classes() {
   for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = TMPL_IDENT;
   t.of[static_cast<uint8_t>('_')] = TMPL_IDENT;
   for (int c = '0'; c <= '9'; ++c) t.of[c] = TMPL_DIGIT;
-  for (char c : StrView("~!@#$%^&*-=+|;:,<.>/?")) t.of[static_cast<uint8_t>(c)] = TMPL_PUNCT;
+  for (char c : PUNCT_CHARS) t.of[static_cast<uint8_t>(c)] = TMPL_PUNCT;
   for (char c : StrView("([{")) t.of[static_cast<uint8_t>(c)] = TMPL_OPEN;
   for (char c : StrView(")]}")) t.of[static_cast<uint8_t>(c)] = TMPL_CLOSE;
   t.of[static_cast<uint8_t>('\'')] = TMPL_APOSTROPHE;

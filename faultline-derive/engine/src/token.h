@@ -10,6 +10,10 @@
 
 namespace faultline {
 
+/// The characters that form Rust's punctuation tokens. The compiler's puncts also take `'`,
+/// which source text only writes at the start of a lifetime or a character literal.
+constexpr StrView PUNCT_CHARS = "~!@#$%^&*-=+|;:,<.>/?";
+
 /// A handle to a span. Id 0 is the call-site span; other ids name input spans or spans derived
 /// during the expansion, all recorded in the current SpanTable.
 struct Span {

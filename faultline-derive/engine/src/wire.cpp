@@ -16,14 +16,13 @@ constexpr size_t MIN_TREE_BYTES = 7;
 constexpr size_t MAX_RESERVE = 4096;
 constexpr size_t MIN_ENTRY_BYTES = 13;
 
-// The characters the compiler accepts as punctuation tokens.
-constexpr StrView PUNCT_CHARS = "=<>!~+-*/%^&|@.,;:#$?'";
-
-// PUNCT_CHARS as a lookup table: every output punct is checked.
+// The characters the compiler accepts as punctuation tokens, as a lookup table: every output
+// punct is checked.
 struct PunctTable {
   bool is_punct[256] = {};
   constexpr PunctTable() {
     for (char c : PUNCT_CHARS) is_punct[static_cast<uint8_t>(c)] = true;
+    is_punct[static_cast<uint8_t>('\'')] = true;
   }
 };
 constexpr PunctTable PUNCT_TABLE;
