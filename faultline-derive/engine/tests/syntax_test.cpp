@@ -1011,7 +1011,9 @@ TEST(Syntax, DeepGroupsAreAnError) {
   }
 }
 
-// Milliseconds to parse an enum of `n` variants shaped `#[error("..")] V<i>(u8, Box<T>)`.
+// Milliseconds to parse an enum of `n` variants shaped `#[error("..")] V<i>(u8, Box<T>)`: the
+// best of three parses, so that a moment of load from other work on the machine (make check
+// runs its suites in parallel) is not read as growth.
 double enum_parse_ms(int n) {
   std::string source = "enum E {";
   for (int i = 0; i < n; ++i) {
@@ -1019,12 +1021,16 @@ double enum_parse_ms(int n) {
   }
   source += " }";
   TokenStream tokens = lex_ok(source);
-  auto start = std::chrono::steady_clock::now();
-  Result<ParsedItem> item = parse_item(tokens);
-  std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(item.ok());
-  EXPECT_EQ(item.ok() ? item.value().variants.size() : 0, static_cast<size_t>(n));
-  return elapsed.count();
+  double best = 0;
+  for (int round = 0; round < 3; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    Result<ParsedItem> item = parse_item(tokens);
+    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(item.ok());
+    EXPECT_EQ(item.ok() ? item.value().variants.size() : 0, static_cast<size_t>(n));
+    if (round == 0 || elapsed.count() < best) best = elapsed.count();
+  }
+  return best;
 }
 
 TEST(Syntax, ParseTimeGrowsLinearly) {
