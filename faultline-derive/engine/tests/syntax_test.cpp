@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -1011,9 +1011,9 @@ TEST(Syntax, DeepGroupsAreAnError) {
   }
 }
 
-// Milliseconds to parse an enum of `n` variants shaped `#[error("..")] V<i>(u8, Box<T>)`: the
-// best of three parses, so that a moment of load from other work on the machine (make check
-// runs its suites in parallel) is not read as growth.
+// CPU milliseconds to parse an enum of `n` variants shaped `#[error("..")] V<i>(u8, Box<T>)`: the
+// best of three parses, timed by the process's CPU clock, so that load from other work on the
+// machine (make check runs its suites in parallel) is not read as growth.
 double enum_parse_ms(int n) {
   std::string source = "enum E {";
   for (int i = 0; i < n; ++i) {
@@ -1023,12 +1023,12 @@ double enum_parse_ms(int n) {
   TokenStream tokens = lex_ok(source);
   double best = 0;
   for (int round = 0; round < 3; ++round) {
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     Result<ParsedItem> item = parse_item(tokens);
-    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    double elapsed = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     EXPECT_TRUE(item.ok());
     EXPECT_EQ(item.ok() ? item.value().variants.size() : 0, static_cast<size_t>(n));
-    if (round == 0 || elapsed.count() < best) best = elapsed.count();
+    if (round == 0 || elapsed < best) best = elapsed;
   }
   return best;
 }
