@@ -1035,6 +1035,9 @@ double enum_parse_ms(int n) {
 
 TEST(Syntax, ParseTimeGrowsLinearly) {
   // Ten times the variants may take ten times as long, with room for noise, never a hundred.
+  // An untimed parse of the large input first: the first touch of fresh memory costs far more
+  // than the parse on a freshly booted machine, and only the large input needs that much.
+  enum_parse_ms(20000);
   double small = enum_parse_ms(2000);
   double large = enum_parse_ms(20000);
   EXPECT_LT(large, 25 * small + 20) << small << " ms, then " << large << " ms";
