@@ -1,5 +1,9 @@
 #include "syntax.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/resource.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -1011,9 +1015,22 @@ TEST(Syntax, DeepGroupsAreAnError) {
   }
 }
 
-// CPU milliseconds to parse an enum of `n` variants shaped `#[error("..")] V<i>(u8, Box<T>)`: the
-// best of three parses, timed by the process's CPU clock, so that load from other work on the
-// machine (make check runs its suites in parallel) is not read as growth.
+// Milliseconds of user CPU time, where the platform tells it apart, else of CPU time: the kernel's
+// time (page faults of fresh memory, whose cost varies from machine to machine and over a
+// machine's uptime) and other work on the machine are not the parser's growth.
+double user_cpu_ms() {
+#if defined(__unix__) || defined(__APPLE__)
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return 1000.0 * static_cast<double>(usage.ru_utime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec) / 1000.0;
+#else
+  return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
+
+// User CPU milliseconds to parse an enum of `n` variants shaped `#[error("..")] V<i>(u8,
+// Box<T>)`: the best of three parses.
 double enum_parse_ms(int n) {
   std::string source = "enum E {";
   for (int i = 0; i < n; ++i) {
@@ -1023,9 +1040,9 @@ double enum_parse_ms(int n) {
   TokenStream tokens = lex_ok(source);
   double best = 0;
   for (int round = 0; round < 3; ++round) {
-    std::clock_t start = std::clock();
+    double start = user_cpu_ms();
     Result<ParsedItem> item = parse_item(tokens);
-    double elapsed = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    double elapsed = user_cpu_ms() - start;
     EXPECT_TRUE(item.ok());
     EXPECT_EQ(item.ok() ? item.value().variants.size() : 0, static_cast<size_t>(n));
     if (round == 0 || elapsed < best) best = elapsed;
@@ -1035,9 +1052,6 @@ double enum_parse_ms(int n) {
 
 TEST(Syntax, ParseTimeGrowsLinearly) {
   // Ten times the variants may take ten times as long, with room for noise, never a hundred.
-  // An untimed parse of the large input first: the first touch of fresh memory costs far more
-  // than the parse on a freshly booted machine, and only the large input needs that much.
-  enum_parse_ms(20000);
   double small = enum_parse_ms(2000);
   double large = enum_parse_ms(20000);
   EXPECT_LT(large, 25 * small + 20) << small << " ms, then " << large << " ms";
