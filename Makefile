@@ -16,7 +16,8 @@ TARGET_DIR := $(or $(CARGO_TARGET_DIR),target)
 # A separate target dir, so the stable build is not invalidated by the flag change.
 BOOTSTRAP_TARGET_DIR := $(TARGET_DIR)/bootstrap
 
-CPP_SOURCES = $(wildcard $(ENGINE)/src/*.cpp $(ENGINE)/src/*.h $(ENGINE)/include/faultline/*.h \
+CPP_SOURCES = $(wildcard $(ENGINE)/src/*.cpp $(ENGINE)/src/*.h $(ENGINE)/src/cli/*.cpp \
+              $(ENGINE)/src/derive/*.cpp $(ENGINE)/include/faultline/*.h \
               $(ENGINE)/tests/*.cpp $(ENGINE)/tests/*.h $(ENGINE)/tools/*.cpp $(ENGINE)/tools/*.h \
               $(ENGINE)/fuzz/*.cpp)
 
@@ -57,6 +58,7 @@ engine-tests:
 	    -DFAULTLINE_WERROR=ON
 	$(CMAKE) --build $(ENGINE_BUILD)
 	$(ENGINE_BUILD)/engine_tests --gtest_brief=1
+	$(ENGINE_BUILD)/engine_golden_derive --gtest_brief=1
 	$(ENGINE)/tools/faultline_expand_test.sh $(ENGINE_BUILD)/faultline-expand
 
 # faultline-expand as a Rust user installs it, with one cargo command and no CMake; then CMake's
@@ -85,15 +87,20 @@ engine-sanitize:
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    $(SANITIZE_BUILD)/engine_tests --gtest_brief=1
 
-# The engine as one translation unit: cargo's build compiles it as a few unity files, so two
-# internal helpers of the same name in different files must fail here, whichever unit they share.
-ONE_UNIT := $(BUILD)/engine-one-unit/engine.cpp
+# The engine as one translation unit, as the derive builds it (src/ and src/derive/) and as the
+# CLI does (src/ and src/cli/): cargo's build compiles it as a few unity files, so two internal
+# helpers of the same name in different files must fail here, whichever unit they share.
+ONE_UNIT := $(BUILD)/engine-one-unit
 engine-one-unit:
-	@mkdir -p $(dir $(ONE_UNIT))
-	@for f in $(sort $(abspath $(wildcard $(ENGINE)/src/*.cpp))); do \
-	    echo "#include \"$$f\""; done >$(ONE_UNIT)
+	@mkdir -p $(ONE_UNIT)
+	@for set in derive cli; do \
+	    for f in $(sort $(abspath $(wildcard $(ENGINE)/src/*.cpp))) \
+	        $$(ls $(abspath $(ENGINE))/src/$$set/*.cpp | sort); do \
+	        echo "#include \"$$f\""; done >$(ONE_UNIT)/engine-$$set.cpp; done
 	$(CXX) -std=c++20 -fsyntax-only -fno-exceptions -fno-rtti -Wall -Wextra -Werror \
-	    -I$(ENGINE)/src -I$(ENGINE)/include $(ONE_UNIT)
+	    -I$(ENGINE)/src -I$(ENGINE)/include $(ONE_UNIT)/engine-derive.cpp
+	$(CXX) -std=c++20 -fsyntax-only -fno-exceptions -fno-rtti -Wall -Wextra -Werror \
+	    -I$(ENGINE)/src -I$(ENGINE)/include $(ONE_UNIT)/engine-cli.cpp
 
 # Run-pass, UI and unit tests of both crates, through cargo's own build of the engine.
 cargo-test:

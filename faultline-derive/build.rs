@@ -5,8 +5,11 @@
 //!
 //! Sections: environment, tool, flags, compile, archive, link.
 //!
-//! The faultline-expand package builds the same engine by including this file as a module and
-//! calling `build` with its own extra source.
+//! The engine's sources are `src/*.cpp` and one of two sets beside them: `src/derive/`, the
+//! stand-ins the derive is built with (it never lexes source text, so the lexer is left out), or
+//! `src/cli/`, what the CLI and the tests use. The faultline-expand package builds the engine
+//! with `src/cli/` by including this file as a module and calling `build` with its own extra
+//! source.
 
 use std::env;
 use std::fs::{self, File};
@@ -25,14 +28,18 @@ const UNITS: usize = 2;
 
 fn main() {
     let manifest_dir = PathBuf::from(cargo_var("CARGO_MANIFEST_DIR"));
-    build(&manifest_dir.join("engine"), &[]);
+    build(&manifest_dir.join("engine"), "derive", &[]);
 }
 
-/// Compiles the engine in `engine` and each of `extra` (one unit per file) into one archive,
-/// and tells cargo to link it; stops the build with a one-line message on any failure.
-pub fn build(engine: &Path, extra: &[PathBuf]) {
+/// Compiles the engine in `engine` with the sources of `engine/src/<set>` and each of `extra`
+/// (one unit per file) into one archive, and tells cargo to link it; stops the build with a
+/// one-line message on any failure.
+pub fn build(engine: &Path, set: &str, extra: &[PathBuf]) {
     let env = Env::read();
-    let sources = engine_sources(engine);
+    let set_dir = engine.join("src").join(set);
+    let mut sources = Vec::new();
+    engine_sources(&engine.join("src"), &mut sources);
+    engine_sources(&set_dir, &mut sources);
     let mut units = translation_units(&env, &sources);
     units.extend(extra.iter().cloned());
     let tool = find_compiler(&env);
@@ -40,7 +47,7 @@ pub fn build(engine: &Path, extra: &[PathBuf]) {
 
     // The compilers start before anything else is done; the rest overlaps with them.
     let running = start_compiles(&env, &tool, &flags, &units);
-    print_rerun_lines(engine, &sources, extra);
+    print_rerun_lines(engine, &set_dir, &sources, extra);
     let objects = finish_compiles(running);
 
     let archive = make_archive(&env, &tool, &objects);
@@ -120,18 +127,16 @@ impl Env {
     }
 }
 
-/// Every engine source file, with its weight (its line count: the same on every checkout,
-/// whatever its line endings), biggest first, ties by name.
-fn engine_sources(engine: &Path) -> Vec<(usize, PathBuf)> {
-    let dir = engine.join("src");
-    let entries = match fs::read_dir(&dir) {
+/// Adds the engine source files in `dir` to `sources`, with their weights (their line counts:
+/// the same on every checkout, whatever its line endings), biggest first, ties by name.
+fn engine_sources(dir: &Path, sources: &mut Vec<(usize, PathBuf)>) {
+    let entries = match fs::read_dir(dir) {
         Ok(entries) => entries,
         Err(e) => fail(&format!(
             "faultline-derive: cannot read {}: {e}",
             dir.display()
         )),
     };
-    let mut sources = Vec::new();
     for entry in entries.flatten() {
         let path = entry.path();
         if path.extension().map_or(false, |ext| ext == "cpp") {
@@ -145,7 +150,6 @@ fn engine_sources(engine: &Path) -> Vec<(usize, PathBuf)> {
             sources.insert(at, (lines, path));
         }
     }
-    sources
 }
 
 /// The engine as UNITS unity files, each including its share of the sources, balanced by lines.
@@ -189,12 +193,18 @@ fn translation_units(env: &Env, sources: &[(usize, PathBuf)]) -> Vec<PathBuf> {
     units
 }
 
-fn print_rerun_lines(engine: &Path, sources: &[(usize, PathBuf)], extra: &[PathBuf]) {
+fn print_rerun_lines(
+    engine: &Path,
+    set_dir: &Path,
+    sources: &[(usize, PathBuf)],
+    extra: &[PathBuf],
+) {
     println!("cargo:rerun-if-changed=build.rs");
     // The directories too, so that an added or removed file reruns the build.
     let src = engine.join("src");
     let include = engine.join("include");
     println!("cargo:rerun-if-changed={}", src.display());
+    println!("cargo:rerun-if-changed={}", set_dir.display());
     println!("cargo:rerun-if-changed={}", include.display());
     for (_, source) in sources {
         println!("cargo:rerun-if-changed={}", source.display());

@@ -20,5 +20,5 @@ fn main() {
         "cargo:rerun-if-changed={}",
         tools.join("faultline_expand.h").display()
     );
-    engine_build::build(&engine, &[tools.join("faultline_expand.cpp")]);
+    engine_build::build(&engine, "cli", &[tools.join("faultline_expand.cpp")]);
 }

@@ -90,7 +90,7 @@ const Template* lexed_template(StrView tmpl) {
   bool inserted = false;
   Template& entry = cache.slot(tmpl, inserted);
   if (!inserted && entry.lexed && entry.text == tmpl) return &entry;
-  auto lexed = lex(tmpl, LexSpans::Fixed, Span::call_site());
+  auto lexed = lex_template(tmpl, Span::call_site());
   if (!lexed.ok()) return nullptr;
   entry.lexed = true;
   entry.text = Str(tmpl);
@@ -455,7 +455,7 @@ TokenStream quote_spanned(Span span, StrView tmpl, std::initializer_list<Hole> h
   const Template* lexed = lexed_template(tmpl);
   if (lexed == nullptr) {
     assert(false && "quote: the template does not lex");
-    auto failed = lex(tmpl, LexSpans::Fixed, span);
+    auto failed = lex_template(tmpl, span);
     return to_compile_error(failed.error());
   }
   Filler filler(holes, lexed->uses, span);
@@ -472,7 +472,7 @@ TokenStream quote(StrView tmpl, std::initializer_list<Hole> holes) {
 
 Vec<Str> template_holes(StrView tmpl) {
   Vec<Str> names;
-  auto lexed = lex(tmpl, LexSpans::Fixed, Span::call_site());
+  auto lexed = lex_template(tmpl, Span::call_site());
   if (!lexed.ok()) return names;
   // Walks the groups with an explicit stack of (stream, next index).
   Vec<std::pair<const TokenStream*, size_t>> stack;
