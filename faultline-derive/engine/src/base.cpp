@@ -167,13 +167,23 @@ size_t first_invalid_utf8(StrView s) {
 
 namespace detail {
 
-void* vec_grow(void* data, size_t element, size_t needed, size_t& capacity, bool exact) {
-  size_t grown = exact ? needed : capacity < 4 ? 4 : capacity * 2;
-  if (grown < needed) grown = needed;
-  void* moved = std::realloc(data, grown * element);
+void VecBase::grow(size_t n, size_t element, bool exact) {
+  size_t grown = exact ? n : capacity_ < 4 ? 4 : capacity_ * 2;
+  if (grown < n) grown = n;
+  void* moved = std::realloc(data_, grown * element);
   if (moved == nullptr) std::abort();
-  capacity = grown;
-  return moved;
+  data_ = moved;
+  capacity_ = grown;
+}
+
+const void* VecBase::grow_for(const void* item, size_t element) {
+  // Compared as integers: `item` need not point into the block at all.
+  auto at = reinterpret_cast<uintptr_t>(item);
+  auto first = reinterpret_cast<uintptr_t>(data_);
+  bool inside = data_ != nullptr && at >= first && at < first + size_ * element;
+  grow(size_ + 1, element, false);
+  if (!inside) return item;
+  return static_cast<const char*>(data_) + (at - first);
 }
 
 }  // namespace detail

@@ -259,29 +259,68 @@ uint32_t decode_utf8(StrView s, size_t at, size_t* len);
 size_t first_invalid_utf8(StrView s);
 
 namespace detail {
-// Grows an array of `element`-byte elements to hold at least `needed` (exactly that many when
-// `exact`, else at least twice the old capacity); updates `capacity`.
-void* vec_grow(void* data, size_t element, size_t needed, size_t& capacity, bool exact);
+
+// The untyped half of Vec: the block, the count and the room, and what needs no more of the
+// element type than its size. Unoptimised, each member of a class template is one function per
+// element type, so what can be shared is kept here, once for all of them.
+class VecBase {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ protected:
+  VecBase() = default;
+  VecBase(VecBase&& other) noexcept { take(other); }
+  VecBase(const VecBase&) = delete;
+  VecBase& operator=(const VecBase&) = delete;
+  ~VecBase() { std::free(data_); }
+
+  // Takes over `other`'s block (this one holds none) and leaves `other` empty.
+  void take(VecBase& other) {
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+  }
+  // Releases the block; the elements must already be destroyed or moved out.
+  void free_block() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+  // Room for `n` elements: exactly `n` when `exact`, else growing geometrically so that a loop
+  // of appends stays linear.
+  void reserve_bytes(size_t n, size_t element, bool exact) {
+    if (n > capacity_) grow(n, element, exact);
+  }
+  // Room for one more element; `item` may point into the block, so it is returned as it is
+  // after the block moved.
+  const void* grow_for(const void* item, size_t element);
+  void grow(size_t n, size_t element, bool exact);
+
+  void* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 }  // namespace detail
 
 /// A growable array. Elements move by realloc (see the note at the top of this file).
 template <class T>
-class Vec {
+class Vec : public detail::VecBase {
  public:
   Vec() = default;
   Vec(std::initializer_list<T> items) {
     reserve(items.size());
-    for (const T& item : items) push_back(item);
+    for (const T& item : items) new (data() + size_++) T(item);
   }
   Vec(size_t n, const T& value) {
     reserve(n);
-    for (size_t i = 0; i < n; ++i) push_back(value);
+    for (size_t i = 0; i < n; ++i) new (data() + size_++) T(value);
   }
-  Vec(const Vec& other) { append(other); }
-  Vec(Vec&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
-    other.data_ = nullptr;
-    other.size_ = other.capacity_ = 0;
-  }
+  Vec(const Vec& other) : VecBase() { append(other); }
+  Vec(Vec&& other) noexcept : VecBase(std::move(other)) {}
   Vec& operator=(const Vec& other) {
     if (this != &other) {
       clear();
@@ -291,80 +330,63 @@ class Vec {
   }
   Vec& operator=(Vec&& other) noexcept {
     if (this != &other) {
-      destroy();
-      data_ = other.data_;
-      size_ = other.size_;
-      capacity_ = other.capacity_;
-      other.data_ = nullptr;
-      other.size_ = other.capacity_ = 0;
+      clear();
+      std::free(data_);
+      take(other);
     }
     return *this;
   }
-  ~Vec() { destroy(); }
+  ~Vec() { clear(); }
 
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  T* data() { return data_; }
-  const T* data() const { return data_; }
-  T& operator[](size_t i) { return data_[i]; }
-  const T& operator[](size_t i) const { return data_[i]; }
+  T* data() { return static_cast<T*>(data_); }
+  const T* data() const { return static_cast<const T*>(data_); }
+  T& operator[](size_t i) { return data()[i]; }
+  const T& operator[](size_t i) const { return data()[i]; }
   /// Like operator[], but a bad index aborts.
   const T& at(size_t i) const {
     if (i >= size_) std::abort();
-    return data_[i];
+    return data()[i];
   }
   /// Converts to a standard container (for the tests, which use them).
   template <class V, class = typename V::allocator_type>
   operator V() const {  // NOLINT(google-explicit-constructor)
     return V(begin(), end());
   }
-  T& front() { return data_[0]; }
-  const T& front() const { return data_[0]; }
-  T& back() { return data_[size_ - 1]; }
-  const T& back() const { return data_[size_ - 1]; }
-  T* begin() { return data_; }
-  T* end() { return data_ + size_; }
-  const T* begin() const { return data_; }
-  const T* end() const { return data_ + size_; }
+  T& front() { return data()[0]; }
+  const T& front() const { return data()[0]; }
+  T& back() { return data()[size_ - 1]; }
+  const T& back() const { return data()[size_ - 1]; }
+  T* begin() { return data(); }
+  T* end() { return data() + size_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size_; }
 
   /// Makes room for exactly `n` elements (at least), without the geometric growth of appends.
-  void reserve(size_t n) {
-    if (n > capacity_) {
-      data_ = static_cast<T*>(detail::vec_grow(data_, sizeof(T), n, capacity_, true));
-    }
-  }
+  void reserve(size_t n) { reserve_bytes(n, sizeof(T), true); }
   void push_back(const T& value) {
-    if (size_ == capacity_) {
-      // `value` may live in this array: copy it before the array moves.
-      T copy(value);
-      grow_to(size_ + 1);
-      new (data_ + size_) T(std::move(copy));
-    } else {
-      new (data_ + size_) T(value);
-    }
+    // `value` may live in this array: grow_for tells where it is once the array moved.
+    const T* from = &value;
+    if (size_ == capacity_) from = static_cast<const T*>(grow_for(from, sizeof(T)));
+    new (data() + size_) T(*from);
     ++size_;
   }
   void push_back(T&& value) {
-    if (size_ == capacity_) {
-      T moved(std::move(value));
-      grow_to(size_ + 1);
-      new (data_ + size_) T(std::move(moved));
-    } else {
-      new (data_ + size_) T(std::move(value));
-    }
+    T* from = &value;
+    if (size_ == capacity_) from = static_cast<T*>(const_cast<void*>(grow_for(from, sizeof(T))));
+    new (data() + size_) T(std::move(*from));
     ++size_;
   }
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == capacity_) grow_to(size_ + 1);
-    T* slot = new (data_ + size_) T(std::forward<Args>(args)...);
+    reserve_bytes(size_ + 1, sizeof(T), false);
+    T* slot = new (data() + size_) T(std::forward<Args>(args)...);
     ++size_;
     return *slot;
   }
-  void pop_back() { data_[--size_].~T(); }
+  void pop_back() { data()[--size_].~T(); }
   void clear() {
     if constexpr (!std::is_trivially_destructible_v<T>) {
-      for (size_t i = 0; i < size_; ++i) data_[i].~T();
+      for (size_t i = 0; i < size_; ++i) data()[i].~T();
     }
     size_ = 0;
   }
@@ -381,8 +403,8 @@ class Vec {
   /// Appends `n` elements of a plain type, left for the caller to write; returns the first.
   T* append_uninit(size_t n) {
     static_assert(std::is_trivially_copyable_v<T>, "only plain elements may start unwritten");
-    grow_to(size_ + n);
-    T* first = data_ + size_;
+    reserve_bytes(size_ + n, sizeof(T), false);
+    T* first = data() + size_;
     size_ += n;
     return first;
   }
@@ -390,15 +412,15 @@ class Vec {
   /// leaves the array empty; null when nothing was ever allocated. Plain types only.
   T* release() {
     static_assert(std::is_trivially_copyable_v<T>, "only plain elements may be released");
-    T* block = data_;
+    T* block = data();
     data_ = nullptr;
     size_ = capacity_ = 0;
     return block;
   }
   /// Appends `n` default-made (for plain types: zeroed) elements; returns the first of them.
   T* append_default(size_t n) {
-    grow_to(size_ + n);
-    T* first = data_ + size_;
+    reserve_bytes(size_ + n, sizeof(T), false);
+    T* first = data() + size_;
     if constexpr (std::is_trivially_default_constructible_v<T>) {
       if (n) std::memset(static_cast<void*>(first), 0, n * sizeof(T));
     } else {
@@ -410,14 +432,20 @@ class Vec {
   friend bool operator==(const Vec& a, const Vec& b) {
     if (a.size_ != b.size_) return false;
     for (size_t i = 0; i < a.size_; ++i) {
-      if (!(a.data_[i] == b.data_[i])) return false;
+      if (!(a[i] == b[i])) return false;
     }
     return true;
   }
   /// Appends copies of every element of `other`.
   void append(const Vec& other) {
-    grow_to(size_ + other.size_);
-    for (size_t i = 0; i < other.size_; ++i) new (data_ + size_ + i) T(other.data_[i]);
+    reserve_bytes(size_ + other.size_, sizeof(T), false);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      if (other.size_) {
+        std::memcpy(static_cast<void*>(data() + size_), other.data(), other.size_ * sizeof(T));
+      }
+    } else {
+      for (size_t i = 0; i < other.size_; ++i) new (data() + size_ + i) T(other[i]);
+    }
     size_ += other.size_;
   }
   /// Appends the elements of `other` by moving them (bitwise) and leaves it empty.
@@ -426,44 +454,28 @@ class Vec {
       *this = std::move(other);
       return;
     }
-    grow_to(size_ + other.size_);
-    if (other.size_)
-      std::memcpy(static_cast<void*>(data_ + size_), other.data_, other.size_ * sizeof(T));
+    reserve_bytes(size_ + other.size_, sizeof(T), false);
+    if (other.size_) {
+      std::memcpy(static_cast<void*>(data() + size_), other.data_, other.size_ * sizeof(T));
+    }
     size_ += other.size_;
     other.size_ = 0;
   }
   /// Inserts `value` before index `at`.
   void insert_at(size_t at, T value) {
-    grow_to(size_ + 1);
-    std::memmove(static_cast<void*>(data_ + at + 1), data_ + at, (size_ - at) * sizeof(T));
-    new (data_ + at) T(std::move(value));
+    reserve_bytes(size_ + 1, sizeof(T), false);
+    T* slot = data() + at;
+    std::memmove(static_cast<void*>(slot + 1), slot, (size_ - at) * sizeof(T));
+    new (slot) T(std::move(value));
     ++size_;
   }
   /// Removes the element at index `at`.
   void erase_at(size_t at) {
-    data_[at].~T();
-    std::memmove(static_cast<void*>(data_ + at), data_ + at + 1, (size_ - at - 1) * sizeof(T));
+    T* slot = data() + at;
+    slot->~T();
+    std::memmove(static_cast<void*>(slot), slot + 1, (size_ - at - 1) * sizeof(T));
     --size_;
   }
-
- private:
-  // Room for `n` elements, growing geometrically so that a loop of appends stays linear.
-  void grow_to(size_t n) {
-    if (n > capacity_) {
-      data_ = static_cast<T*>(detail::vec_grow(data_, sizeof(T), n, capacity_, false));
-    }
-  }
-  void destroy() {
-    if (data_ == nullptr) return;
-    clear();
-    std::free(data_);
-    data_ = nullptr;
-    capacity_ = 0;
-  }
-
-  T* data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
 };
 
 /// The empty value of Opt.
@@ -478,23 +490,27 @@ class Opt {
   Opt(NullOpt) : empty_() {}  // NOLINT(google-explicit-constructor)
   Opt(const T& value) : has_(true) { new (&value_) T(value); }        // NOLINT
   Opt(T&& value) : has_(true) { new (&value_) T(std::move(value)); }  // NOLINT
-  Opt(const Opt& other) : empty_() {
-    if (other.has_) emplace(other.value_);
+  // The members construct in place rather than through emplace: unoptimised, that is one
+  // function less per value type and use.
+  Opt(const Opt& other) : empty_(), has_(other.has_) {
+    if (has_) new (&value_) T(other.value_);
   }
-  Opt(Opt&& other) noexcept : empty_() {
-    if (other.has_) emplace(std::move(other.value_));
+  Opt(Opt&& other) noexcept : empty_(), has_(other.has_) {
+    if (has_) new (&value_) T(std::move(other.value_));
   }
   Opt& operator=(const Opt& other) {
     if (this != &other) {
       reset();
-      if (other.has_) emplace(other.value_);
+      if (other.has_) new (&value_) T(other.value_);
+      has_ = other.has_;
     }
     return *this;
   }
   Opt& operator=(Opt&& other) noexcept {
     if (this != &other) {
       reset();
-      if (other.has_) emplace(std::move(other.value_));
+      if (other.has_) new (&value_) T(std::move(other.value_));
+      has_ = other.has_;
     }
     return *this;
   }
