@@ -269,26 +269,10 @@ class VecBase {
   bool empty() const { return size_ == 0; }
 
  protected:
+  // Made, copied and dropped as plain data (Vec sets and frees the fields itself): a constructor
+  // or destructor here would be one more call per array unoptimised.
   VecBase() = default;
-  VecBase(VecBase&& other) noexcept { take(other); }
-  VecBase(const VecBase&) = delete;
-  VecBase& operator=(const VecBase&) = delete;
-  ~VecBase() { std::free(data_); }
 
-  // Takes over `other`'s block (this one holds none) and leaves `other` empty.
-  void take(VecBase& other) {
-    data_ = other.data_;
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    other.data_ = nullptr;
-    other.size_ = other.capacity_ = 0;
-  }
-  // Releases the block; the elements must already be destroyed or moved out.
-  void free_block() {
-    std::free(data_);
-    data_ = nullptr;
-    size_ = capacity_ = 0;
-  }
   // Room for `n` elements: exactly `n` when `exact`, else growing geometrically so that a loop
   // of appends stays linear.
   void reserve_bytes(size_t n, size_t element, bool exact) {
@@ -299,9 +283,9 @@ class VecBase {
   const void* grow_for(const void* item, size_t element);
   void grow(size_t n, size_t element, bool exact);
 
-  void* data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
+  void* data_;
+  size_t size_;
+  size_t capacity_;
 };
 
 }  // namespace detail
@@ -310,17 +294,23 @@ class VecBase {
 template <class T>
 class Vec : public detail::VecBase {
  public:
-  Vec() = default;
-  Vec(std::initializer_list<T> items) {
+  Vec() {
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+  Vec(std::initializer_list<T> items) : Vec() {
     reserve(items.size());
-    for (const T& item : items) new (data() + size_++) T(item);
+    for (const T& item : items) new (static_cast<T*>(data_) + size_++) T(item);
   }
-  Vec(size_t n, const T& value) {
+  Vec(size_t n, const T& value) : Vec() {
     reserve(n);
-    for (size_t i = 0; i < n; ++i) new (data() + size_++) T(value);
+    for (size_t i = 0; i < n; ++i) new (static_cast<T*>(data_) + size_++) T(value);
   }
-  Vec(const Vec& other) : VecBase() { append(other); }
-  Vec(Vec&& other) noexcept : VecBase(std::move(other)) {}
+  Vec(const Vec& other) : Vec() { append(other); }
+  Vec(Vec&& other) noexcept : VecBase(other) {
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+  }
   Vec& operator=(const Vec& other) {
     if (this != &other) {
       clear();
@@ -331,35 +321,44 @@ class Vec : public detail::VecBase {
   Vec& operator=(Vec&& other) noexcept {
     if (this != &other) {
       clear();
-      std::free(data_);
-      take(other);
+      if (data_ != nullptr) std::free(data_);
+      data_ = other.data_;
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      other.data_ = nullptr;
+      other.size_ = other.capacity_ = 0;
     }
     return *this;
   }
-  ~Vec() { clear(); }
+  ~Vec() {
+    clear();
+    if (data_ != nullptr) std::free(data_);
+  }
 
+  // The members below cast data_ themselves: unoptimised, a call to data() would cost a call
+  // on every access.
   T* data() { return static_cast<T*>(data_); }
   const T* data() const { return static_cast<const T*>(data_); }
-  T& operator[](size_t i) { return data()[i]; }
-  const T& operator[](size_t i) const { return data()[i]; }
+  T& operator[](size_t i) { return static_cast<T*>(data_)[i]; }
+  const T& operator[](size_t i) const { return static_cast<const T*>(data_)[i]; }
   /// Like operator[], but a bad index aborts.
   const T& at(size_t i) const {
     if (i >= size_) std::abort();
-    return data()[i];
+    return static_cast<const T*>(data_)[i];
   }
   /// Converts to a standard container (for the tests, which use them).
   template <class V, class = typename V::allocator_type>
   operator V() const {  // NOLINT(google-explicit-constructor)
     return V(begin(), end());
   }
-  T& front() { return data()[0]; }
-  const T& front() const { return data()[0]; }
-  T& back() { return data()[size_ - 1]; }
-  const T& back() const { return data()[size_ - 1]; }
-  T* begin() { return data(); }
-  T* end() { return data() + size_; }
-  const T* begin() const { return data(); }
-  const T* end() const { return data() + size_; }
+  T& front() { return static_cast<T*>(data_)[0]; }
+  const T& front() const { return static_cast<const T*>(data_)[0]; }
+  T& back() { return static_cast<T*>(data_)[size_ - 1]; }
+  const T& back() const { return static_cast<const T*>(data_)[size_ - 1]; }
+  T* begin() { return static_cast<T*>(data_); }
+  T* end() { return static_cast<T*>(data_) + size_; }
+  const T* begin() const { return static_cast<const T*>(data_); }
+  const T* end() const { return static_cast<const T*>(data_) + size_; }
 
   /// Makes room for exactly `n` elements (at least), without the geometric growth of appends.
   void reserve(size_t n) { reserve_bytes(n, sizeof(T), true); }
@@ -367,26 +366,26 @@ class Vec : public detail::VecBase {
     // `value` may live in this array: grow_for tells where it is once the array moved.
     const T* from = &value;
     if (size_ == capacity_) from = static_cast<const T*>(grow_for(from, sizeof(T)));
-    new (data() + size_) T(*from);
+    new (static_cast<T*>(data_) + size_) T(*from);
     ++size_;
   }
   void push_back(T&& value) {
     T* from = &value;
     if (size_ == capacity_) from = static_cast<T*>(const_cast<void*>(grow_for(from, sizeof(T))));
-    new (data() + size_) T(std::move(*from));
+    new (static_cast<T*>(data_) + size_) T(std::move(*from));
     ++size_;
   }
   template <class... Args>
   T& emplace_back(Args&&... args) {
     reserve_bytes(size_ + 1, sizeof(T), false);
-    T* slot = new (data() + size_) T(std::forward<Args>(args)...);
+    T* slot = new (static_cast<T*>(data_) + size_) T(std::forward<Args>(args)...);
     ++size_;
     return *slot;
   }
-  void pop_back() { data()[--size_].~T(); }
+  void pop_back() { static_cast<T*>(data_)[--size_].~T(); }
   void clear() {
     if constexpr (!std::is_trivially_destructible_v<T>) {
-      for (size_t i = 0; i < size_; ++i) data()[i].~T();
+      for (size_t i = 0; i < size_; ++i) static_cast<T*>(data_)[i].~T();
     }
     size_ = 0;
   }
@@ -404,7 +403,7 @@ class Vec : public detail::VecBase {
   T* append_uninit(size_t n) {
     static_assert(std::is_trivially_copyable_v<T>, "only plain elements may start unwritten");
     reserve_bytes(size_ + n, sizeof(T), false);
-    T* first = data() + size_;
+    T* first = static_cast<T*>(data_) + size_;
     size_ += n;
     return first;
   }
@@ -412,7 +411,7 @@ class Vec : public detail::VecBase {
   /// leaves the array empty; null when nothing was ever allocated. Plain types only.
   T* release() {
     static_assert(std::is_trivially_copyable_v<T>, "only plain elements may be released");
-    T* block = data();
+    T* block = static_cast<T*>(data_);
     data_ = nullptr;
     size_ = capacity_ = 0;
     return block;
@@ -420,7 +419,7 @@ class Vec : public detail::VecBase {
   /// Appends `n` default-made (for plain types: zeroed) elements; returns the first of them.
   T* append_default(size_t n) {
     reserve_bytes(size_ + n, sizeof(T), false);
-    T* first = data() + size_;
+    T* first = static_cast<T*>(data_) + size_;
     if constexpr (std::is_trivially_default_constructible_v<T>) {
       if (n) std::memset(static_cast<void*>(first), 0, n * sizeof(T));
     } else {
@@ -432,7 +431,7 @@ class Vec : public detail::VecBase {
   friend bool operator==(const Vec& a, const Vec& b) {
     if (a.size_ != b.size_) return false;
     for (size_t i = 0; i < a.size_; ++i) {
-      if (!(a[i] == b[i])) return false;
+      if (!(static_cast<const T*>(a.data_)[i] == static_cast<const T*>(b.data_)[i])) return false;
     }
     return true;
   }
@@ -441,10 +440,12 @@ class Vec : public detail::VecBase {
     reserve_bytes(size_ + other.size_, sizeof(T), false);
     if constexpr (std::is_trivially_copyable_v<T>) {
       if (other.size_) {
-        std::memcpy(static_cast<void*>(data() + size_), other.data(), other.size_ * sizeof(T));
+        std::memcpy(static_cast<void*>(static_cast<T*>(data_) + size_),
+                    static_cast<const T*>(other.data_), other.size_ * sizeof(T));
       }
     } else {
-      for (size_t i = 0; i < other.size_; ++i) new (data() + size_ + i) T(other[i]);
+      for (size_t i = 0; i < other.size_; ++i)
+        new (static_cast<T*>(data_) + size_ + i) T(static_cast<const T*>(other.data_)[i]);
     }
     size_ += other.size_;
   }
@@ -456,7 +457,8 @@ class Vec : public detail::VecBase {
     }
     reserve_bytes(size_ + other.size_, sizeof(T), false);
     if (other.size_) {
-      std::memcpy(static_cast<void*>(data() + size_), other.data_, other.size_ * sizeof(T));
+      std::memcpy(static_cast<void*>(static_cast<T*>(data_) + size_), other.data_,
+                  other.size_ * sizeof(T));
     }
     size_ += other.size_;
     other.size_ = 0;
@@ -464,14 +466,14 @@ class Vec : public detail::VecBase {
   /// Inserts `value` before index `at`.
   void insert_at(size_t at, T value) {
     reserve_bytes(size_ + 1, sizeof(T), false);
-    T* slot = data() + at;
+    T* slot = static_cast<T*>(data_) + at;
     std::memmove(static_cast<void*>(slot + 1), slot, (size_ - at) * sizeof(T));
     new (slot) T(std::move(value));
     ++size_;
   }
   /// Removes the element at index `at`.
   void erase_at(size_t at) {
-    T* slot = data() + at;
+    T* slot = static_cast<T*>(data_) + at;
     slot->~T();
     std::memmove(static_cast<void*>(slot), slot + 1, (size_ - at - 1) * sizeof(T));
     --size_;

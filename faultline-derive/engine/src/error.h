@@ -37,56 +37,84 @@ TokenStream to_compile_error(const SpannedError& error);
 /// A span with no source position gives the first line alone, as `file: error: message`.
 Str render_error(const SpannedError& error, StrView file, StrView source);
 
-namespace detail {
-
-// The error half of Result, shared by every value type: unoptimised, each member of a class
-// template is one function per value type, so what does not need the value is kept here once.
-class ResultBase {
+/// A value or one spanned error.
+template <class T>
+class [[nodiscard]] Result {
  public:
+  Result(T value) : ok_(true) {  // NOLINT(google-explicit-constructor)
+    new (&value_) T(std::move(value));
+  }
+  Result(SpannedError error) : ok_(false) {  // NOLINT(google-explicit-constructor)
+    new (&error_) SpannedError(std::move(error));
+  }
+  Result(const Result& other) : ok_(other.ok_) {
+    if (ok_) {
+      new (&value_) T(other.value_);
+    } else {
+      new (&error_) SpannedError(other.error_);
+    }
+  }
+  Result(Result&& other) noexcept : ok_(other.ok_) {
+    if (ok_) {
+      new (&value_) T(std::move(other.value_));
+    } else {
+      new (&error_) SpannedError(std::move(other.error_));
+    }
+  }
+  Result& operator=(Result&& other) noexcept {
+    if (this != &other) {
+      this->~Result();
+      new (this) Result(std::move(other));
+    }
+    return *this;
+  }
+  Result& operator=(const Result& other) {
+    if (this != &other) {
+      this->~Result();
+      new (this) Result(other);
+    }
+    return *this;
+  }
+  // Destroys in place rather than through a helper: unoptimised, that is one function less per
+  // value type and one call less per result.
+  ~Result() {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~SpannedError();
+    }
+  }
+
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
+  T& value() & { return value_; }
+  const T& value() const& { return value_; }
+  T take() { return std::move(value_); }
   const SpannedError& error() const { return error_; }
   SpannedError take_error() { return std::move(error_); }
 
- protected:
-  ResultBase() : none_(), ok_(true) {}
-  explicit ResultBase(SpannedError&& error) : ok_(false) {
-    new (&error_) SpannedError(std::move(error));
-  }
-  ResultBase(const ResultBase& other) : none_(), ok_(other.ok_) {
-    if (!ok_) new (&error_) SpannedError(other.error_);
-  }
-  ResultBase(ResultBase&& other) noexcept : none_(), ok_(other.ok_) {
-    if (!ok_) new (&error_) SpannedError(std::move(other.error_));
-  }
-  ResultBase& operator=(const ResultBase&) = delete;
-  ~ResultBase() {
-    if (!ok_) error_.~SpannedError();
-  }
-
+ private:
   union {
-    char none_;
+    T value_;
     SpannedError error_;
   };
   bool ok_;
 };
 
-}  // namespace detail
-
-/// A value or one spanned error.
-template <class T>
-class [[nodiscard]] Result : public detail::ResultBase {
+/// Success or one spanned error. A plain class, not built on Opt: its members are compiled once,
+/// not once per Opt instance they would need.
+template <>
+class [[nodiscard]] Result<void> {
  public:
-  Result(T value) {  // NOLINT(google-explicit-constructor)
-    new (&value_) T(std::move(value));
+  Result() : none_(), ok_(true) {}
+  Result(SpannedError error) : ok_(false) {  // NOLINT(google-explicit-constructor)
+    new (&error_) SpannedError(std::move(error));
   }
-  Result(SpannedError error)  // NOLINT(google-explicit-constructor)
-      : ResultBase(std::move(error)) {}
-  Result(const Result& other) : ResultBase(other) {
-    if (ok_) new (&value_) T(other.value_);
+  Result(const Result& other) : none_(), ok_(other.ok_) {
+    if (!ok_) new (&error_) SpannedError(other.error_);
   }
-  Result(Result&& other) noexcept : ResultBase(std::move(other)) {
-    if (ok_) new (&value_) T(std::move(other.value_));
+  Result(Result&& other) noexcept : none_(), ok_(other.ok_) {
+    if (!ok_) new (&error_) SpannedError(std::move(other.error_));
   }
   Result& operator=(Result&& other) noexcept {
     if (this != &other) {
@@ -103,42 +131,20 @@ class [[nodiscard]] Result : public detail::ResultBase {
     return *this;
   }
   ~Result() {
-    if (ok_) value_.~T();
+    if (!ok_) error_.~SpannedError();
   }
 
-  T& value() & { return value_; }
-  const T& value() const& { return value_; }
-  T take() { return std::move(value_); }
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  const SpannedError& error() const { return error_; }
+  SpannedError take_error() { return std::move(error_); }
 
  private:
   union {
-    T value_;
+    char none_;
+    SpannedError error_;
   };
-};
-
-/// Success or one spanned error.
-template <>
-class [[nodiscard]] Result<void> : public detail::ResultBase {
- public:
-  Result() = default;
-  Result(SpannedError error)  // NOLINT(google-explicit-constructor)
-      : ResultBase(std::move(error)) {}
-  Result(const Result&) = default;
-  Result(Result&&) noexcept = default;
-  Result& operator=(Result&& other) noexcept {
-    if (this != &other) {
-      this->~Result();
-      new (this) Result(std::move(other));
-    }
-    return *this;
-  }
-  Result& operator=(const Result& other) {
-    if (this != &other) {
-      this->~Result();
-      new (this) Result(other);
-    }
-    return *this;
-  }
+  bool ok_;
 };
 
 using Status = Result<void>;
