@@ -26,6 +26,38 @@ const INSTALL_COMPILER: &str = "install g++ or clang++ (Debian/Ubuntu: apt-get i
 /// the standard headers again: on two cores, two units took 5.5 s where three took 7.5 s.
 const UNITS: usize = 2;
 
+/// What each engine source costs to compile, so that the units balance by time rather than by
+/// lines: the code it makes unoptimised (g++ 12 at -O0, each file alone), in hundreds of bytes.
+/// The parser alone makes a third of the engine's code from a sixth of its lines; balanced by
+/// lines, one unit took 1.18 s and the other 0.86 s. A file not listed weighs by its lines, at
+/// the engine's average of 64 bytes a line. Fixed figures, so the partition is the same on every
+/// machine; refresh them when a file's share changes much.
+const COSTS: &[(&str, usize)] = &[
+    ("syntax.cpp", 1099),
+    ("wire.cpp", 459),
+    ("attr.cpp", 332),
+    ("ast.cpp", 245),
+    ("quote.cpp", 229),
+    ("codegen.cpp", 229),
+    ("expand_enum.cpp", 196),
+    ("scan_expr.cpp", 186),
+    ("fmt.cpp", 179),
+    ("valid.cpp", 136),
+    ("expand_struct.cpp", 136),
+    ("literal.cpp", 121),
+    ("token.cpp", 102),
+    ("base.cpp", 100),
+    ("generics.cpp", 74),
+    ("fallback.cpp", 61),
+    ("unraw.cpp", 57),
+    ("prop.cpp", 54),
+    ("printer.cpp", 47),
+    ("expand.cpp", 46),
+    ("abi.cpp", 37),
+    ("error.cpp", 34),
+    ("lib.cpp", 6),
+];
+
 fn main() {
     let manifest_dir = PathBuf::from(cargo_var("CARGO_MANIFEST_DIR"));
     build(&manifest_dir.join("engine"), "derive", &[]);
@@ -127,8 +159,9 @@ impl Env {
     }
 }
 
-/// Adds the engine source files in `dir` to `sources`, with their weights (their line counts:
-/// the same on every checkout, whatever its line endings), biggest first, ties by name.
+/// Adds the engine source files in `dir` to `sources`, with their weights (COSTS, else from
+/// their line counts: the same on every checkout, whatever its line endings), biggest first,
+/// ties by name.
 fn engine_sources(dir: &Path, sources: &mut Vec<(usize, PathBuf)>) {
     let entries = match fs::read_dir(dir) {
         Ok(entries) => entries,
@@ -140,19 +173,30 @@ fn engine_sources(dir: &Path, sources: &mut Vec<(usize, PathBuf)>) {
     for entry in entries.flatten() {
         let path = entry.path();
         if path.extension().map_or(false, |ext| ext == "cpp") {
-            let text = fs::read(&path).unwrap_or_default();
-            let lines = text.iter().filter(|&&b| b == b'\n').count();
+            let weight = source_weight(&path);
             // Inserted in order by hand: a library sort instantiates a whole sort algorithm.
             let at = sources
                 .iter()
-                .position(|(n, p): &(usize, PathBuf)| *n < lines || (*n == lines && *p > path))
+                .position(|(n, p): &(usize, PathBuf)| *n < weight || (*n == weight && *p > path))
                 .unwrap_or(sources.len());
-            sources.insert(at, (lines, path));
+            sources.insert(at, (weight, path));
         }
     }
 }
 
-/// The engine as UNITS unity files, each including its share of the sources, balanced by lines.
+fn source_weight(path: &Path) -> usize {
+    let name = path.file_name().unwrap_or_default();
+    for (known, cost) in COSTS {
+        if name == *known {
+            return *cost;
+        }
+    }
+    let text = fs::read(path).unwrap_or_default();
+    let lines = text.iter().filter(|&&b| b == b'\n').count();
+    lines * 64 / 100
+}
+
+/// The engine as UNITS unity files, each including its share of the sources, balanced by cost.
 /// Compiled one by one, the twenty-odd sources would each parse the same headers and instantiate
 /// the same templates again: at two jobs that tripled the engine's compile time. The sources
 /// keep their internal names apart for this, and `make check` compiles them as one unit too.
@@ -161,14 +205,14 @@ fn translation_units(env: &Env, sources: &[(usize, PathBuf)]) -> Vec<PathBuf> {
     let mut weights = vec![0; count];
     let mut members: Vec<Vec<&Path>> = vec![Vec::new(); count];
     // Biggest first (the order of `sources`), each to the lightest unit so far.
-    for (lines, source) in sources {
+    for (weight, source) in sources {
         let mut lightest = 0;
         for i in 1..count {
             if weights[i] < weights[lightest] {
                 lightest = i;
             }
         }
-        weights[lightest] += lines;
+        weights[lightest] += weight;
         members[lightest].push(source);
     }
     let dir = env.engine_dir();
