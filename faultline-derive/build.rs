@@ -12,6 +12,7 @@
 //! source.
 
 use std::env;
+use std::ffi::OsStr;
 use std::fs::{self, File};
 use std::path::{Path, PathBuf};
 use std::process::{self, Child, Command, Stdio};
@@ -73,7 +74,9 @@ pub fn build(engine: &Path, set: &str, extra: &[PathBuf]) {
     engine_sources(&engine.join("src"), &mut sources);
     engine_sources(&set_dir, &mut sources);
     let mut units = translation_units(&env, &sources);
-    units.extend(extra.iter().cloned());
+    for source in extra {
+        units.push(source.clone());
+    }
     let tool = find_compiler(&env);
     let flags = compile_flags(&env, &tool, engine);
 
@@ -91,7 +94,16 @@ pub fn build(engine: &Path, set: &str, extra: &[PathBuf]) {
 /// Reads a variable the user may set, telling cargo to rerun this script when it changes.
 fn var(name: &str) -> Option<String> {
     println!("cargo:rerun-if-env-changed={name}");
-    env::var_os(name).map(|value| value.to_string_lossy().into_owned())
+    let value = env::var_os(name)?;
+    Some(value.to_string_lossy().into_owned())
+}
+
+/// Reads a variable cargo sets for some targets or profiles, or `default` (cargo tracks it).
+fn optional_var(name: &str, default: &str) -> String {
+    match env::var(name) {
+        Ok(value) => value,
+        Err(_) => default.to_string(),
+    }
 }
 
 /// Reads a variable cargo sets for every build script: cargo tracks it itself.
@@ -109,7 +121,7 @@ fn cargo_var(name: &str) -> String {
 fn target_var(env: &Env, name: &str) -> Option<(String, String)> {
     let keys = [
         format!("{name}_{}", env.target),
-        format!("{name}_{}", env.target.replace('-', "_")),
+        format!("{name}_{}", underscored(&env.target)),
         format!("HOST_{name}"),
         name.to_string(),
     ];
@@ -119,6 +131,36 @@ fn target_var(env: &Env, name: &str) -> Option<(String, String)> {
         }
     }
     None
+}
+
+/// `text` with every `-` as `_` (a loop rather than `str::replace`, whose pattern search costs
+/// this script's compile more than the rest of this section).
+fn underscored(text: &str) -> String {
+    let mut out = String::with_capacity(text.len());
+    for c in text.chars() {
+        out.push(if c == '-' { '_' } else { c });
+    }
+    out
+}
+
+/// The words of `text`, split at whitespace (as `split_whitespace` would, without its iterator
+/// types to compile).
+fn words(text: &str) -> Vec<String> {
+    let mut words = Vec::new();
+    let mut word = String::new();
+    for c in text.chars() {
+        if c.is_whitespace() {
+            if !word.is_empty() {
+                words.push(std::mem::take(&mut word));
+            }
+        } else {
+            word.push(c);
+        }
+    }
+    if !word.is_empty() {
+        words.push(word);
+    }
+    words
 }
 
 struct Env {
@@ -136,9 +178,9 @@ impl Env {
         Env {
             out_dir: PathBuf::from(cargo_var("OUT_DIR")),
             target: cargo_var("TARGET"),
-            target_os: env::var("CARGO_CFG_TARGET_OS").unwrap_or_default(),
-            target_env: env::var("CARGO_CFG_TARGET_ENV").unwrap_or_default(),
-            opt_level: env::var("OPT_LEVEL").unwrap_or_else(|_| "0".into()),
+            target_os: optional_var("CARGO_CFG_TARGET_OS", ""),
+            target_env: optional_var("CARGO_CFG_TARGET_ENV", ""),
+            opt_level: optional_var("OPT_LEVEL", "0"),
             debug: !matches!(debug.as_str(), "" | "0" | "false" | "none"),
         }
     }
@@ -172,13 +214,15 @@ fn engine_sources(dir: &Path, sources: &mut Vec<(usize, PathBuf)>) {
     };
     for entry in entries.flatten() {
         let path = entry.path();
-        if path.extension().map_or(false, |ext| ext == "cpp") {
+        if path.extension() == Some(OsStr::new("cpp")) {
             let weight = source_weight(&path);
             // Inserted in order by hand: a library sort instantiates a whole sort algorithm.
-            let at = sources
-                .iter()
-                .position(|(n, p): &(usize, PathBuf)| *n < weight || (*n == weight && *p > path))
-                .unwrap_or(sources.len());
+            let mut at = 0;
+            while at < sources.len()
+                && (sources[at].0 > weight || (sources[at].0 == weight && sources[at].1 <= path))
+            {
+                at += 1;
+            }
             sources.insert(at, (weight, path));
         }
     }
@@ -191,8 +235,14 @@ fn source_weight(path: &Path) -> usize {
             return *cost;
         }
     }
-    let text = fs::read(path).unwrap_or_default();
-    let lines = text.iter().filter(|&&b| b == b'\n').count();
+    let mut lines = 0;
+    if let Ok(text) = fs::read(path) {
+        for byte in text {
+            if byte == b'\n' {
+                lines += 1;
+            }
+        }
+    }
     lines * 64 / 100
 }
 
@@ -202,10 +252,11 @@ fn source_weight(path: &Path) -> usize {
 /// keep their internal names apart for this, and `make check` compiles them as one unit too.
 fn translation_units(env: &Env, sources: &[(usize, PathBuf)]) -> Vec<PathBuf> {
     let count = UNITS.min(sources.len()).max(1);
-    let mut weights = vec![0; count];
-    let mut members: Vec<Vec<&Path>> = vec![Vec::new(); count];
-    // Biggest first (the order of `sources`), each to the lightest unit so far.
-    for (weight, source) in sources {
+    let mut weights = [0; UNITS];
+    // The unit of each source: biggest first (the order of `sources`), each to the lightest
+    // unit so far.
+    let mut unit_of = Vec::with_capacity(sources.len());
+    for (weight, _) in sources {
         let mut lightest = 0;
         for i in 1..count {
             if weights[i] < weights[lightest] {
@@ -213,14 +264,18 @@ fn translation_units(env: &Env, sources: &[(usize, PathBuf)]) -> Vec<PathBuf> {
             }
         }
         weights[lightest] += weight;
-        members[lightest].push(source);
+        unit_of.push(lightest);
     }
     let dir = env.engine_dir();
     let mut units = Vec::with_capacity(count);
-    for (i, members) in members.into_iter().enumerate() {
+    for i in 0..count {
         let mut text = String::from("// Written by build.rs: a share of the engine as one unit.\n");
-        for member in members {
-            text.push_str(&format!("#include \"{}\"\n", member.display()));
+        for (at, (_, source)) in sources.iter().enumerate() {
+            if unit_of[at] == i {
+                text.push_str("#include \"");
+                text.push_str(&source.to_string_lossy());
+                text.push_str("\"\n");
+            }
         }
         let unit = dir.join(format!("engine_unit{i}.cpp"));
         // Rewritten only when it changes, so that its timestamp does not force a recompile.
@@ -275,7 +330,7 @@ fn collect_headers(dir: &Path, recurse: bool, out: &mut Vec<PathBuf>) {
             if recurse {
                 collect_headers(&path, true, out);
             }
-        } else if path.extension().map_or(false, |ext| ext == "h") {
+        } else if path.extension() == Some(OsStr::new("h")) {
             out.push(path);
         }
     }
@@ -301,11 +356,11 @@ impl Tool {
 
 fn find_compiler(env: &Env) -> Tool {
     let (program, args) = match target_var(env, "CXX") {
-        Some((key, value)) if !value.trim().is_empty() => {
-            let mut words = value.split_whitespace().map(String::from);
-            let name = words.next().unwrap_or_default();
+        Some((key, value)) if !words(&value).is_empty() => {
+            let mut args = words(&value);
+            let name = args.remove(0);
             match find_program(&name) {
-                Some(program) => (program, words.collect()),
+                Some(program) => (program, args),
                 None => fail(&format!(
                     "{NO_COMPILER}: `{name}` (from {key}) does not exist; {INSTALL_COMPILER}"
                 )),
@@ -317,7 +372,14 @@ fn find_compiler(env: &Env) -> Tool {
             } else {
                 &["c++", "g++", "clang++"]
             };
-            match candidates.iter().find_map(|name| find_program(name)) {
+            let mut found = None;
+            for name in candidates {
+                found = find_program(name);
+                if found.is_some() {
+                    break;
+                }
+            }
+            match found {
                 Some(program) => (program, Vec::new()),
                 None => fail(&format!("{NO_COMPILER}: {INSTALL_COMPILER}")),
             }
@@ -351,7 +413,12 @@ fn find_program(name: &str) -> Option<PathBuf> {
     // PATH alone is read directly: tracking it would rebuild the engine whenever two tools run
     // cargo with different PATHs (an editor and a shell), while CXX is what selects a compiler.
     let dirs = env::var_os("PATH")?;
-    env::split_paths(&dirs).find_map(|dir| runnable(&dir.join(name)))
+    for dir in env::split_paths(&dirs) {
+        if let Some(program) = runnable(&dir.join(name)) {
+            return Some(program);
+        }
+    }
+    None
 }
 
 /// The path if it is a file, else the same with `.exe` on Windows.
@@ -371,7 +438,11 @@ fn runnable(path: &Path) -> Option<PathBuf> {
 // ---- flags ----------------------------------------------------------------------------------
 
 fn to_strings(flags: &[&str]) -> Vec<String> {
-    flags.iter().map(|s| s.to_string()).collect()
+    let mut strings = Vec::with_capacity(flags.len());
+    for flag in flags {
+        strings.push(flag.to_string());
+    }
+    strings
 }
 
 fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
@@ -430,7 +501,7 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
     };
     // The user's flags come last, so that they override ours.
     if let Some((_, extra)) = target_var(env, "CXXFLAGS") {
-        flags.extend(extra.split_whitespace().map(String::from));
+        flags.extend(words(&extra));
     }
     flags
 }
@@ -478,13 +549,14 @@ fn start_compiles(env: &Env, tool: &Tool, flags: &[String], units: &[PathBuf]) -
         } else {
             command.arg("-c").arg(unit).arg("-o").arg(&object);
         }
-        let child = match File::create(&log).and_then(|out| Ok((out.try_clone()?, out))) {
-            Ok((stdout, stderr)) => command
-                .stdin(Stdio::null())
-                .stdout(stdout)
-                .stderr(stderr)
-                .spawn()
-                .map_err(|e| format!("cannot run: {e}")),
+        let child = match log_files(&log) {
+            Ok((stdout, stderr)) => {
+                command.stdin(Stdio::null()).stdout(stdout).stderr(stderr);
+                match command.spawn() {
+                    Ok(child) => Ok(child),
+                    Err(e) => Err(format!("cannot run: {e}")),
+                }
+            }
             Err(e) => Err(format!("cannot create {}: {e}", log.display())),
         };
         running.push(Compile {
@@ -495,6 +567,12 @@ fn start_compiles(env: &Env, tool: &Tool, flags: &[String], units: &[PathBuf]) -
         });
     }
     running
+}
+
+/// The log file, opened twice: the compiler's stdout and stderr.
+fn log_files(log: &Path) -> std::io::Result<(File, File)> {
+    let out = File::create(log)?;
+    Ok((out.try_clone()?, out))
 }
 
 /// Waits for every compiler; returns the objects in unit order, or prints the failures and
@@ -548,9 +626,9 @@ fn make_archive(env: &Env, tool: &Tool, objects: &[PathBuf]) -> PathBuf {
     // `ar` adds to an existing archive; start afresh so a removed source leaves nothing behind.
     let _ = fs::remove_file(&archive);
     let (program, mut args) = match target_var(env, "AR") {
-        Some((_, value)) if !value.trim().is_empty() => {
-            let mut words = value.split_whitespace().map(String::from);
-            (words.next().unwrap_or_default(), words.collect::<Vec<_>>())
+        Some((_, value)) if !words(&value).is_empty() => {
+            let mut args = words(&value);
+            (args.remove(0), args)
         }
         _ if tool.msvc_style => ("lib.exe".to_string(), Vec::new()),
         _ => ("ar".to_string(), Vec::new()),
@@ -598,10 +676,16 @@ fn link(env: &Env, archive: &Path) {
     // The engine uses the C++ standard library: link the target's runtime, unless told otherwise
     // (an empty CXXSTDLIB links none).
     let bsd = matches!(env.target_os.as_str(), "freebsd" | "openbsd" | "netbsd");
+    // A byte search: `str::contains` compiles a whole substring searcher into this script.
+    let apple = env
+        .target
+        .as_bytes()
+        .windows(5)
+        .any(|part| part == b"apple");
     let runtime = match target_var(env, "CXXSTDLIB") {
         Some((_, name)) => name.trim().to_string(),
         None if env.is_msvc() => String::new(),
-        None if env.target.contains("apple") || bsd => "c++".to_string(),
+        None if apple || bsd => "c++".to_string(),
         None if env.target_os == "android" => "c++_shared".to_string(),
         None => "stdc++".to_string(),
     };
@@ -626,12 +710,15 @@ fn fail_with_output(headline: &str, failures: &[Failure]) -> ! {
     const SHOWN_LINES: usize = 40;
     for failure in failures.iter().take(SHOWN_FAILURES) {
         eprintln!("running: {}", failure.command);
-        let lines: Vec<&str> = failure.output.trim_end().lines().collect();
-        for line in lines.iter().take(SHOWN_LINES) {
-            eprintln!("{line}");
+        let mut lines = 0;
+        for line in failure.output.trim_end().lines() {
+            if lines < SHOWN_LINES {
+                eprintln!("{line}");
+            }
+            lines += 1;
         }
-        if lines.len() > SHOWN_LINES {
-            eprintln!("[{} more lines]", lines.len() - SHOWN_LINES);
+        if lines > SHOWN_LINES {
+            eprintln!("[{} more lines]", lines - SHOWN_LINES);
         }
         eprintln!();
     }
