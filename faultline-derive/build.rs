@@ -28,13 +28,14 @@ const INSTALL_COMPILER: &str = "install g++ or clang++ (Debian/Ubuntu: apt-get i
 const UNITS: usize = 2;
 
 /// What each engine source costs to compile, so that the units balance by time rather than by
-/// lines: the code it makes unoptimised (g++ 12 at -O0, each file alone), in hundreds of bytes.
-/// The parser alone makes a third of the engine's code from a sixth of its lines; balanced by
-/// lines, one unit took 1.18 s and the other 0.86 s. A file not listed weighs by its lines, at
-/// the engine's average of 64 bytes a line. Fixed figures, so the partition is the same on every
-/// machine; refresh them when a file's share changes much.
+/// lines: the code it makes unoptimised (g++ 12 at -O0, each file alone), in hundreds of bytes;
+/// the parser's is raised to its measured share of a unit (its templates are instantiated there
+/// first). The parser alone makes a third of the engine's code from a sixth of its lines;
+/// balanced by lines, one unit took 1.18 s and the other 0.86 s. A file not listed weighs by its
+/// lines, at the engine's average of 64 bytes a line. Fixed figures, so the partition is the
+/// same on every machine; refresh them when a file's share changes much.
 const COSTS: &[(&str, usize)] = &[
-    ("syntax.cpp", 1099),
+    ("syntax.cpp", 1300),
     ("wire.cpp", 459),
     ("attr.cpp", 332),
     ("ast.cpp", 245),
@@ -490,6 +491,10 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
             "-fdata-sections",
             "-fno-exceptions",
             "-fno-rtti",
+            // Nothing unwinds through the engine (no exceptions, no callbacks into Rust), so it
+            // needs no unwind tables: 2% fewer instructions to compile, 10% smaller objects. g++
+            // and clang (Apple's too) have always taken it.
+            "-fno-asynchronous-unwind-tables",
         ]);
         flags.push(opt.into());
         if env.debug {
