@@ -134,8 +134,8 @@ fn target_var(env: &Env, name: &str) -> Option<(String, String)> {
     None
 }
 
-/// `text` with every `-` as `_` (a loop rather than `str::replace`, whose pattern search costs
-/// this script's compile more than the rest of this section).
+/// `text` with every `-` as `_` (a loop rather than `str::replace`: its pattern searcher was the
+/// largest piece of generic code this script compiled).
 fn underscored(text: &str) -> String {
     let mut out = String::with_capacity(text.len());
     for c in text.chars() {
