@@ -66,7 +66,7 @@ class TemplateCache {
 };
 
 void collect_uses(const TokenStream& stream, Vec<Str>& uses) {
-  const Vec<TokenTree>& trees = stream.trees();
+  Slice<TokenTree> trees = stream.trees();
   for (size_t i = 0; i < trees.size(); ++i) {
     if (trees[i].is_group()) {
       collect_uses(trees[i].stream, uses);
@@ -121,7 +121,7 @@ class Filler {
   }
 
   void fill(const TokenStream& in, TokenStream& out) {
-    const Vec<TokenTree>& trees = in.trees();
+    Slice<TokenTree> trees = in.trees();
     for (size_t i = 0; i < trees.size(); ++i) {
       const TokenTree& tree = trees[i];
       if (tree.is_punct('$') && i + 1 < trees.size() && trees[i + 1].is_ident()) {

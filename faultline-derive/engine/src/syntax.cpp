@@ -1110,14 +1110,7 @@ SpannedError Cursor::error(StrView message) const {
   return SpannedError::at(t.is_group() ? t.span_open : t.span, Str(message));
 }
 
-TokenStream Cursor::since(size_t from) const {
-  TokenStream out;
-  if (from < pos_) {
-    out.trees().reserve(pos_ - from);
-    for (size_t i = from; i < pos_; ++i) out.trees().push_back((*tokens_)[i]);
-  }
-  return out;
-}
+TokenStream Cursor::since(size_t from) const { return tokens_->slice(from, pos_); }
 
 bool Lookahead::peek(bool matches, StrView display) {
   if (!matches) expected_.emplace_back(display);

@@ -255,7 +255,7 @@ class Cursor {
   /// An error at the current token (a group's opening delimiter), or "unexpected end of input, "
   /// + message at the end span.
   SpannedError error(StrView message) const;
-  /// The tokens from `from` up to the current position.
+  /// The tokens from `from` up to the current position: a slice of the stream, not a copy.
   TokenStream since(size_t from) const;
 
  private:
