@@ -86,10 +86,12 @@ class TokenStream {
     return *this;
   }
   TokenStream& operator=(TokenStream&& other) noexcept {
+    // `other` is emptied before ours is dropped: it may be this stream, or live in our block.
     TokenBlock* block = other.block_;
+    uint32_t begin = other.begin_, end = other.end_;
     other.block_ = nullptr;
-    assign(block, other.begin_, other.end_);
     other.begin_ = other.end_ = 0;
+    assign(block, begin, end);
     return *this;
   }
   ~TokenStream() {
