@@ -61,8 +61,8 @@ void TokenStream::make_room(size_t more, bool exact) {
     if (capacity < needed) capacity = needed;
     if (capacity > UINT32_MAX) std::abort();
     // Trees hold nothing that points into themselves, so realloc may move them.
-    void* moved = std::realloc(static_cast<void*>(block_),
-                               sizeof(TokenBlock) + capacity * sizeof(TokenTree));
+    void* moved =
+        std::realloc(static_cast<void*>(block_), sizeof(TokenBlock) + capacity * sizeof(TokenTree));
     if (moved == nullptr) std::abort();
     block_ = static_cast<TokenBlock*>(moved);
     block_->capacity = static_cast<uint32_t>(capacity);
@@ -146,8 +146,7 @@ TokenStream& TokenStream::extend(TokenStream&& other) {
   TokenBlock* from = source.block_;
   if (from->refs == 1) {
     // The last user of those trees: they move over bitwise, the rest of their block goes.
-    std::memcpy(static_cast<void*>(to), trees_of(from) + source.begin_,
-                count * sizeof(TokenTree));
+    std::memcpy(static_cast<void*>(to), trees_of(from) + source.begin_, count * sizeof(TokenTree));
     destroy_trees(trees_of(from), 0, source.begin_);
     destroy_trees(trees_of(from), source.end_, from->size);
     std::free(from);
