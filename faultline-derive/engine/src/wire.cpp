@@ -252,7 +252,7 @@ bool read_plain_input_tree(Reader& r, SpanTable& spans, TokenStream& out) {
   switch (at[0]) {
     case KIND_PUNCT: {
       if (!PUNCT_TABLE.is_punct[at[5]] || at[6] > 1) return false;
-      TokenTree& punct = out.trees().emplace_back();
+      TokenTree& punct = out.emplace_back();
       punct.ch = static_cast<char>(at[5]);
       punct.spacing = at[6] ? Spacing::Joint : Spacing::Alone;
       punct.span = span;
@@ -263,7 +263,7 @@ bool read_plain_input_tree(Reader& r, SpanTable& spans, TokenStream& out) {
       if (left < 10 || at[5] != 0) return false;
       size_t n = get_u32(at + 6);
       if (n > left - 10 || !is_plain_ident(at + 10, n)) return false;
-      TokenTree& ident = out.trees().emplace_back();
+      TokenTree& ident = out.emplace_back();
       ident.kind = TokenKind::Ident;
       ident.text = StrView(reinterpret_cast<const char*>(at + 10), n);
       ident.span = span;
@@ -274,7 +274,7 @@ bool read_plain_input_tree(Reader& r, SpanTable& spans, TokenStream& out) {
       if (left < 9) return false;
       size_t n = get_u32(at + 5);
       if (n > left - 9 || !is_plain_text(at + 9, n)) return false;
-      TokenTree& literal = out.trees().emplace_back();
+      TokenTree& literal = out.emplace_back();
       literal.kind = TokenKind::Literal;
       literal.text = StrView(reinterpret_cast<const char*>(at + 9), n);
       literal.span = span;
@@ -302,7 +302,7 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span, Span
   uint32_t top_count = r.count(MIN_TREE_BYTES, "token trees");
   if (r.failed()) return r.error();
   stack.push_back(Frame{TokenTree{}, top_count});
-  stack.back().group.stream.trees().reserve(top_count);
+  stack.back().group.stream.reserve(top_count);
 
   while (true) {
     if (stack.back().remaining == 0) {
@@ -377,7 +377,7 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span, Span
                               children});
         // The count is only a claim until the children are read: a forged buffer could claim
         // the rest of the input at every level, so only a bounded part is reserved up front.
-        stack.back().group.stream.trees().reserve(children < MAX_RESERVE ? children : MAX_RESERVE);
+        stack.back().group.stream.reserve(children < MAX_RESERVE ? children : MAX_RESERVE);
         break;
       }
       default:
@@ -467,10 +467,12 @@ Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
     const TokenTree* next;
     const TokenTree* end;
   };
+  // The run being written is kept in locals; the stack holds the runs of the groups around it.
   Vec<Frame> stack;
   if (tokens.size() > UINT32_MAX) return wire_error("too many token trees");
   w.u32(static_cast<uint32_t>(tokens.size()));
-  stack.push_back(Frame{tokens.begin(), tokens.end()});
+  const TokenTree* next = tokens.begin();
+  const TokenTree* end = tokens.end();
   uint8_t* at = nullptr;
   uint8_t* limit = nullptr;
   // Drops the unwritten rest of the chunk on every way out, errors included.
@@ -479,13 +481,15 @@ Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
     uint8_t*& at;
     ~ChunkEnd() { w.finish(at); }
   } chunk_end{w, at};
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.end) {
+  for (;;) {
+    if (next == end) {
+      if (stack.empty()) break;
+      next = stack.back().next;
+      end = stack.back().end;
       stack.pop_back();
       continue;
     }
-    const TokenTree& tree = *top.next++;
+    const TokenTree& tree = *next++;
     if (how.check && !plain_output_tree(tree)) FL_TRY(check_output_tree(tree));
     // The output's own ids, checked inline: nearly every token is written this way.
     uint32_t id = tree.span.id;
@@ -528,11 +532,12 @@ Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
         put_u32(at + 5, close);
         put_u32(at + 9, static_cast<uint32_t>(tree.stream.size()));
         at += 13;
-        if (stack.size() > how.max_depth) {
+        if (stack.size() >= how.max_depth) {
           return wire_error("groups nest deeper than " + to_str(how.max_depth));
         }
-        // `top` is not used past this point: the push may move the frames.
-        stack.push_back(Frame{tree.stream.begin(), tree.stream.end()});
+        stack.push_back(Frame{next, end});
+        next = tree.stream.begin();
+        end = tree.stream.end();
         break;
       }
     }
