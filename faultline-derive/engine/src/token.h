@@ -171,23 +171,27 @@ class TokenStream {
   uint32_t end_ = 0;
 };
 
-/// One token tree. Only the members of its kind are meaningful.
+/// One token tree. Only the members of its kind are meaningful. The small members are bit
+/// fields, so that a tree fills one 64-byte line.
 struct TokenTree {
-  TokenKind kind = TokenKind::Punct;
-  /// The token's span; for a group, the span of the whole group.
-  Span span;
   /// Ident: the bare text. Literal: the literal's source text, suffix included.
   Str text;
-  /// Ident: written with `r#`.
-  bool raw = false;
-  /// Punct: the character and whether it is joined to the next punct.
-  char ch = 0;
-  Spacing spacing = Spacing::Alone;
-  /// Group: delimiter, contents and the spans of the opening and closing delimiters.
-  Delimiter delimiter = Delimiter::None;
+  /// Group: the contents.
   TokenStream stream;
+  /// The token's span; for a group, the span of the whole group.
+  Span span;
+  /// Group: the spans of the opening and closing delimiters.
   Span span_open;
   Span span_close;
+  TokenKind kind : 2 = TokenKind::Punct;
+  /// Ident: written with `r#`.
+  bool raw : 1 = false;
+  /// Punct: whether it is joined to the next punct.
+  Spacing spacing : 1 = Spacing::Alone;
+  /// Group: the delimiter.
+  Delimiter delimiter : 2 = Delimiter::None;
+  /// Punct: the character.
+  char ch = 0;
 
   /// An identifier tree; `text` without `r#`.
   static TokenTree make_ident(Str text, bool raw, Span span);

@@ -454,7 +454,7 @@ bool plain_output_tree(const TokenTree& tree) {
     case TokenKind::Literal:
       return is_plain_text(reinterpret_cast<const uint8_t*>(tree.text.data()), tree.text.size());
     case TokenKind::Group:
-      return static_cast<uint8_t>(tree.delimiter) <= 3;
+      return true;  // the two bits of a delimiter hold the four delimiters only
   }
   return false;
 }
@@ -564,7 +564,6 @@ Status check_output_tree(const TokenTree& tree) {
       if (tree.text.empty() || !is_utf8(tree.text)) return wire_error("cannot emit literal");
       return {};
     case TokenKind::Group:
-      if (static_cast<uint8_t>(tree.delimiter) > 3) return wire_error("cannot emit delimiter");
       return {};
   }
   return {};
