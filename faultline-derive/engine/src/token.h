@@ -179,10 +179,10 @@ struct TokenTree {
   /// Group: the contents.
   TokenStream stream;
   /// The token's span; for a group, the span of the whole group.
-  Span span;
+  Span span{};
   /// Group: the spans of the opening and closing delimiters.
-  Span span_open;
-  Span span_close;
+  Span span_open{};
+  Span span_close{};
   TokenKind kind : 2 = TokenKind::Punct;
   /// Ident: written with `r#`.
   bool raw : 1 = false;
