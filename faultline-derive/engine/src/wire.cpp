@@ -59,9 +59,33 @@ bool is_plain_text(const uint8_t* text, size_t n) {
   return true;
 }
 
+// The wire is little-endian. On a little-endian host a u32 is one copy, which compilers make a
+// single move even unoptimised; elsewhere it is assembled byte by byte.
+#if (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) || defined(_MSC_VER)
+constexpr bool LITTLE_ENDIAN_HOST = true;
+#else
+constexpr bool LITTLE_ENDIAN_HOST = false;
+#endif
+
 uint32_t get_u32(const uint8_t* at) {
+  if constexpr (LITTLE_ENDIAN_HOST) {
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+  }
   return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
          static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+void put_u32(uint8_t* at, uint32_t v) {
+  if constexpr (LITTLE_ENDIAN_HOST) {
+    std::memcpy(at, &v, 4);
+    return;
+  }
+  at[0] = static_cast<uint8_t>(v);
+  at[1] = static_cast<uint8_t>(v >> 8);
+  at[2] = static_cast<uint8_t>(v >> 16);
+  at[3] = static_cast<uint8_t>(v >> 24);
 }
 
 // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points past
@@ -115,7 +139,7 @@ class Reader {
 
   uint8_t u8() { return static_cast<uint8_t>(fixed(1)); }
   uint16_t u16() { return static_cast<uint16_t>(fixed(2)); }
-  uint32_t u32() { return static_cast<uint32_t>(fixed(4)); }
+  uint32_t u32() { return take(4) ? get_u32(data_ + pos_ - 4) : 0; }
 
   StrView bytes(size_t n) {
     if (!take(n)) return {};
@@ -172,10 +196,7 @@ class Writer {
     uint8_t* at = grow(2);
     for (int i = 0; i < 2; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
   }
-  void u32(uint32_t v) {
-    uint8_t* at = grow(4);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-  }
+  void u32(uint32_t v) { put_u32(grow(4), v); }
   void magic(const uint8_t (&magic)[4]) {
     uint8_t* at = grow(4);
     for (int i = 0; i < 4; ++i) at[i] = magic[i];
@@ -430,13 +451,6 @@ bool tree_span_id(TreeWriting& how, Span span, uint32_t& id) {
 
 SpannedError unknown_span(Span span) {
   return wire_error("span id " + to_str(span.id) + " is unknown");
-}
-
-void put_u32(uint8_t* at, uint32_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-  at[2] = static_cast<uint8_t>(v >> 16);
-  at[3] = static_cast<uint8_t>(v >> 24);
 }
 
 Status check_output_tree(const TokenTree& tree);
