@@ -76,8 +76,7 @@ bool starts_expression(const TokenTree& token, bool closes_generic) {
 
 // token_expr: token* -- the whole remaining stream, with leading-dot field references rewritten.
 Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth) {
-  TokenStream out;
-  Vec<TokenTree>& tokens = out.trees();
+  Vec<TokenTree> tokens;
   size_t generic_depth = 0;
   while (!input.eof()) {
     const TokenTree& token = *input.peek();
@@ -151,7 +150,7 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
     }
     input.advance();
   }
-  return out;
+  return TokenStream(std::move(tokens));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void push_impl_param(const GenericParam& param, TokenStream& out) {
       TokenStream head;
       if (copy_written(param, after_attrs, 3, head) && head[0].is_keyword("const") &&
           head[2].is_punct(':')) {
-        head[1] = TokenTree::make_ident(param.ident);
+        head.trees()[1] = TokenTree::make_ident(param.ident);
         out.extend(std::move(head));
       } else {
         out.ident("const").ident(param.ident).punct(":");

@@ -37,7 +37,7 @@ class Printer {
         bool delimited = tree.delimiter != Delimiter::None;
         if (delimited) open(tree.delimiter);
         stack_.push_back(
-            Level{tree.stream.trees().data(), tree.stream.size(), 0, tree.delimiter, delimited});
+            Level{tree.stream.begin(), tree.stream.size(), 0, tree.delimiter, delimited});
         continue;
       }
       leaf(tree, glues(tree, level.trees + level.next, level.trees + level.count));
@@ -80,8 +80,8 @@ class Printer {
         ++next;
         continue;
       }
-      end = next->stream.trees().data() + next->stream.size();
-      next = next->stream.trees().data();
+      end = next->stream.begin() + next->stream.size();
+      next = next->stream.begin();
     }
     if (next == end) return false;
     if (punct.ch == '\'') return next->is_ident();
@@ -120,7 +120,7 @@ class Printer {
 Str to_string(const TokenStream& tokens) {
   Str out;
   out.reserve(tokens.size() * 6);
-  Printer(out).print(tokens.trees().data(), tokens.size());
+  Printer(out).print(tokens.begin(), tokens.size());
   return out;
 }
 

@@ -66,7 +66,7 @@ class TemplateCache {
 };
 
 void collect_uses(const TokenStream& stream, Vec<Str>& uses) {
-  const Vec<TokenTree>& trees = stream.trees();
+  Slice<TokenTree> trees = stream.trees();
   for (size_t i = 0; i < trees.size(); ++i) {
     if (trees[i].is_group()) {
       collect_uses(trees[i].stream, uses);
@@ -121,7 +121,7 @@ class Filler {
   }
 
   void fill(const TokenStream& in, TokenStream& out) {
-    const Vec<TokenTree>& trees = in.trees();
+    Slice<TokenTree> trees = in.trees();
     for (size_t i = 0; i < trees.size(); ++i) {
       const TokenTree& tree = trees[i];
       if (tree.is_punct('$') && i + 1 < trees.size() && trees[i + 1].is_ident()) {
@@ -136,12 +136,13 @@ class Filler {
       }
       if (tree.is_group()) {
         TokenTree group = TokenTree::make_group(tree.delimiter, TokenStream(), span_, span_, span_);
-        group.stream.trees().reserve(tree.stream.size());
+        group.stream.reserve(tree.stream.size());
         fill(tree.stream, group.stream);
         out.push(std::move(group));
       } else {
-        out.trees().push_back(tree);
-        out.trees().back().span = span_;
+        TokenTree& copy = out.emplace_back();
+        copy = tree;
+        copy.span = span_;
       }
     }
   }
@@ -389,7 +390,7 @@ class TemplateEmitter {
         case TemplateTokenKind::Close:
           return at;
         case TemplateTokenKind::Open: {
-          TokenTree& group = out.trees().emplace_back();
+          TokenTree& group = out.emplace_back();
           group.kind = TokenKind::Group;
           group.delimiter = token.delimiter;
           group.span = span_;
@@ -402,14 +403,14 @@ class TemplateEmitter {
           break;
         }
         case TemplateTokenKind::Ident: {
-          TokenTree& ident = out.trees().emplace_back();
+          TokenTree& ident = out.emplace_back();
           ident.kind = TokenKind::Ident;
           ident.text = token.view();
           ident.span = span_;
           break;
         }
         case TemplateTokenKind::Punct: {
-          TokenTree& punct = out.trees().emplace_back();
+          TokenTree& punct = out.emplace_back();
           punct.ch = token.ch;
           punct.spacing = token.spacing;
           punct.span = span_;
@@ -442,7 +443,7 @@ bool quote_by_scanner(Span span, StrView tmpl, std::initializer_list<Hole> holes
   for (size_t i = 0; i < holes.size(); ++i) {
     assert(scan.remaining[i] > 0 && "quote: a hole was given that the template does not use");
   }
-  out.trees().reserve(scan.count);
+  out.reserve(scan.count);
   TemplateEmitter(holes, scan, span).emit(0, out);
   return true;
 }
@@ -459,7 +460,7 @@ TokenStream quote_spanned(Span span, StrView tmpl, std::initializer_list<Hole> h
     return to_compile_error(failed.error());
   }
   Filler filler(holes, lexed->uses, span);
-  out.trees().reserve(lexed->shape.size());
+  out.reserve(lexed->shape.size());
   filler.fill(lexed->shape, out);
   assert(!filler.missing() && "quote: the template uses a hole that was not given");
   assert(filler.all_used() && "quote: a hole was given that the template does not use");

@@ -1076,12 +1076,12 @@ bool Generics::has_lifetime_params() const {
 }
 
 const TokenTree* Cursor::peek(size_t n) const {
-  return pos_ + n < tokens_->size() ? &(*tokens_)[pos_ + n] : nullptr;
+  return pos_ + n < size_ ? trees_ + pos_ + n : nullptr;
 }
 
-const TokenTree& Cursor::next() { return (*tokens_)[pos_++]; }
+const TokenTree& Cursor::next() { return trees_[pos_++]; }
 
-Span Cursor::span() const { return eof() ? end_span_ : (*tokens_)[pos_].span; }
+Span Cursor::span() const { return eof() ? end_span_ : trees_[pos_].span; }
 
 bool Cursor::peek_punct(StrView op) const {
   for (size_t i = 0; i < op.size(); ++i) {
@@ -1106,18 +1106,11 @@ bool Cursor::peek_lifetime() const {
 
 SpannedError Cursor::error(StrView message) const {
   if (eof()) return SpannedError::at(end_span_, "unexpected end of input, " + Str(message));
-  const TokenTree& t = (*tokens_)[pos_];
+  const TokenTree& t = trees_[pos_];
   return SpannedError::at(t.is_group() ? t.span_open : t.span, Str(message));
 }
 
-TokenStream Cursor::since(size_t from) const {
-  TokenStream out;
-  if (from < pos_) {
-    out.trees().reserve(pos_ - from);
-    for (size_t i = from; i < pos_; ++i) out.trees().push_back((*tokens_)[i]);
-  }
-  return out;
-}
+TokenStream Cursor::since(size_t from) const { return tokens_->slice(from, pos_); }
 
 bool Lookahead::peek(bool matches, StrView display) {
   if (!matches) expected_.emplace_back(display);

@@ -230,9 +230,13 @@ struct ParsedItem {
 class Cursor {
  public:
   Cursor(const TokenStream& tokens, Span end_span = Span::call_site(), size_t pos = 0)
-      : tokens_(&tokens), end_span_(end_span), pos_(pos) {}
+      : tokens_(&tokens),
+        trees_(tokens.begin()),
+        size_(tokens.size()),
+        end_span_(end_span),
+        pos_(pos) {}
 
-  bool eof() const { return pos_ >= tokens_->size(); }
+  bool eof() const { return pos_ >= size_; }
   /// The token `n` ahead of the position, or null past the end.
   const TokenTree* peek(size_t n = 0) const;
   /// Returns the current token and moves past it (call only when not at eof).
@@ -255,11 +259,15 @@ class Cursor {
   /// An error at the current token (a group's opening delimiter), or "unexpected end of input, "
   /// + message at the end span.
   SpannedError error(StrView message) const;
-  /// The tokens from `from` up to the current position.
+  /// The tokens from `from` up to the current position: a slice of the stream, not a copy.
   TokenStream since(size_t from) const;
 
  private:
+  // The stream, and its trees as a plain run: the parser reads them without a call per token
+  // when built unoptimised. The stream does not change while a cursor reads it.
   const TokenStream* tokens_;
+  const TokenTree* trees_;
+  size_t size_;
   Span end_span_;
   size_t pos_;
 };

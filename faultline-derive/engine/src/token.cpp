@@ -2,14 +2,161 @@
 
 namespace faultline {
 
+static_assert(sizeof(TokenBlock) % alignof(TokenTree) == 0, "the trees follow the header");
+
+namespace {
+
+TokenBlock* allocate_block(size_t capacity) {
+  if (capacity > UINT32_MAX) std::abort();
+  auto* block =
+      static_cast<TokenBlock*>(std::malloc(sizeof(TokenBlock) + capacity * sizeof(TokenTree)));
+  if (block == nullptr) std::abort();
+  block->refs = 1;
+  block->size = 0;
+  block->capacity = static_cast<uint32_t>(capacity);
+  block->unused = 0;
+  return block;
+}
+
+void destroy_trees(TokenTree* trees, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) trees[i].~TokenTree();
+}
+
+}  // namespace
+
+void TokenStream::free_block(TokenBlock* block) {
+  destroy_trees(trees_of(block), 0, block->size);
+  std::free(block);
+}
+
+TokenStream::TokenStream(Vec<TokenTree>&& trees) {
+  if (trees.empty()) return;
+  block_ = allocate_block(trees.size());
+  TokenTree* to = trees_of(block_);
+  for (size_t i = 0; i < trees.size(); ++i) new (to + i) TokenTree(std::move(trees[i]));
+  block_->size = end_ = static_cast<uint32_t>(trees.size());
+  trees.clear();
+}
+
+TokenStream TokenStream::slice(size_t from, size_t to) const {
+  TokenStream out;
+  if (from < to) {
+    out.block_ = block_;
+    ++block_->refs;
+    out.begin_ = begin_ + static_cast<uint32_t>(from);
+    out.end_ = begin_ + static_cast<uint32_t>(to);
+  }
+  return out;
+}
+
+void TokenStream::make_room(size_t more, bool exact) {
+  if (block_ && block_->refs == 1) {
+    TokenTree* trees = trees_of(block_);
+    // Trees past the range belonged to streams that are gone: nobody sees them any more.
+    destroy_trees(trees, end_, block_->size);
+    block_->size = end_;
+    size_t needed = size_t{end_} + more;
+    if (needed <= block_->capacity) return;
+    size_t capacity = exact ? needed : block_->capacity * size_t{2};
+    if (capacity < needed) capacity = needed;
+    if (capacity > UINT32_MAX) std::abort();
+    // Trees hold nothing that points into themselves, so realloc may move them.
+    void* moved =
+        std::realloc(static_cast<void*>(block_), sizeof(TokenBlock) + capacity * sizeof(TokenTree));
+    if (moved == nullptr) std::abort();
+    block_ = static_cast<TokenBlock*>(moved);
+    block_->capacity = static_cast<uint32_t>(capacity);
+    return;
+  }
+  // Shared (or no block): copy the trees into a block of this stream's own.
+  size_t count = size();
+  size_t capacity = count + more;
+  if (!exact && capacity < 4) capacity = 4;
+  TokenBlock* fresh = allocate_block(capacity);
+  TokenTree* to = trees_of(fresh);
+  for (size_t i = 0; i < count; ++i) new (to + i) TokenTree((*this)[i]);
+  fresh->size = static_cast<uint32_t>(count);
+  assign(fresh, 0, static_cast<uint32_t>(count));
+}
+
+void TokenStream::own() {
+  if (block_ && block_->refs != 1) make_room(0, true);
+}
+
+void TokenStream::reserve(size_t n) {
+  if (n > size()) make_room(n - size(), true);
+}
+
+TokenTree& TokenStream::emplace_back() {
+  if (!block_ || block_->refs != 1 || end_ != block_->size || end_ == block_->capacity) {
+    make_room(1, false);
+  }
+  TokenTree* slot = new (trees_of(block_) + end_) TokenTree();
+  block_->size = ++end_;
+  return *slot;
+}
+
+TokenStream& TokenStream::push(const TokenTree& tree) {
+  if (block_ && block_->refs == 1 && end_ == block_->size && end_ < block_->capacity) {
+    new (trees_of(block_) + end_) TokenTree(tree);
+  } else {
+    // `tree` may live in this stream's block, which making room can move or drop.
+    TokenTree copy(tree);
+    make_room(1, false);
+    new (trees_of(block_) + end_) TokenTree(std::move(copy));
+  }
+  block_->size = ++end_;
+  return *this;
+}
+
+TokenStream& TokenStream::push(TokenTree&& tree) {
+  if (block_ && block_->refs == 1 && end_ == block_->size && end_ < block_->capacity) {
+    new (trees_of(block_) + end_) TokenTree(std::move(tree));
+  } else {
+    TokenTree moved(std::move(tree));
+    make_room(1, false);
+    new (trees_of(block_) + end_) TokenTree(std::move(moved));
+  }
+  block_->size = ++end_;
+  return *this;
+}
+
 TokenStream& TokenStream::extend(const TokenStream& other) {
-  trees_.append(other.trees_);
+  if (other.empty()) return *this;
+  if (block_ == nullptr) return *this = other;
+  // The held copy keeps `other`'s trees alive while room is made (it may be this stream, or
+  // live in this block), and makes a shared block count as shared.
+  TokenStream source(other);
+  size_t count = source.size();
+  make_room(count, false);
+  TokenTree* to = trees_of(block_) + end_;
+  for (size_t i = 0; i < count; ++i) new (to + i) TokenTree(source[i]);
+  end_ += static_cast<uint32_t>(count);
+  block_->size = end_;
   return *this;
 }
 
 TokenStream& TokenStream::extend(TokenStream&& other) {
-  trees_.append_moved(std::move(other.trees_));
-  other.trees_.clear();
+  TokenStream source(std::move(other));
+  if (source.empty()) return *this;
+  if (block_ == nullptr) return *this = std::move(source);
+  size_t count = source.size();
+  make_room(count, false);
+  TokenTree* to = trees_of(block_) + end_;
+  TokenBlock* from = source.block_;
+  if (from->refs == 1) {
+    // The last user of those trees: they move over bitwise, the rest of their block goes.
+    std::memcpy(static_cast<void*>(to), trees_of(from) + source.begin_, count * sizeof(TokenTree));
+    destroy_trees(trees_of(from), 0, source.begin_);
+    destroy_trees(trees_of(from), source.end_, from->size);
+    std::free(from);
+    source.block_ = nullptr;
+    source.begin_ = source.end_ = 0;
+  } else {
+    for (size_t i = 0; i < count; ++i) new (to + i) TokenTree(source[i]);
+  }
+  end_ += static_cast<uint32_t>(count);
+  block_->size = end_;
   return *this;
 }
 

@@ -46,28 +46,85 @@ struct Ident {
 /// super and crate. Generated code writes these plain.
 bool cannot_be_raw(StrView word);
 
-class TokenStream;
 struct TokenTree;
+class TokenEdit;
+
+/// The shared storage of token trees: a reference count and the records, allocated with the C
+/// library. The count is not atomic: an expansion and everything it builds stay on one thread.
+struct TokenBlock {
+  uint32_t refs;
+  uint32_t size;
+  uint32_t capacity;
+  uint32_t unused;
+};
 
 /// An ordered sequence of token trees, with an append API for building output.
+///
+/// A stream is a view of the range [begin, end) of a block of trees that copies and slices of it
+/// share: copying a stream (or a group tree) only counts one more user, and a slice of a parsed
+/// stream costs nothing per tree. Appending to a stream that is the block's only user and ends
+/// at the block's end appends in place; any other append first copies the stream's trees into a
+/// block of its own (copy-on-write). An empty stream holds no block.
 class TokenStream {
  public:
   TokenStream() = default;
+  TokenStream(const TokenStream& other) noexcept
+      : block_(other.block_), begin_(other.begin_), end_(other.end_) {
+    if (block_) ++block_->refs;
+  }
+  TokenStream(TokenStream&& other) noexcept
+      : block_(other.block_), begin_(other.begin_), end_(other.end_) {
+    other.block_ = nullptr;
+    other.begin_ = other.end_ = 0;
+  }
+  /// Takes over the trees of `trees` (left empty).
+  explicit TokenStream(Vec<TokenTree>&& trees);
+  TokenStream& operator=(const TokenStream& other) noexcept {
+    // Counted before ours is dropped: `other` may be this stream, or live in our block.
+    if (other.block_) ++other.block_->refs;
+    assign(other.block_, other.begin_, other.end_);
+    return *this;
+  }
+  TokenStream& operator=(TokenStream&& other) noexcept {
+    // `other` is emptied before ours is dropped: it may be this stream, or live in our block.
+    TokenBlock* block = other.block_;
+    uint32_t begin = other.begin_, end = other.end_;
+    other.block_ = nullptr;
+    other.begin_ = other.end_ = 0;
+    assign(block, begin, end);
+    return *this;
+  }
+  ~TokenStream() {
+    if (block_ && --block_->refs == 0) free_block(block_);
+  }
 
   /// Whether the stream holds no token trees.
-  bool empty() const;
+  bool empty() const { return begin_ == end_; }
   /// The number of top-level token trees.
-  size_t size() const;
+  size_t size() const { return end_ - begin_; }
   /// The `i`th top-level token tree; `i` must be below size().
   const TokenTree& operator[](size_t i) const;
-  TokenTree& operator[](size_t i);
   /// Iteration over the top-level token trees.
   const TokenTree* begin() const;
   const TokenTree* end() const;
-  /// The token trees themselves, for code that edits a stream in place.
-  const Vec<TokenTree>& trees() const { return trees_; }
-  Vec<TokenTree>& trees() { return trees_; }
+  /// The last tree; the stream must not be empty.
+  const TokenTree& back() const;
+  /// The trees [from, to) as a stream sharing this one's block (nothing is copied).
+  TokenStream slice(size_t from, size_t to) const;
+  /// The token trees, read-only.
+  Slice<TokenTree> trees() const& { return Slice<TokenTree>{begin(), size()}; }
+  /// The token trees for code that edits them in place or appends through them. The stream
+  /// becomes the only user of its trees first (others sharing them keep theirs), so read through
+  /// a const stream, or begin()/end(), instead.
+  TokenEdit trees() &;
+  /// Not on a temporary: its trees would be gone before they are read.
+  Slice<TokenTree> trees() && = delete;
 
+  /// Room for `n` trees in all, so that appends up to that many do not reallocate.
+  void reserve(size_t n);
+  /// Appends a default tree (a lone call-site punct) for the caller to fill in; the reference
+  /// holds until the next append.
+  TokenTree& emplace_back();
   /// Appends one token tree.
   TokenStream& push(const TokenTree& tree);
   TokenStream& push(TokenTree&& tree);
@@ -90,26 +147,51 @@ class TokenStream {
   TokenStream& group(Delimiter delimiter, TokenStream inner, Span span = Span::call_site());
 
  private:
-  Vec<TokenTree> trees_;
+  friend class TokenEdit;
+  static TokenTree* trees_of(TokenBlock* block) { return reinterpret_cast<TokenTree*>(block + 1); }
+  // Drops the block's trees and frees it.
+  static void free_block(TokenBlock* block);
+  // Shows [begin, end) of `block`, whose count already includes this stream, instead.
+  void assign(TokenBlock* block, uint32_t begin, uint32_t end) noexcept {
+    TokenBlock* old = block_;
+    block_ = block;
+    begin_ = begin;
+    end_ = end;
+    if (old && --old->refs == 0) free_block(old);
+  }
+  // Makes the stream its block's only user, its range ending at the block's end with room for
+  // `more` trees after it; `exact` allocates just that, else grows geometrically.
+  void make_room(size_t more, bool exact);
+  // The only user of its trees, for editing them in place.
+  void own();
+  TokenTree* mutable_begin();
+
+  TokenBlock* block_ = nullptr;
+  uint32_t begin_ = 0;
+  uint32_t end_ = 0;
 };
 
-/// One token tree. Only the members of its kind are meaningful.
+/// One token tree. Only the members of its kind are meaningful. The small members are bit
+/// fields, so that a tree fills one 64-byte line.
 struct TokenTree {
-  TokenKind kind = TokenKind::Punct;
-  /// The token's span; for a group, the span of the whole group.
-  Span span;
   /// Ident: the bare text. Literal: the literal's source text, suffix included.
   Str text;
-  /// Ident: written with `r#`.
-  bool raw = false;
-  /// Punct: the character and whether it is joined to the next punct.
-  char ch = 0;
-  Spacing spacing = Spacing::Alone;
-  /// Group: delimiter, contents and the spans of the opening and closing delimiters.
-  Delimiter delimiter = Delimiter::None;
+  /// Group: the contents.
   TokenStream stream;
-  Span span_open;
-  Span span_close;
+  /// The token's span; for a group, the span of the whole group.
+  Span span{};
+  /// Group: the spans of the opening and closing delimiters.
+  Span span_open{};
+  Span span_close{};
+  TokenKind kind : 2 = TokenKind::Punct;
+  /// Ident: written with `r#`.
+  bool raw : 1 = false;
+  /// Punct: whether it is joined to the next punct.
+  Spacing spacing : 1 = Spacing::Alone;
+  /// Group: the delimiter.
+  Delimiter delimiter : 2 = Delimiter::None;
+  /// Punct: the character.
+  char ch = 0;
 
   /// An identifier tree; `text` without `r#`.
   static TokenTree make_ident(Str text, bool raw, Span span);
@@ -139,20 +221,47 @@ struct TokenTree {
   Ident as_ident() const { return Ident{text, raw, span}; }
 };
 
-inline TokenStream& TokenStream::push(const TokenTree& tree) {
-  trees_.push_back(tree);
-  return *this;
+/// The trees of a stream opened for editing (TokenStream::trees on a non-const stream): element
+/// access reads through the stream, so appends through it stay visible.
+class TokenEdit {
+ public:
+  explicit TokenEdit(TokenStream& stream) : stream_(&stream) {}
+
+  size_t size() const { return stream_->size(); }
+  bool empty() const { return stream_->empty(); }
+  TokenTree* data() const { return stream_->mutable_begin(); }
+  TokenTree* begin() const { return data(); }
+  TokenTree* end() const { return data() + size(); }
+  TokenTree& operator[](size_t i) const { return data()[i]; }
+  TokenTree& front() const { return data()[0]; }
+  TokenTree& back() const { return data()[size() - 1]; }
+  void reserve(size_t n) const { stream_->reserve(n); }
+  TokenTree& emplace_back() const { return stream_->emplace_back(); }
+  void push_back(const TokenTree& tree) const { stream_->push(tree); }
+  void push_back(TokenTree&& tree) const { stream_->push(std::move(tree)); }
+
+ private:
+  TokenStream* stream_;
+};
+
+inline const TokenTree& TokenStream::operator[](size_t i) const {
+  return trees_of(block_)[begin_ + i];
 }
-inline TokenStream& TokenStream::push(TokenTree&& tree) {
-  trees_.push_back(std::move(tree));
-  return *this;
+inline const TokenTree* TokenStream::begin() const {
+  return block_ ? trees_of(block_) + begin_ : nullptr;
 }
-inline bool TokenStream::empty() const { return trees_.empty(); }
-inline size_t TokenStream::size() const { return trees_.size(); }
-inline const TokenTree& TokenStream::operator[](size_t i) const { return trees_[i]; }
-inline TokenTree& TokenStream::operator[](size_t i) { return trees_[i]; }
-inline const TokenTree* TokenStream::begin() const { return trees_.begin(); }
-inline const TokenTree* TokenStream::end() const { return trees_.end(); }
+inline const TokenTree* TokenStream::end() const {
+  return block_ ? trees_of(block_) + end_ : nullptr;
+}
+inline const TokenTree& TokenStream::back() const { return trees_of(block_)[end_ - 1]; }
+inline TokenEdit TokenStream::trees() & {
+  own();
+  return TokenEdit(*this);
+}
+// Called on a stream that own() made the only user of its block (or that has none).
+inline TokenTree* TokenStream::mutable_begin() {
+  return block_ ? trees_of(block_) + begin_ : nullptr;
+}
 
 /// Where a span points: what the SpanTable knows about one id.
 struct SpanInfo {

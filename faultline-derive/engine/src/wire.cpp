@@ -59,9 +59,33 @@ bool is_plain_text(const uint8_t* text, size_t n) {
   return true;
 }
 
+// The wire is little-endian. On a little-endian host a u32 is one copy, which compilers make a
+// single move even unoptimised; elsewhere it is assembled byte by byte.
+#if (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) || defined(_MSC_VER)
+constexpr bool LITTLE_ENDIAN_HOST = true;
+#else
+constexpr bool LITTLE_ENDIAN_HOST = false;
+#endif
+
 uint32_t get_u32(const uint8_t* at) {
+  if constexpr (LITTLE_ENDIAN_HOST) {
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+  }
   return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
          static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+void put_u32(uint8_t* at, uint32_t v) {
+  if constexpr (LITTLE_ENDIAN_HOST) {
+    std::memcpy(at, &v, 4);
+    return;
+  }
+  at[0] = static_cast<uint8_t>(v);
+  at[1] = static_cast<uint8_t>(v >> 8);
+  at[2] = static_cast<uint8_t>(v >> 16);
+  at[3] = static_cast<uint8_t>(v >> 24);
 }
 
 // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points past
@@ -115,7 +139,7 @@ class Reader {
 
   uint8_t u8() { return static_cast<uint8_t>(fixed(1)); }
   uint16_t u16() { return static_cast<uint16_t>(fixed(2)); }
-  uint32_t u32() { return static_cast<uint32_t>(fixed(4)); }
+  uint32_t u32() { return take(4) ? get_u32(data_ + pos_ - 4) : 0; }
 
   StrView bytes(size_t n) {
     if (!take(n)) return {};
@@ -172,10 +196,7 @@ class Writer {
     uint8_t* at = grow(2);
     for (int i = 0; i < 2; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
   }
-  void u32(uint32_t v) {
-    uint8_t* at = grow(4);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-  }
+  void u32(uint32_t v) { put_u32(grow(4), v); }
   void magic(const uint8_t (&magic)[4]) {
     uint8_t* at = grow(4);
     for (int i = 0; i < 4; ++i) at[i] = magic[i];
@@ -252,7 +273,7 @@ bool read_plain_input_tree(Reader& r, SpanTable& spans, TokenStream& out) {
   switch (at[0]) {
     case KIND_PUNCT: {
       if (!PUNCT_TABLE.is_punct[at[5]] || at[6] > 1) return false;
-      TokenTree& punct = out.trees().emplace_back();
+      TokenTree& punct = out.emplace_back();
       punct.ch = static_cast<char>(at[5]);
       punct.spacing = at[6] ? Spacing::Joint : Spacing::Alone;
       punct.span = span;
@@ -263,7 +284,7 @@ bool read_plain_input_tree(Reader& r, SpanTable& spans, TokenStream& out) {
       if (left < 10 || at[5] != 0) return false;
       size_t n = get_u32(at + 6);
       if (n > left - 10 || !is_plain_ident(at + 10, n)) return false;
-      TokenTree& ident = out.trees().emplace_back();
+      TokenTree& ident = out.emplace_back();
       ident.kind = TokenKind::Ident;
       ident.text = StrView(reinterpret_cast<const char*>(at + 10), n);
       ident.span = span;
@@ -274,7 +295,7 @@ bool read_plain_input_tree(Reader& r, SpanTable& spans, TokenStream& out) {
       if (left < 9) return false;
       size_t n = get_u32(at + 5);
       if (n > left - 9 || !is_plain_text(at + 9, n)) return false;
-      TokenTree& literal = out.trees().emplace_back();
+      TokenTree& literal = out.emplace_back();
       literal.kind = TokenKind::Literal;
       literal.text = StrView(reinterpret_cast<const char*>(at + 9), n);
       literal.span = span;
@@ -302,7 +323,7 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span, Span
   uint32_t top_count = r.count(MIN_TREE_BYTES, "token trees");
   if (r.failed()) return r.error();
   stack.push_back(Frame{TokenTree{}, top_count});
-  stack.back().group.stream.trees().reserve(top_count);
+  stack.back().group.stream.reserve(top_count);
 
   while (true) {
     if (stack.back().remaining == 0) {
@@ -377,7 +398,7 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span, Span
                               children});
         // The count is only a claim until the children are read: a forged buffer could claim
         // the rest of the input at every level, so only a bounded part is reserved up front.
-        stack.back().group.stream.trees().reserve(children < MAX_RESERVE ? children : MAX_RESERVE);
+        stack.back().group.stream.reserve(children < MAX_RESERVE ? children : MAX_RESERVE);
         break;
       }
       default:
@@ -432,13 +453,6 @@ SpannedError unknown_span(Span span) {
   return wire_error("span id " + to_str(span.id) + " is unknown");
 }
 
-void put_u32(uint8_t* at, uint32_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-  at[2] = static_cast<uint8_t>(v >> 16);
-  at[3] = static_cast<uint8_t>(v >> 24);
-}
-
 Status check_output_tree(const TokenTree& tree);
 
 // Whether `tree` is one of the plain tokens almost all output is made of, which
@@ -454,7 +468,7 @@ bool plain_output_tree(const TokenTree& tree) {
     case TokenKind::Literal:
       return is_plain_text(reinterpret_cast<const uint8_t*>(tree.text.data()), tree.text.size());
     case TokenKind::Group:
-      return static_cast<uint8_t>(tree.delimiter) <= 3;
+      return true;  // the two bits of a delimiter hold the four delimiters only
   }
   return false;
 }
@@ -467,10 +481,12 @@ Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
     const TokenTree* next;
     const TokenTree* end;
   };
+  // The run being written is kept in locals; the stack holds the runs of the groups around it.
   Vec<Frame> stack;
   if (tokens.size() > UINT32_MAX) return wire_error("too many token trees");
   w.u32(static_cast<uint32_t>(tokens.size()));
-  stack.push_back(Frame{tokens.begin(), tokens.end()});
+  const TokenTree* next = tokens.begin();
+  const TokenTree* end = tokens.end();
   uint8_t* at = nullptr;
   uint8_t* limit = nullptr;
   // Drops the unwritten rest of the chunk on every way out, errors included.
@@ -479,13 +495,15 @@ Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
     uint8_t*& at;
     ~ChunkEnd() { w.finish(at); }
   } chunk_end{w, at};
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.end) {
+  for (;;) {
+    if (next == end) {
+      if (stack.empty()) break;
+      next = stack.back().next;
+      end = stack.back().end;
       stack.pop_back();
       continue;
     }
-    const TokenTree& tree = *top.next++;
+    const TokenTree& tree = *next++;
     if (how.check && !plain_output_tree(tree)) FL_TRY(check_output_tree(tree));
     // The output's own ids, checked inline: nearly every token is written this way.
     uint32_t id = tree.span.id;
@@ -528,11 +546,12 @@ Status write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how) {
         put_u32(at + 5, close);
         put_u32(at + 9, static_cast<uint32_t>(tree.stream.size()));
         at += 13;
-        if (stack.size() > how.max_depth) {
+        if (stack.size() >= how.max_depth) {
           return wire_error("groups nest deeper than " + to_str(how.max_depth));
         }
-        // `top` is not used past this point: the push may move the frames.
-        stack.push_back(Frame{tree.stream.begin(), tree.stream.end()});
+        stack.push_back(Frame{next, end});
+        next = tree.stream.begin();
+        end = tree.stream.end();
         break;
       }
     }
@@ -559,7 +578,6 @@ Status check_output_tree(const TokenTree& tree) {
       if (tree.text.empty() || !is_utf8(tree.text)) return wire_error("cannot emit literal");
       return {};
     case TokenKind::Group:
-      if (static_cast<uint8_t>(tree.delimiter) > 3) return wire_error("cannot emit delimiter");
       return {};
   }
   return {};

@@ -397,7 +397,12 @@ TEST(Attr, TokenExprNestingIsBounded) {
 }
 
 TEST(Attr, FollowsHyphenAndPathSep) {
-  auto trees = [](std::string_view source) { return lex_ok(source).trees(); };
+  auto trees = [](std::string_view source) {
+    TokenStream tokens = lex_ok(source);
+    Vec<TokenTree> out;
+    for (const TokenTree& tree : tokens) out.push_back(tree);
+    return out;
+  };
   // The `-` of `->` is joint.
   Vec<TokenTree> arrow = trees("a ->");
   ASSERT_EQ(arrow.size(), 3u);

@@ -190,7 +190,7 @@ class Pretty {
 // elsewhere (a punct that stood before a template hole) it is cleared before comparing.
 TokenStream normalized(TokenStream tokens) {
   for (size_t i = 0; i < tokens.size(); ++i) {
-    TokenTree& tree = tokens[i];
+    TokenTree& tree = tokens.trees()[i];
     if (tree.is_group()) tree.stream = normalized(std::move(tree.stream));
     const bool before_punct = i + 1 < tokens.size() && tokens[i + 1].is_punct();
     if (tree.is_punct() && tree.ch != '\'' && !before_punct) tree.spacing = Spacing::Alone;

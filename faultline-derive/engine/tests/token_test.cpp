@@ -53,6 +53,125 @@ TEST(Token, ExtendKeepsOrder) {
   EXPECT_EQ(dump(empty), "I:a I:b I:c I:b I:c");
 }
 
+// Copies, slices and appends share one block of trees until one of them changes: each row does
+// something to a stream made by `make` and checks what every stream involved shows after.
+TEST(Token, SharedTreesCopyOnWrite) {
+  auto make = [] {
+    TokenStream ts;
+    ts.ident("a").ident("b").group(Delimiter::Parenthesis, TokenStream{}.ident("x")).ident("c");
+    return ts;
+  };
+  struct Case {
+    const char* what;
+    std::string (*run)(TokenStream& ts);
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a copy shares the trees; appending to it leaves the original",
+       [](TokenStream& ts) {
+         TokenStream copy = ts;
+         EXPECT_EQ(copy.begin(), ts.begin());
+         copy.ident("d");
+         return dump(ts) + " | " + dump(copy);
+       },
+       "I:a I:b (I:x) I:c | I:a I:b (I:x) I:c I:d"},
+      {"appending to the original leaves the copy",
+       [](TokenStream& ts) {
+         TokenStream copy = ts;
+         ts.punct(";");
+         return dump(ts) + " | " + dump(copy);
+       },
+       "I:a I:b (I:x) I:c P:; | I:a I:b (I:x) I:c"},
+      {"a slice outlives its stream and grows alone",
+       [](TokenStream& ts) {
+         TokenStream middle = ts.slice(1, 3);
+         ts = TokenStream{};
+         middle.ident("e");
+         return dump(middle);
+       },
+       "I:b (I:x) I:e"},
+      {"appending to a slice does not overwrite the trees after it",
+       [](TokenStream& ts) {
+         TokenStream head = ts.slice(0, 2);
+         head.ident("z");
+         return dump(head) + " | " + dump(ts);
+       },
+       "I:a I:b I:z | I:a I:b (I:x) I:c"},
+      {"an empty slice holds nothing",
+       [](TokenStream& ts) {
+         TokenStream none = ts.slice(2, 2);
+         EXPECT_EQ(none.begin(), nullptr);
+         return dump(none.ident("y"));
+       },
+       "I:y"},
+      {"extend by itself", [](TokenStream& ts) { return dump(ts.extend(ts)); },
+       "I:a I:b (I:x) I:c I:a I:b (I:x) I:c"},
+      {"extend by a slice of itself, moved",
+       [](TokenStream& ts) { return dump(ts.extend(ts.slice(0, 2))); },
+       "I:a I:b (I:x) I:c I:a I:b"},
+      {"extend by itself through a copy that is the block's other user",
+       [](TokenStream& ts) {
+         TokenStream copy = ts;
+         ts.extend(std::move(copy));
+         return dump(ts) + " | " + std::to_string(copy.size());
+       },
+       "I:a I:b (I:x) I:c I:a I:b (I:x) I:c | 0"},
+      {"moving from a shared stream leaves the other user's trees",
+       [](TokenStream& ts) {
+         TokenStream copy = ts;
+         TokenStream moved = std::move(ts);
+         moved.ident("m");
+         return dump(copy) + " | " + dump(moved) + " | " + std::to_string(ts.size());
+       },
+       "I:a I:b (I:x) I:c | I:a I:b (I:x) I:c I:m | 0"},
+      {"self-assignment, copy and move",
+       [](TokenStream& ts) {
+         TokenStream& same = ts;
+         ts = same;
+         ts = std::move(same);
+         return dump(ts);
+       },
+       "I:a I:b (I:x) I:c"},
+      {"assigning a group's contents to the stream that holds the group",
+       [](TokenStream& ts) {
+         ts = ts[2].stream;
+         return dump(ts);
+       },
+       "I:x"},
+      {"editing through trees() leaves the other users",
+       [](TokenStream& ts) {
+         TokenStream copy = ts;
+         TokenTree group = ts[2];
+         ts.trees()[0].text = "A";
+         group.stream.trees()[0].text = "X";
+         return dump(ts) + " | " + dump(copy) + " | " + dump(group.stream) + " | " +
+                dump(ts[2].stream);
+       },
+       "I:A I:b (I:x) I:c | I:a I:b (I:x) I:c | I:X | I:x"},
+      {"pushing a tree of its own block",
+       [](TokenStream& ts) {
+         for (int i = 0; i < 8; ++i) ts.push(ts[static_cast<size_t>(i)]);
+         return dump(ts);
+       },
+       "I:a I:b (I:x) I:c I:a I:b (I:x) I:c I:a I:b (I:x) I:c"},
+  };
+  for (const Case& c : cases) {
+    TokenStream ts = make();
+    EXPECT_EQ(c.run(ts), c.expected) << c.what;
+  }
+}
+
+TEST(Token, FromTreesTakesThemOver) {
+  Vec<TokenTree> trees;
+  trees.push_back(TokenTree::make_ident("a", false, Span{}));
+  trees.push_back(
+      TokenTree::make_group(Delimiter::Brace, TokenStream{}.ident("b"), Span{}, Span{}, Span{}));
+  TokenStream ts(std::move(trees));
+  EXPECT_EQ(dump(ts), "I:a {I:b}");
+  EXPECT_TRUE(trees.empty());
+  EXPECT_TRUE(TokenStream(Vec<TokenTree>{}).empty());
+}
+
 TEST(Token, RepeatedExtendGrowsGeometrically) {
   // A derive appends one impl per variant; reallocating on every append made that quadratic.
   TokenStream all;
