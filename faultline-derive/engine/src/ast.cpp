@@ -2,6 +2,7 @@
 
 #include "fmt.h"
 #include "generics.h"
+#include "prop.h"
 
 namespace faultline {
 
@@ -53,56 +54,52 @@ StrView text(ContainerKind kind) {
   return "unit variant";
 }
 
-Result<Field> Field::from_parsed(uint32_t position, const ParsedField& field,
-                                 const ParamsInScope& scope) {
-  FL_TRY_ASSIGN(Attrs attrs, get(field.attrs));
-  Field out;
+Status Field::from_parsed(Field& out, uint32_t position, const ParsedField& field,
+                          const ParamsInScope& scope) {
+  FL_TRY(get(out.attrs, field.attrs));
   out.syntax = &field;
-  out.attrs = std::move(attrs);
   // An unnamed member has no token of its own to point at, so it resolves at the call site.
   out.member = field.ident ? MemberUnraw::named(IdentUnraw(*field.ident))
                            : MemberUnraw::unnamed(position, Span::call_site());
   out.ty = &field.ty;
   out.mentions_type_param = scope.intersects(field.ty);
-  return out;
+  out.backtrace_type = type_is_backtrace(field.ty);
+  return {};
 }
 
-Result<Vec<Field>> Field::multiple_from_parsed(const ParsedFields& fields,
-                                               const ParamsInScope& scope) {
-  Vec<Field> out;
+Status Field::multiple_from_parsed(Vec<Field>& out, const ParsedFields& fields,
+                                   const ParamsInScope& scope) {
   out.reserve(fields.fields.size());
   uint32_t position = 0;
   for (const ParsedField& field : fields.fields) {
-    FL_TRY_ASSIGN(Field model, Field::from_parsed(position, field, scope));
-    out.push_back(std::move(model));
+    FL_TRY(Field::from_parsed(out.emplace_back(), position, field, scope));
     ++position;
   }
-  return out;
+  return {};
 }
 
-Result<Variant> Variant::from_parsed(const ParsedVariant& variant, const ParamsInScope& scope) {
-  FL_TRY_ASSIGN(Attrs attrs, get(variant.attrs));
-  Variant out;
+Status Variant::from_parsed(Variant& out, const ParsedVariant& variant,
+                            const ParamsInScope& scope) {
+  FL_TRY(get(out.attrs, variant.attrs));
   out.syntax = &variant;
-  out.attrs = std::move(attrs);
   out.ident = variant.ident;
-  FL_TRY_ASSIGN(out.fields, Field::multiple_from_parsed(variant.fields, scope));
-  return out;
+  FL_TRY(Field::multiple_from_parsed(out.fields, variant.fields, scope));
+  out.roles = FieldRoles::of(out.fields);
+  return {};
 }
 
 Result<Struct> Struct::from_parsed(const ParsedItem& item, const ParsedFields& body) {
-  FL_TRY_ASSIGN(Attrs attrs, get(item.attrs));
-  const ParamsInScope scope(item.generics);
-  FL_TRY_ASSIGN(Vec<Field> fields, Field::multiple_from_parsed(body, scope));
-  if (attrs.display) {
-    FL_TRY(expand_shorthand(*attrs.display, fields, container_kind_from_struct(body)));
-  }
   Struct out;
+  FL_TRY(get(out.attrs, item.attrs));
+  const ParamsInScope scope(item.generics);
+  FL_TRY(Field::multiple_from_parsed(out.fields, body, scope));
+  if (out.attrs.display) {
+    FL_TRY(expand_shorthand(*out.attrs.display, out.fields, container_kind_from_struct(body)));
+  }
   out.syntax = &item;
-  out.attrs = std::move(attrs);
   out.ident = item.ident;
   out.generics = &item.generics;
-  out.fields = std::move(fields);
+  out.roles = FieldRoles::of(out.fields);
   return out;
 }
 
@@ -120,26 +117,23 @@ void inherit_display(Attrs& variant, const Attrs& enum_attrs) {
 }  // namespace
 
 Result<Enum> Enum::from_parsed(const ParsedItem& item) {
-  FL_TRY_ASSIGN(Attrs attrs, get(item.attrs));
+  Enum out;
+  FL_TRY(get(out.attrs, item.attrs));
   const ParamsInScope scope(item.generics);
-  Vec<Variant> variants;
-  variants.reserve(item.variants.size());
+  out.variants.reserve(item.variants.size());
   for (const ParsedVariant& parsed : item.variants) {
-    FL_TRY_ASSIGN(Variant variant, Variant::from_parsed(parsed, scope));
-    inherit_display(variant.attrs, attrs);
+    Variant& variant = out.variants.emplace_back();
+    FL_TRY(Variant::from_parsed(variant, parsed, scope));
+    inherit_display(variant.attrs, out.attrs);
     // An inherited message is rewritten against this variant's own fields.
     if (variant.attrs.display) {
       FL_TRY(expand_shorthand(*variant.attrs.display, variant.fields,
                               container_kind_from_variant(parsed)));
     }
-    variants.push_back(std::move(variant));
   }
-  Enum out;
   out.syntax = &item;
-  out.attrs = std::move(attrs);
   out.ident = item.ident;
   out.generics = &item.generics;
-  out.variants = std::move(variants);
   return out;
 }
 

@@ -37,11 +37,13 @@ struct Field {
   MemberUnraw member = MemberUnraw::unnamed(0);
   const Type* ty = nullptr;
   bool mentions_type_param = false;
+  bool backtrace_type = false;  // the type names the backtrace type (see is_backtrace)
 
-  static Result<Field> from_parsed(uint32_t position, const ParsedField& field,
-                                   const ParamsInScope& scope);
-  static Result<Vec<Field>> multiple_from_parsed(const ParsedFields& fields,
-                                                 const ParamsInScope& scope);
+  /// Builds the field in place (the records are large; moving them costs at -O0).
+  static Status from_parsed(Field& out, uint32_t position, const ParsedField& field,
+                            const ParamsInScope& scope);
+  static Status multiple_from_parsed(Vec<Field>& out, const ParsedFields& fields,
+                                     const ParamsInScope& scope);
 
   // Roles (prop).
   /// The span given to the tokens that read this field as a source.
@@ -52,14 +54,33 @@ struct Field {
   Status validate() const;
 };
 
+/// Which field of a field list holds each role, found once when the list is built: the
+/// generators and validation ask for the roles many times. Indices into the list, NONE for no
+/// field.
+struct FieldRoles {
+  static constexpr uint32_t NONE = UINT32_MAX;
+  uint32_t from = NONE;
+  uint32_t source = NONE;
+  uint32_t backtrace = NONE;
+  uint32_t location = NONE;
+
+  static FieldRoles of(const Vec<Field>& fields);
+  /// The field at `index` of `fields`, or null for NONE.
+  static const Field* at(const Vec<Field>& fields, uint32_t index) {
+    return index == NONE ? nullptr : &fields[index];
+  }
+};
+
 struct Variant {
   FL_VALUE_MEMBERS(Variant);
   const ParsedVariant* syntax = nullptr;
   Attrs attrs;
   Ident ident;
   Vec<Field> fields;
+  FieldRoles roles;
 
-  static Result<Variant> from_parsed(const ParsedVariant& variant, const ParamsInScope& scope);
+  /// Builds the variant in place.
+  static Status from_parsed(Variant& out, const ParsedVariant& variant, const ParamsInScope& scope);
 
   // Roles (prop).
   const Field* from_field() const;
@@ -78,6 +99,7 @@ struct Struct {
   Ident ident;
   const Generics* generics = nullptr;
   Vec<Field> fields;
+  FieldRoles roles;
 
   static Result<Struct> from_parsed(const ParsedItem& item, const ParsedFields& body);
 

@@ -96,7 +96,8 @@ struct Attrs {
   const Attribute* location = nullptr;
 };
 
-/// Parses one attribute list in source order; the first error ends it.
+/// Parses one attribute list in source order into `attrs`; the first error ends it.
+Status get(Attrs& attrs, const Vec<Attribute>& attributes);
 Result<Attrs> get(const Vec<Attribute>& attributes);
 /// Parses one `#[error(...)]` attribute into `attrs`.
 Status parse_error_attribute(Attrs& attrs, const Attribute& attribute);

@@ -97,11 +97,13 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant) {
 
 // `Ty::V pat => body,`, adding the bounds the body needs.
 TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds& display_bounds) {
-  FieldBounds display_pairs;
+  // The message's own pairs are read where they are; only the one-field form makes its own.
+  FieldBounds own_pairs;
+  const FieldBounds* display_pairs = &own_pairs;
   TokenStream body;
   if (variant.attrs.display) {
     const Display& display = *variant.attrs.display;
-    display_pairs = display.field_bounds;
+    display_pairs = &display.field_bounds;
     body = display.to_tokens();
     if (display.self_recursive) {
       // The recursion guard is an item and a match arm takes only an expression: a block holds
@@ -115,14 +117,14 @@ TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds&
     body = variant.attrs.fmt->path.tokens;
     body.group(Delimiter::Parenthesis, std::move(args));
   } else if (!variant.fields.empty()) {
-    display_pairs.insert(0, Trait::Display);
+    own_pairs.insert(0, Trait::Display);
     body = quote("::core::fmt::Display::fmt($binding, __formatter)",
                  {{"binding", field_binding(variant.fields[0])}});
   } else {
     // Validation admits no such variant; an unreachable arm keeps the match exhaustive anyway.
     body = quote("::core::unreachable!()");
   }
-  insert_display_bounds(display_pairs, variant.fields, display_bounds);
+  insert_display_bounds(*display_pairs, variant.fields, display_bounds);
   return quote("$path $pat => $body,", {{"path", variant_path(ty, variant.ident)},
                                         {"pat", fields_pat(variant.fields)},
                                         {"body", std::move(body)}});

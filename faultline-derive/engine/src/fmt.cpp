@@ -108,15 +108,23 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
   Cursor args_input(display.explicit_args);
   const FmtArguments args = explicit_named_args(args_input);
 
+  const Span span = display.format_string.span;
+  StrView read = display.format_string.value;
+  if (read.find('}') != StrView::npos) display.uses_format_macro = true;
+  if (read.find('{') == StrView::npos) {
+    // No placeholder: the message stays as written and binds nothing.
+    display.needs_as_display = false;
+    display.self_recursive = false;
+    display.field_bounds = FieldBounds();
+    display.local_bindings.clear();
+    return {};
+  }
+
   const FieldsByMember by_member(fields);
   bool all_named = true;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (!fields[i].member.is_named()) all_named = false;
   }
-
-  const Span span = display.format_string.span;
-  StrView read = display.format_string.value;
-  if (read.find('}') != StrView::npos) display.uses_format_macro = true;
 
   Str out;
   bool has_bonus_display = false;
