@@ -209,8 +209,11 @@ TokenStream Display::to_tokens() const {
     write = quote("::core::write!(__formatter, $format_string $explicit_args)",
                   {{"format_string", format_string.to_token()}, {"explicit_args", explicit_args}});
   } else {
-    write = quote("__formatter.write_str($format_string)",
-                  {{"format_string", format_string.to_token()}});
+    // `__formatter.write_str($format_string)`, built directly: one per message.
+    TokenStream message;
+    message.push(format_string.to_token());
+    write.ident("__formatter").punct(".").ident("write_str");
+    write.group(Delimiter::Parenthesis, std::move(message));
   }
 
   if (local_bindings.empty()) {

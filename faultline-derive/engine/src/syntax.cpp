@@ -1014,10 +1014,9 @@ Status meta_at(Cursor& c, Attribute& attr) {
     const TokenTree* t = c.peek();
     if (t == nullptr || !t->is_ident()) return c.error("expected identifier");
     size_t segment_from = c.pos();
-    PathSegment segment;
+    PathSegment& segment = attr.path.segments.emplace_back();
     segment.ident = c.next().as_ident();
     segment.tokens = c.since(segment_from);
-    attr.path.segments.push_back(std::move(segment));
     if (!c.peek_punct("::")) break;
     c.advance(2);
   }
@@ -1225,7 +1224,8 @@ Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor) {
   Vec<Attribute> attrs;
   while (punct_at(cursor, 0, '#')) {
     size_t from = cursor.pos();
-    Attribute attr;
+    // Built in place: an attribute record is large, and on an error the list is dropped anyway.
+    Attribute& attr = attrs.emplace_back();
     attr.pound = cursor.next().span;
     if (!group_at(cursor, 0, Delimiter::Bracket)) return cursor.error("expected square brackets");
     const TokenTree& bracket = cursor.next();
@@ -1239,7 +1239,6 @@ Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor) {
                                          : Cursor(bracket.stream, bracket.span_close);
     FL_TRY(meta_at(meta, attr));
     attr.tokens = cursor.since(from);
-    attrs.push_back(std::move(attr));
   }
   return attrs;
 }
