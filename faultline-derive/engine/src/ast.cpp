@@ -88,8 +88,7 @@ Status Variant::from_parsed(Variant& out, const ParsedVariant& variant,
   return {};
 }
 
-Result<Struct> Struct::from_parsed(const ParsedItem& item, const ParsedFields& body) {
-  Struct out;
+Status Struct::from_parsed(Struct& out, const ParsedItem& item, const ParsedFields& body) {
   FL_TRY(get(out.attrs, item.attrs));
   const ParamsInScope scope(item.generics);
   FL_TRY(Field::multiple_from_parsed(out.fields, body, scope));
@@ -100,7 +99,7 @@ Result<Struct> Struct::from_parsed(const ParsedItem& item, const ParsedFields& b
   out.ident = item.ident;
   out.generics = &item.generics;
   out.roles = FieldRoles::of(out.fields);
-  return out;
+  return {};
 }
 
 namespace {
@@ -116,8 +115,7 @@ void inherit_display(Attrs& variant, const Attrs& enum_attrs) {
 
 }  // namespace
 
-Result<Enum> Enum::from_parsed(const ParsedItem& item) {
-  Enum out;
+Status Enum::from_parsed(Enum& out, const ParsedItem& item) {
   FL_TRY(get(out.attrs, item.attrs));
   const ParamsInScope scope(item.generics);
   out.variants.reserve(item.variants.size());
@@ -134,24 +132,25 @@ Result<Enum> Enum::from_parsed(const ParsedItem& item) {
   out.syntax = &item;
   out.ident = item.ident;
   out.generics = &item.generics;
-  return out;
+  return {};
 }
 
-Result<Input> Input::from_parsed(const ParsedItem& item) {
-  Input input;
+Status Input::from_parsed(Input& out, const ParsedItem& item) {
   switch (item.kind) {
-    case ParsedItem::Kind::Struct: {
-      FL_TRY_ASSIGN(input.struct_, Struct::from_parsed(item, item.fields));
-      return input;
-    }
-    case ParsedItem::Kind::Enum: {
-      FL_TRY_ASSIGN(input.enum_, Enum::from_parsed(item));
-      return input;
-    }
+    case ParsedItem::Kind::Struct:
+      return Struct::from_parsed(out.struct_.emplace(), item, item.fields);
+    case ParsedItem::Kind::Enum:
+      return Enum::from_parsed(out.enum_.emplace(), item);
     case ParsedItem::Kind::Union:
       break;
   }
   return SpannedError::over(item.first, item.last, "union as errors are not supported");
+}
+
+Result<Input> Input::from_parsed(const ParsedItem& item) {
+  Input input;
+  FL_TRY(Input::from_parsed(input, item));
+  return input;
 }
 
 }  // namespace faultline

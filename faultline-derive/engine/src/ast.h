@@ -101,7 +101,8 @@ struct Struct {
   Vec<Field> fields;
   FieldRoles roles;
 
-  static Result<Struct> from_parsed(const ParsedItem& item, const ParsedFields& body);
+  /// Builds the struct in place.
+  static Status from_parsed(Struct& out, const ParsedItem& item, const ParsedFields& body);
 
   // Roles (prop).
   const Field* from_field() const;
@@ -121,7 +122,8 @@ struct Enum {
   const Generics* generics = nullptr;
   Vec<Variant> variants;
 
-  static Result<Enum> from_parsed(const ParsedItem& item);
+  /// Builds the enum in place.
+  static Status from_parsed(Enum& out, const ParsedItem& item);
 
   // Roles (prop).
   bool has_source() const;
@@ -137,7 +139,9 @@ struct Input {
   Opt<Struct> struct_;
   Opt<Enum> enum_;
 
-  /// Fails with "union as errors are not supported" for a union.
+  /// Fails with "union as errors are not supported" for a union. Builds the model in place
+  /// (the records are large, and moving them costs at -O0).
+  static Status from_parsed(Input& out, const ParsedItem& item);
   static Result<Input> from_parsed(const ParsedItem& item);
 
   Status validate() const;

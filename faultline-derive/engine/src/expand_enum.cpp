@@ -151,7 +151,7 @@ TokenStream arms_for(const Vec<Variant>& variants, MakeArm arm) {
 
 }  // namespace
 
-TokenStream impl_enum(Enum input) {
+TokenStream impl_enum(const Enum& input) {
   const Generics& generics = *input.generics;
   const Ident ty = call_site_ident(input.ident);
   const SplitGenerics split = split_for_impl(generics);

@@ -85,7 +85,9 @@ TokenStream binding_value(const Ident& local, bool display_shorthand, Trait trai
                           Span literal_span) {
   TokenStream value;
   if (display_shorthand) {
-    value = quote_spanned(literal_span, "$local.as_display()", {{"local", local}});
+    // `$local.as_display()` at the literal, built directly: one per placeholder.
+    value.ident(local).punct(".", literal_span).ident("as_display", literal_span);
+    value.group(Delimiter::Parenthesis, TokenStream(), literal_span);
   } else if (trait == Trait::Pointer) {
     // The space keeps the `::` before the marker alone, as this path has always been sent.
     value = quote("::faultline:: $private::Var($local)", {private_hole(), {"local", local}});
