@@ -204,23 +204,16 @@ TokenStream Display::to_tokens() const {
         quote_spanned(format_string.span, "#[warn(unconditional_recursion)] fn _fmt() { _fmt() }"));
   }
 
-  // `::core::write!(__formatter, $format_string $explicit_args)` or
-  // `__formatter.write_str($format_string)`, built directly: one per message.
   TokenStream write;
-  TokenStream args;
   if (uses_format_macro) {
-    write.punct("::").ident("core").punct("::").ident("write").punct("!");
-    args.ident("__formatter").punct(",");
-    args.push(format_string.to_token());
-    args.extend(explicit_args);
+    write = quote("::core::write!(__formatter, $format_string $explicit_args)",
+                  {{"format_string", format_string.to_token()}, {"explicit_args", explicit_args}});
   } else {
-    write.ident("__formatter").punct(".").ident("write_str");
-    args.push(format_string.to_token());
+    write = quote("__formatter.write_str($format_string)",
+                  {{"format_string", format_string.to_token()}});
   }
-  write.group(Delimiter::Parenthesis, std::move(args));
 
   if (local_bindings.empty()) {
-    if (out.empty()) return write;
     out.extend(std::move(write));
     return out;
   }
