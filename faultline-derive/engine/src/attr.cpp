@@ -327,7 +327,7 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
     input.advance();
     FL_TRY_ASSIGN(ExprPath path, parse_expr_path(input));
     if (attrs.fmt) return error_over(attribute, "duplicate #[error(fmt = ...)] attribute");
-    attrs.fmt = Fmt{&attribute, std::move(path)};
+    attrs.fmt = Fmt{&attribute, std::move(path.tokens)};
   } else {
     return lookahead.error();
   }

@@ -59,10 +59,10 @@ struct SpannedAttr {
   Span span;
 };
 
-/// `#[error(fmt = path)]`.
+/// `#[error(fmt = path)]`: the path's tokens as written (checked to be an expression path).
 struct Fmt {
   const Attribute* attribute = nullptr;
-  ExprPath path;
+  TokenStream path;
 };
 
 /// The message form `#[error("...", args)]`, rewritten later by expand_shorthand.

@@ -120,7 +120,7 @@ TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds&
     TokenStream args;
     for (const Field& field : variant.fields) args.ident(field_binding(field)).punct(",");
     args.ident("__formatter");
-    body = variant.attrs.fmt->path.tokens;
+    body = variant.attrs.fmt->path;
     body.group(Delimiter::Parenthesis, std::move(args));
   } else if (!variant.fields.empty()) {
     own_pairs.insert(0, Trait::Display);
