@@ -11,7 +11,7 @@ namespace faultline {
 namespace {
 
 // `Ty::V {member: transparent} => ..,`, `Ty::V {src: source, ..} => Some(..),` or
-// `Ty::V {..} => None,`; `none_tail` is the part of the last after the path, the same for all.
+// `Ty::V {..} => None,`, whose tokens after the path (`none_tail`) are the same for every variant.
 TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStream& none_tail,
                        InferredBounds& error_bounds) {
   TokenStream path = variant_path(ty, variant.ident);
