@@ -2,14 +2,15 @@
 
 #include "fmt.h"
 #include "generics.h"
+#include "prop.h"
 
 namespace faultline {
 
-FL_VALUE_MEMBERS_DEFINE(Field);
-FL_VALUE_MEMBERS_DEFINE(Variant);
-FL_VALUE_MEMBERS_DEFINE(Struct);
-FL_VALUE_MEMBERS_DEFINE(Enum);
-FL_VALUE_MEMBERS_DEFINE(Input);
+FL_MOVE_MEMBERS_DEFINE(Field);
+FL_MOVE_MEMBERS_DEFINE(Variant);
+FL_MOVE_MEMBERS_DEFINE(Struct);
+FL_MOVE_MEMBERS_DEFINE(Enum);
+FL_MOVE_MEMBERS_DEFINE(Input);
 
 ContainerKind container_kind_from_struct(const ParsedFields& body) {
   switch (body.kind) {
@@ -53,57 +54,52 @@ StrView text(ContainerKind kind) {
   return "unit variant";
 }
 
-Result<Field> Field::from_parsed(uint32_t position, const ParsedField& field,
-                                 const ParamsInScope& scope) {
-  FL_TRY_ASSIGN(Attrs attrs, get(field.attrs));
-  Field out;
+Status Field::from_parsed(Field& out, uint32_t position, const ParsedField& field,
+                          const ParamsInScope& scope) {
+  FL_TRY(get(out.attrs, field.attrs));
   out.syntax = &field;
-  out.attrs = std::move(attrs);
   // An unnamed member has no token of its own to point at, so it resolves at the call site.
   out.member = field.ident ? MemberUnraw::named(IdentUnraw(*field.ident))
                            : MemberUnraw::unnamed(position, Span::call_site());
   out.ty = &field.ty;
   out.mentions_type_param = scope.intersects(field.ty);
-  return out;
+  out.backtrace_type = type_is_backtrace(field.ty);
+  return {};
 }
 
-Result<Vec<Field>> Field::multiple_from_parsed(const ParsedFields& fields,
-                                               const ParamsInScope& scope) {
-  Vec<Field> out;
+Status Field::multiple_from_parsed(Vec<Field>& out, const ParsedFields& fields,
+                                   const ParamsInScope& scope) {
   out.reserve(fields.fields.size());
   uint32_t position = 0;
   for (const ParsedField& field : fields.fields) {
-    FL_TRY_ASSIGN(Field model, Field::from_parsed(position, field, scope));
-    out.push_back(std::move(model));
+    FL_TRY(Field::from_parsed(out.emplace_back(), position, field, scope));
     ++position;
   }
-  return out;
+  return {};
 }
 
-Result<Variant> Variant::from_parsed(const ParsedVariant& variant, const ParamsInScope& scope) {
-  FL_TRY_ASSIGN(Attrs attrs, get(variant.attrs));
-  Variant out;
+Status Variant::from_parsed(Variant& out, const ParsedVariant& variant,
+                            const ParamsInScope& scope) {
+  FL_TRY(get(out.attrs, variant.attrs));
   out.syntax = &variant;
-  out.attrs = std::move(attrs);
   out.ident = variant.ident;
-  FL_TRY_ASSIGN(out.fields, Field::multiple_from_parsed(variant.fields, scope));
-  return out;
+  FL_TRY(Field::multiple_from_parsed(out.fields, variant.fields, scope));
+  out.roles = FieldRoles::of(out.fields);
+  return {};
 }
 
-Result<Struct> Struct::from_parsed(const ParsedItem& item, const ParsedFields& body) {
-  FL_TRY_ASSIGN(Attrs attrs, get(item.attrs));
+Status Struct::from_parsed(Struct& out, const ParsedItem& item, const ParsedFields& body) {
+  FL_TRY(get(out.attrs, item.attrs));
   const ParamsInScope scope(item.generics);
-  FL_TRY_ASSIGN(Vec<Field> fields, Field::multiple_from_parsed(body, scope));
-  if (attrs.display) {
-    FL_TRY(expand_shorthand(*attrs.display, fields, container_kind_from_struct(body)));
+  FL_TRY(Field::multiple_from_parsed(out.fields, body, scope));
+  if (out.attrs.display) {
+    FL_TRY(expand_shorthand(*out.attrs.display, out.fields, container_kind_from_struct(body)));
   }
-  Struct out;
   out.syntax = &item;
-  out.attrs = std::move(attrs);
   out.ident = item.ident;
   out.generics = &item.generics;
-  out.fields = std::move(fields);
-  return out;
+  out.roles = FieldRoles::of(out.fields);
+  return {};
 }
 
 namespace {
@@ -119,45 +115,42 @@ void inherit_display(Attrs& variant, const Attrs& enum_attrs) {
 
 }  // namespace
 
-Result<Enum> Enum::from_parsed(const ParsedItem& item) {
-  FL_TRY_ASSIGN(Attrs attrs, get(item.attrs));
+Status Enum::from_parsed(Enum& out, const ParsedItem& item) {
+  FL_TRY(get(out.attrs, item.attrs));
   const ParamsInScope scope(item.generics);
-  Vec<Variant> variants;
-  variants.reserve(item.variants.size());
+  out.variants.reserve(item.variants.size());
   for (const ParsedVariant& parsed : item.variants) {
-    FL_TRY_ASSIGN(Variant variant, Variant::from_parsed(parsed, scope));
-    inherit_display(variant.attrs, attrs);
+    Variant& variant = out.variants.emplace_back();
+    FL_TRY(Variant::from_parsed(variant, parsed, scope));
+    inherit_display(variant.attrs, out.attrs);
     // An inherited message is rewritten against this variant's own fields.
     if (variant.attrs.display) {
       FL_TRY(expand_shorthand(*variant.attrs.display, variant.fields,
                               container_kind_from_variant(parsed)));
     }
-    variants.push_back(std::move(variant));
   }
-  Enum out;
   out.syntax = &item;
-  out.attrs = std::move(attrs);
   out.ident = item.ident;
   out.generics = &item.generics;
-  out.variants = std::move(variants);
-  return out;
+  return {};
 }
 
-Result<Input> Input::from_parsed(const ParsedItem& item) {
-  Input input;
+Status Input::from_parsed(Input& out, const ParsedItem& item) {
   switch (item.kind) {
-    case ParsedItem::Kind::Struct: {
-      FL_TRY_ASSIGN(input.struct_, Struct::from_parsed(item, item.fields));
-      return input;
-    }
-    case ParsedItem::Kind::Enum: {
-      FL_TRY_ASSIGN(input.enum_, Enum::from_parsed(item));
-      return input;
-    }
+    case ParsedItem::Kind::Struct:
+      return Struct::from_parsed(out.struct_.emplace(), item, item.fields);
+    case ParsedItem::Kind::Enum:
+      return Enum::from_parsed(out.enum_.emplace(), item);
     case ParsedItem::Kind::Union:
       break;
   }
   return SpannedError::over(item.first, item.last, "union as errors are not supported");
+}
+
+Result<Input> Input::from_parsed(const ParsedItem& item) {
+  Input input;
+  FL_TRY(Input::from_parsed(input, item));
+  return input;
 }
 
 }  // namespace faultline

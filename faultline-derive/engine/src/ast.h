@@ -31,17 +31,19 @@ ContainerKind container_kind_from_variant(const ParsedVariant& variant);
 StrView text(ContainerKind kind);
 
 struct Field {
-  FL_VALUE_MEMBERS(Field);
+  FL_MOVE_MEMBERS(Field);
   const ParsedField* syntax = nullptr;
   Attrs attrs;
   MemberUnraw member = MemberUnraw::unnamed(0);
   const Type* ty = nullptr;
   bool mentions_type_param = false;
+  bool backtrace_type = false;  // the type names the backtrace type (see is_backtrace)
 
-  static Result<Field> from_parsed(uint32_t position, const ParsedField& field,
-                                   const ParamsInScope& scope);
-  static Result<Vec<Field>> multiple_from_parsed(const ParsedFields& fields,
-                                                 const ParamsInScope& scope);
+  /// Builds the field in place (the records are large; moving them costs at -O0).
+  static Status from_parsed(Field& out, uint32_t position, const ParsedField& field,
+                            const ParamsInScope& scope);
+  static Status multiple_from_parsed(Vec<Field>& out, const ParsedFields& fields,
+                                     const ParamsInScope& scope);
 
   // Roles (prop).
   /// The span given to the tokens that read this field as a source.
@@ -52,14 +54,33 @@ struct Field {
   Status validate() const;
 };
 
+/// Which field of a field list holds each role, found once when the list is built: the
+/// generators and validation ask for the roles many times. Indices into the list, NONE for no
+/// field.
+struct FieldRoles {
+  static constexpr uint32_t NONE = UINT32_MAX;
+  uint32_t from = NONE;
+  uint32_t source = NONE;
+  uint32_t backtrace = NONE;
+  uint32_t location = NONE;
+
+  static FieldRoles of(const Vec<Field>& fields);
+  /// The field at `index` of `fields`, or null for NONE.
+  static const Field* at(const Vec<Field>& fields, uint32_t index) {
+    return index == NONE ? nullptr : &fields[index];
+  }
+};
+
 struct Variant {
-  FL_VALUE_MEMBERS(Variant);
+  FL_MOVE_MEMBERS(Variant);
   const ParsedVariant* syntax = nullptr;
   Attrs attrs;
   Ident ident;
   Vec<Field> fields;
+  FieldRoles roles;
 
-  static Result<Variant> from_parsed(const ParsedVariant& variant, const ParamsInScope& scope);
+  /// Builds the variant in place.
+  static Status from_parsed(Variant& out, const ParsedVariant& variant, const ParamsInScope& scope);
 
   // Roles (prop).
   const Field* from_field() const;
@@ -72,14 +93,16 @@ struct Variant {
 };
 
 struct Struct {
-  FL_VALUE_MEMBERS(Struct);
+  FL_MOVE_MEMBERS(Struct);
   const ParsedItem* syntax = nullptr;
   Attrs attrs;
   Ident ident;
   const Generics* generics = nullptr;
   Vec<Field> fields;
+  FieldRoles roles;
 
-  static Result<Struct> from_parsed(const ParsedItem& item, const ParsedFields& body);
+  /// Builds the struct in place.
+  static Status from_parsed(Struct& out, const ParsedItem& item, const ParsedFields& body);
 
   // Roles (prop).
   const Field* from_field() const;
@@ -92,14 +115,15 @@ struct Struct {
 };
 
 struct Enum {
-  FL_VALUE_MEMBERS(Enum);
+  FL_MOVE_MEMBERS(Enum);
   const ParsedItem* syntax = nullptr;
   Attrs attrs;
   Ident ident;
   const Generics* generics = nullptr;
   Vec<Variant> variants;
 
-  static Result<Enum> from_parsed(const ParsedItem& item);
+  /// Builds the enum in place.
+  static Status from_parsed(Enum& out, const ParsedItem& item);
 
   // Roles (prop).
   bool has_source() const;
@@ -111,11 +135,13 @@ struct Enum {
 
 /// A struct or an enum.
 struct Input {
-  FL_VALUE_MEMBERS(Input);
+  FL_MOVE_MEMBERS(Input);
   Opt<Struct> struct_;
   Opt<Enum> enum_;
 
-  /// Fails with "union as errors are not supported" for a union.
+  /// Fails with "union as errors are not supported" for a union. Builds the model in place
+  /// (the records are large, and moving them costs at -O0).
+  static Status from_parsed(Input& out, const ParsedItem& item);
   static Result<Input> from_parsed(const ParsedItem& item);
 
   Status validate() const;

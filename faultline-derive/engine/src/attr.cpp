@@ -6,7 +6,7 @@
 namespace faultline {
 
 FL_VALUE_MEMBERS_DEFINE(Display);
-FL_VALUE_MEMBERS_DEFINE(Attrs);
+FL_MOVE_MEMBERS_DEFINE(Attrs);
 
 namespace {
 
@@ -24,10 +24,20 @@ constexpr StrView EXPR_START_KEYWORDS[] = {
 // Punctuation characters after which an expression may begin.
 constexpr StrView EXPR_START_PUNCT = "+&!^,/=><|%;*-";
 
-// The helper attribute named `name`: a single plain identifier with exactly that text.
-bool is_helper(const Attribute& attribute, StrView name) {
+enum class Helper : uint8_t { None, Error, Source, Backtrace, From, Location };
+
+// Which helper attribute this is: its path is a single plain identifier with exactly the
+// helper's name. Read once per attribute, since most attributes are someone else's.
+Helper helper_of(const Attribute& attribute) {
   const Ident* ident = attribute.single_ident();
-  return ident != nullptr && !ident->raw && ident->text == name;
+  if (ident == nullptr || ident->raw) return Helper::None;
+  const StrView name = ident->text.view();
+  if (name == "error") return Helper::Error;
+  if (name == "source") return Helper::Source;
+  if (name == "backtrace") return Helper::Backtrace;
+  if (name == "from") return Helper::From;
+  if (name == "location") return Helper::Location;
+  return Helper::None;
 }
 
 // `#[source]`, `#[backtrace]` and `#[location]` take no arguments and no value.
@@ -222,30 +232,43 @@ TokenStream Display::to_tokens() const {
   return out;
 }
 
-Result<Attrs> get(const Vec<Attribute>& attributes) {
-  Attrs attrs;
+Status get(Attrs& attrs, const Vec<Attribute>& attributes) {
   for (const Attribute& attribute : attributes) {
-    if (is_helper(attribute, "error")) {
-      FL_TRY(parse_error_attribute(attrs, attribute));
-    } else if (is_helper(attribute, "source")) {
-      FL_TRY(require_path_only(attribute));
-      if (attrs.source) return error_over(attribute, "duplicate #[source] attribute");
-      attrs.source = SpannedAttr{&attribute, whole_attribute_span(attribute)};
-    } else if (is_helper(attribute, "backtrace")) {
-      FL_TRY(require_path_only(attribute));
-      if (attrs.backtrace) return error_over(attribute, "duplicate #[backtrace] attribute");
-      attrs.backtrace = &attribute;
-    } else if (is_helper(attribute, "from")) {
-      // `#[from(...)]` and `#[from = ...]` belong to someone else: leave them alone.
-      if (attribute.meta != Attribute::Meta::Path) continue;
-      if (attrs.from) return error_over(attribute, "duplicate #[from] attribute");
-      attrs.from = SpannedAttr{&attribute, whole_attribute_span(attribute)};
-    } else if (is_helper(attribute, "location")) {
-      FL_TRY(require_path_only(attribute));
-      if (attrs.location) return error_over(attribute, "duplicate #[location] attribute");
-      attrs.location = &attribute;
+    switch (helper_of(attribute)) {
+      case Helper::Error:
+        FL_TRY(parse_error_attribute(attrs, attribute));
+        break;
+      case Helper::Source:
+        FL_TRY(require_path_only(attribute));
+        if (attrs.source) return error_over(attribute, "duplicate #[source] attribute");
+        attrs.source = SpannedAttr{&attribute, whole_attribute_span(attribute)};
+        break;
+      case Helper::Backtrace:
+        FL_TRY(require_path_only(attribute));
+        if (attrs.backtrace) return error_over(attribute, "duplicate #[backtrace] attribute");
+        attrs.backtrace = &attribute;
+        break;
+      case Helper::From:
+        // `#[from(...)]` and `#[from = ...]` belong to someone else: leave them alone.
+        if (attribute.meta != Attribute::Meta::Path) break;
+        if (attrs.from) return error_over(attribute, "duplicate #[from] attribute");
+        attrs.from = SpannedAttr{&attribute, whole_attribute_span(attribute)};
+        break;
+      case Helper::Location:
+        FL_TRY(require_path_only(attribute));
+        if (attrs.location) return error_over(attribute, "duplicate #[location] attribute");
+        attrs.location = &attribute;
+        break;
+      case Helper::None:
+        break;
     }
   }
+  return {};
+}
+
+Result<Attrs> get(const Vec<Attribute>& attributes) {
+  Attrs attrs;
+  FL_TRY(get(attrs, attributes));
   return attrs;
 }
 
@@ -303,7 +326,7 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
     input.advance();
     FL_TRY_ASSIGN(ExprPath path, parse_expr_path(input));
     if (attrs.fmt) return error_over(attribute, "duplicate #[error(fmt = ...)] attribute");
-    attrs.fmt = Fmt{&attribute, std::move(path)};
+    attrs.fmt = Fmt{&attribute, std::move(path.tokens)};
   } else {
     return lookahead.error();
   }

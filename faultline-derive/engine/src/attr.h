@@ -59,10 +59,10 @@ struct SpannedAttr {
   Span span;
 };
 
-/// `#[error(fmt = path)]`.
+/// `#[error(fmt = path)]`: the path's tokens as written (checked to be an expression path).
 struct Fmt {
   const Attribute* attribute = nullptr;
-  ExprPath path;
+  TokenStream path;
 };
 
 /// The message form `#[error("...", args)]`, rewritten later by expand_shorthand.
@@ -85,7 +85,7 @@ struct Display {
 
 /// The helper attributes of one attribute list.
 struct Attrs {
-  FL_VALUE_MEMBERS(Attrs);
+  FL_MOVE_MEMBERS(Attrs);
   Opt<Display> display;
   Opt<SpannedAttr> source;
   const Attribute* backtrace = nullptr;
@@ -96,7 +96,8 @@ struct Attrs {
   const Attribute* location = nullptr;
 };
 
-/// Parses one attribute list in source order; the first error ends it.
+/// Parses one attribute list in source order into `attrs`; the first error ends it.
+Status get(Attrs& attrs, const Vec<Attribute>& attributes);
 Result<Attrs> get(const Vec<Attribute>& attributes);
 /// Parses one `#[error(...)]` attribute into `attrs`.
 Status parse_error_attribute(Attrs& attrs, const Attribute& attribute);

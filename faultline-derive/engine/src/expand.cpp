@@ -11,10 +11,11 @@ TokenStream derive(const ParsedItem& item) {
 }
 
 Result<TokenStream> try_expand(const ParsedItem& item) {
-  FL_TRY_ASSIGN(Input input, Input::from_parsed(item));
+  Input input;
+  FL_TRY(Input::from_parsed(input, item));
   FL_TRY(input.validate());
-  if (input.struct_) return impl_struct(std::move(*input.struct_));
-  if (input.enum_) return impl_enum(std::move(*input.enum_));
+  if (input.struct_) return impl_struct(*input.struct_);
+  if (input.enum_) return impl_enum(*input.enum_);
   return SpannedError::over(item.first, item.last,
                             "internal error in faultline-derive: the item is neither a struct "
                             "nor an enum");

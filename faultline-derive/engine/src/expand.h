@@ -16,8 +16,8 @@ TokenStream derive(const ParsedItem& item);
 Result<TokenStream> try_expand(const ParsedItem& item);
 
 /// The impls of the error trait, Display and From for a validated struct.
-TokenStream impl_struct(Struct input);
+TokenStream impl_struct(const Struct& input);
 /// The impls of the error trait, Display and From for a validated enum.
-TokenStream impl_enum(Enum input);
+TokenStream impl_enum(const Enum& input);
 
 }  // namespace faultline

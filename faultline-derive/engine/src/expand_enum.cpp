@@ -11,8 +11,9 @@ namespace faultline {
 namespace {
 
 // `Ty::V {member: transparent} => ..,`, `Ty::V {src: source, ..} => Some(..),` or
-// `Ty::V {..} => None,`.
-TokenStream source_arm(const Ident& ty, const Variant& variant, InferredBounds& error_bounds) {
+// `Ty::V {..} => None,`, whose tokens after the path (`none_tail`) are the same for every variant.
+TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStream& none_tail,
+                       InferredBounds& error_bounds) {
   TokenStream path = variant_path(ty, variant.ident);
   if (variant.attrs.transparent && !variant.fields.empty()) {
     const Field& only = variant.fields[0];
@@ -40,7 +41,8 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, InferredBounds& 
                   {"member", member_tokens(*source)},
                   {"dyn_error", std::move(dyn_error)}});
   }
-  return quote("$path {..} => ::core::option::Option::None,", {{"path", std::move(path)}});
+  path.extend(none_tail);
+  return path;
 }
 
 // `source.faultline_provide(request);` for the pattern's `source` binding, spanned at `span`.
@@ -56,10 +58,14 @@ TokenStream source_provide(const Field& source, Span span) {
                        {{"binding", local_ident("source")}, {"request", local_ident("request")}});
 }
 
-TokenStream provide_arm(const Ident& ty, const Variant& variant) {
+// `none_tail` is what follows the path in the arm of a variant without a backtrace.
+TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStream& none_tail) {
   TokenStream path = variant_path(ty, variant.ident);
   const Field* backtrace = variant.backtrace_field();
-  if (!backtrace) return quote("$path {..} => {}", {{"path", std::move(path)}});
+  if (!backtrace) {
+    path.extend(none_tail);
+    return path;
+  }
   const Field* source = variant.source_field();
   const TokenStream backtrace_binding = quote("backtrace");
   if (source && source->member == backtrace->member) {
@@ -97,11 +103,13 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant) {
 
 // `Ty::V pat => body,`, adding the bounds the body needs.
 TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds& display_bounds) {
-  FieldBounds display_pairs;
+  // The message's own pairs are read where they are; only the one-field form makes its own.
+  FieldBounds own_pairs;
+  const FieldBounds* display_pairs = &own_pairs;
   TokenStream body;
   if (variant.attrs.display) {
     const Display& display = *variant.attrs.display;
-    display_pairs = display.field_bounds;
+    display_pairs = &display.field_bounds;
     body = display.to_tokens();
     if (display.self_recursive) {
       // The recursion guard is an item and a match arm takes only an expression: a block holds
@@ -112,20 +120,21 @@ TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds&
     TokenStream args;
     for (const Field& field : variant.fields) args.ident(field_binding(field)).punct(",");
     args.ident("__formatter");
-    body = variant.attrs.fmt->path.tokens;
+    body = variant.attrs.fmt->path;
     body.group(Delimiter::Parenthesis, std::move(args));
   } else if (!variant.fields.empty()) {
-    display_pairs.insert(0, Trait::Display);
+    own_pairs.insert(0, Trait::Display);
     body = quote("::core::fmt::Display::fmt($binding, __formatter)",
                  {{"binding", field_binding(variant.fields[0])}});
   } else {
     // Validation admits no such variant; an unreachable arm keeps the match exhaustive anyway.
     body = quote("::core::unreachable!()");
   }
-  insert_display_bounds(display_pairs, variant.fields, display_bounds);
-  return quote("$path $pat => $body,", {{"path", variant_path(ty, variant.ident)},
-                                        {"pat", fields_pat(variant.fields)},
-                                        {"body", std::move(body)}});
+  insert_display_bounds(*display_pairs, variant.fields, display_bounds);
+  // `$path $pat => $body,`, built directly: one arm per variant.
+  TokenStream arm = variant_path(ty, variant.ident);
+  arm.extend(fields_pat(variant.fields)).punct("=>").extend(std::move(body)).punct(",");
+  return arm;
 }
 
 // The arms of a match, one per variant, made by `arm` in variant order. The first arm sizes the
@@ -142,7 +151,7 @@ TokenStream arms_for(const Vec<Variant>& variants, MakeArm arm) {
 
 }  // namespace
 
-TokenStream impl_enum(Enum input) {
+TokenStream impl_enum(const Enum& input) {
   const Generics& generics = *input.generics;
   const Ident ty = call_site_ident(input.ident);
   const SplitGenerics split = split_for_impl(generics);
@@ -150,15 +159,18 @@ TokenStream impl_enum(Enum input) {
 
   TokenStream methods;
   if (input.has_source()) {
+    const TokenStream none_tail = quote("{..} => ::core::option::Option::None,");
     TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
-      return source_arm(ty, variant, error_bounds);
+      return source_arm(ty, variant, none_tail, error_bounds);
     });
     methods.extend(source_method(
         quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
   }
   if (input.has_backtrace()) {
-    TokenStream arms =
-        arms_for(input.variants, [&](const Variant& variant) { return provide_arm(ty, variant); });
+    const TokenStream none_tail = quote("{..} => {}");
+    TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
+      return provide_arm(ty, variant, none_tail);
+    });
     methods.extend(provide_method(
         quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
   }

@@ -63,7 +63,7 @@ Opt<TokenStream> struct_provide_body(const Struct& input) {
 
 }  // namespace
 
-TokenStream impl_struct(Struct input) {
+TokenStream impl_struct(const Struct& input) {
   const Generics& generics = *input.generics;
   const Ident ty = call_site_ident(input.ident);
   const SplitGenerics split = split_for_impl(generics);

@@ -85,7 +85,9 @@ TokenStream binding_value(const Ident& local, bool display_shorthand, Trait trai
                           Span literal_span) {
   TokenStream value;
   if (display_shorthand) {
-    value = quote_spanned(literal_span, "$local.as_display()", {{"local", local}});
+    // `$local.as_display()` at the literal, built directly: one per placeholder.
+    value.ident(local).punct(".", literal_span).ident("as_display", literal_span);
+    value.group(Delimiter::Parenthesis, TokenStream(), literal_span);
   } else if (trait == Trait::Pointer) {
     // The space keeps the `::` before the marker alone, as this path has always been sent.
     value = quote("::faultline:: $private::Var($local)", {private_hole(), {"local", local}});
@@ -108,15 +110,23 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
   Cursor args_input(display.explicit_args);
   const FmtArguments args = explicit_named_args(args_input);
 
+  const Span span = display.format_string.span;
+  StrView read = display.format_string.value;
+  if (read.find('}') != StrView::npos) display.uses_format_macro = true;
+  if (read.find('{') == StrView::npos) {
+    // No placeholder: the message stays as written and binds nothing.
+    display.needs_as_display = false;
+    display.self_recursive = false;
+    display.field_bounds = FieldBounds();
+    display.local_bindings.clear();
+    return {};
+  }
+
   const FieldsByMember by_member(fields);
   bool all_named = true;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (!fields[i].member.is_named()) all_named = false;
   }
-
-  const Span span = display.format_string.span;
-  StrView read = display.format_string.value;
-  if (read.find('}') != StrView::npos) display.uses_format_macro = true;
 
   Str out;
   bool has_bonus_display = false;

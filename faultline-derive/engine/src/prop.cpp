@@ -70,29 +70,35 @@ Span Field::source_span() const {
   return member.span();
 }
 
-bool Field::is_backtrace() const { return ty != nullptr && type_is_backtrace(*ty); }
+bool Field::is_backtrace() const { return backtrace_type; }
 
-const Field* Variant::from_field() const { return faultline::from_field(fields); }
-const Field* Variant::source_field() const { return faultline::source_field(fields); }
-const Field* Variant::backtrace_field() const { return faultline::backtrace_field(fields); }
+FieldRoles FieldRoles::of(const Vec<Field>& fields) {
+  auto index = [&](const Field* field) {
+    return field == nullptr ? NONE : static_cast<uint32_t>(field - fields.begin());
+  };
+  FieldRoles roles;
+  roles.from = index(faultline::from_field(fields));
+  roles.source = index(faultline::source_field(fields));
+  roles.backtrace = index(faultline::backtrace_field(fields));
+  roles.location = index(faultline::location_field(fields));
+  return roles;
+}
+
+const Field* Variant::from_field() const { return FieldRoles::at(fields, roles.from); }
+const Field* Variant::source_field() const { return FieldRoles::at(fields, roles.source); }
+const Field* Variant::backtrace_field() const { return FieldRoles::at(fields, roles.backtrace); }
 const Field* Variant::distinct_backtrace_field() const {
-  const Field* backtrace = backtrace_field();
-  if (backtrace == nullptr) return nullptr;
-  return faultline::distinct_backtrace_field(backtrace, from_field());
+  return faultline::distinct_backtrace_field(backtrace_field(), from_field());
 }
+const Field* Variant::location_field() const { return FieldRoles::at(fields, roles.location); }
 
-const Field* Variant::location_field() const { return faultline::location_field(fields); }
-
-const Field* Struct::from_field() const { return faultline::from_field(fields); }
-const Field* Struct::source_field() const { return faultline::source_field(fields); }
-const Field* Struct::backtrace_field() const { return faultline::backtrace_field(fields); }
+const Field* Struct::from_field() const { return FieldRoles::at(fields, roles.from); }
+const Field* Struct::source_field() const { return FieldRoles::at(fields, roles.source); }
+const Field* Struct::backtrace_field() const { return FieldRoles::at(fields, roles.backtrace); }
 const Field* Struct::distinct_backtrace_field() const {
-  const Field* backtrace = backtrace_field();
-  if (backtrace == nullptr) return nullptr;
-  return faultline::distinct_backtrace_field(backtrace, from_field());
+  return faultline::distinct_backtrace_field(backtrace_field(), from_field());
 }
-
-const Field* Struct::location_field() const { return faultline::location_field(fields); }
+const Field* Struct::location_field() const { return FieldRoles::at(fields, roles.location); }
 
 bool Enum::has_source() const {
   for (const Variant& v : variants) {

@@ -10,22 +10,22 @@
 
 namespace faultline {
 
-FL_VALUE_MEMBERS_DEFINE(Lifetime);
-FL_VALUE_MEMBERS_DEFINE(GenericArgument);
-FL_VALUE_MEMBERS_DEFINE(PathSegment);
-FL_VALUE_MEMBERS_DEFINE(Path);
-FL_VALUE_MEMBERS_DEFINE(QSelf);
-FL_VALUE_MEMBERS_DEFINE(Type);
-FL_VALUE_MEMBERS_DEFINE(ExprPath);
-FL_VALUE_MEMBERS_DEFINE(Attribute);
-FL_VALUE_MEMBERS_DEFINE(GenericParam);
-FL_VALUE_MEMBERS_DEFINE(WherePredicate);
-FL_VALUE_MEMBERS_DEFINE(WhereClause);
-FL_VALUE_MEMBERS_DEFINE(Generics);
-FL_VALUE_MEMBERS_DEFINE(ParsedField);
-FL_VALUE_MEMBERS_DEFINE(ParsedFields);
-FL_VALUE_MEMBERS_DEFINE(ParsedVariant);
-FL_VALUE_MEMBERS_DEFINE(ParsedItem);
+FL_MOVE_MEMBERS_DEFINE(Lifetime);
+FL_MOVE_MEMBERS_DEFINE(GenericArgument);
+FL_MOVE_MEMBERS_DEFINE(PathSegment);
+FL_MOVE_MEMBERS_DEFINE(Path);
+FL_MOVE_MEMBERS_DEFINE(QSelf);
+FL_MOVE_MEMBERS_DEFINE(Type);
+FL_MOVE_MEMBERS_DEFINE(ExprPath);
+FL_MOVE_MEMBERS_DEFINE(Attribute);
+FL_MOVE_MEMBERS_DEFINE(GenericParam);
+FL_MOVE_MEMBERS_DEFINE(WherePredicate);
+FL_MOVE_MEMBERS_DEFINE(WhereClause);
+FL_MOVE_MEMBERS_DEFINE(Generics);
+FL_MOVE_MEMBERS_DEFINE(ParsedField);
+FL_MOVE_MEMBERS_DEFINE(ParsedFields);
+FL_MOVE_MEMBERS_DEFINE(ParsedVariant);
+FL_MOVE_MEMBERS_DEFINE(ParsedItem);
 namespace {
 
 // Words that are identifiers only when written raw, grouped by first letter: every identifier
@@ -1014,10 +1014,9 @@ Status meta_at(Cursor& c, Attribute& attr) {
     const TokenTree* t = c.peek();
     if (t == nullptr || !t->is_ident()) return c.error("expected identifier");
     size_t segment_from = c.pos();
-    PathSegment segment;
+    PathSegment& segment = attr.path.segments.emplace_back();
     segment.ident = c.next().as_ident();
     segment.tokens = c.since(segment_from);
-    attr.path.segments.push_back(std::move(segment));
     if (!c.peek_punct("::")) break;
     c.advance(2);
   }
@@ -1218,7 +1217,8 @@ Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor) {
   Vec<Attribute> attrs;
   while (punct_at(cursor, 0, '#')) {
     size_t from = cursor.pos();
-    Attribute attr;
+    // Built in place: an attribute record is large, and on an error the list is dropped anyway.
+    Attribute& attr = attrs.emplace_back();
     attr.pound = cursor.next().span;
     if (!group_at(cursor, 0, Delimiter::Bracket)) return cursor.error("expected square brackets");
     const TokenTree& bracket = cursor.next();
@@ -1232,7 +1232,6 @@ Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor) {
                                          : Cursor(bracket.stream, bracket.span_close);
     FL_TRY(meta_at(meta, attr));
     attr.tokens = cursor.since(from);
-    attrs.push_back(std::move(attr));
   }
   return attrs;
 }

@@ -11,6 +11,23 @@
 
 namespace faultline {
 
+/// The special members of a record that is built once and then read in place, as syntax nodes
+/// and model records are (the model points into the tree): moves only, so no copy code is
+/// emitted for these nested records (at -O0 every copy constructor was emitted for nothing).
+/// Defined out of line with FL_MOVE_MEMBERS_DEFINE.
+#define FL_MOVE_MEMBERS(T)         \
+  T();                             \
+  T(const T&) = delete;            \
+  T(T&&) noexcept;                 \
+  T& operator=(const T&) = delete; \
+  T& operator=(T&&) noexcept;      \
+  ~T()
+#define FL_MOVE_MEMBERS_DEFINE(T)          \
+  T::T() = default;                        \
+  T::T(T&&) noexcept = default;            \
+  T& T::operator=(T&&) noexcept = default; \
+  T::~T() = default
+
 /// How deep groups and types may nest before the parser answers with an error instead of
 /// recursing further.
 inline constexpr size_t MAX_NESTING = 256;
@@ -19,7 +36,7 @@ struct Type;
 
 /// A lifetime `'name`: `ident` holds the name without the apostrophe.
 struct Lifetime {
-  FL_VALUE_MEMBERS(Lifetime);
+  FL_MOVE_MEMBERS(Lifetime);
   Span apostrophe;
   Ident ident;
   TokenStream tokens;
@@ -27,7 +44,7 @@ struct Lifetime {
 
 /// One generic argument inside `<...>`.
 struct GenericArgument {
-  FL_VALUE_MEMBERS(GenericArgument);
+  FL_MOVE_MEMBERS(GenericArgument);
   enum class Kind : uint8_t {
     Lifetime,    // 'a
     Type,        // T
@@ -45,7 +62,7 @@ struct GenericArgument {
 
 /// One segment of a path: `ident`, `ident<args>`, `ident::<args>` or `ident(A, B) -> C`.
 struct PathSegment {
-  FL_VALUE_MEMBERS(PathSegment);
+  FL_MOVE_MEMBERS(PathSegment);
   enum class Arguments : uint8_t { None, AngleBracketed, Parenthesized };
   Ident ident;
   Arguments arguments = Arguments::None;
@@ -59,7 +76,7 @@ struct PathSegment {
 /// A path `a::b::<C>::d`, possibly with a leading `::`. In a qualified path `<Q as Trait>::x`
 /// the segments are Trait's followed by `x`, and `tokens` holds the whole path from the `<`.
 struct Path {
-  FL_VALUE_MEMBERS(Path);
+  FL_MOVE_MEMBERS(Path);
   bool leading_colon = false;
   Vec<PathSegment> segments;
   TokenStream tokens;
@@ -68,14 +85,14 @@ struct Path {
 /// The qualified-self part of `<Q as Trait>::rest` (or `<Q>::rest`): `ty` is Q, `position` the
 /// number of segments of the path that belong to `Trait` (0 without `as`).
 struct QSelf {
-  FL_VALUE_MEMBERS(QSelf);
+  FL_MOVE_MEMBERS(QSelf);
   Vec<Type> ty;  // one element
   size_t position = 0;
 };
 
 /// A type of the language's full type grammar.
 struct Type {
-  FL_VALUE_MEMBERS(Type);
+  FL_MOVE_MEMBERS(Type);
   enum class Kind : uint8_t {
     Path,         // T, Vec<T>, <T as Trait>::Item
     Reference,    // &'a mut T
@@ -107,7 +124,7 @@ const Type& strip_groups(const Type& ty);
 
 /// An expression path `a::b`, `Vec::<u8>::new`, `<T as Trait>::f`.
 struct ExprPath {
-  FL_VALUE_MEMBERS(ExprPath);
+  FL_MOVE_MEMBERS(ExprPath);
   Opt<QSelf> qself;
   Path path;
   TokenStream tokens;
@@ -115,7 +132,7 @@ struct ExprPath {
 
 /// An outer attribute `#[path]`, `#[path(args)]` or `#[path = value]`.
 struct Attribute {
-  FL_VALUE_MEMBERS(Attribute);
+  FL_MOVE_MEMBERS(Attribute);
   enum class Meta : uint8_t { Path, List, NameValue };
   Span pound;    // the `#`
   Span bracket;  // the whole `[...]` group
@@ -136,7 +153,7 @@ struct Attribute {
 
 /// A generic parameter of an item.
 struct GenericParam {
-  FL_VALUE_MEMBERS(GenericParam);
+  FL_MOVE_MEMBERS(GenericParam);
   enum class Kind : uint8_t { Lifetime, Type, Const };
   Kind kind = Kind::Type;
   TokenStream attrs;          // outer attributes as written
@@ -152,14 +169,14 @@ struct GenericParam {
 
 /// One where-clause predicate with the comma written after it, if any.
 struct WherePredicate {
-  FL_VALUE_MEMBERS(WherePredicate);
+  FL_MOVE_MEMBERS(WherePredicate);
   TokenStream tokens;
   Opt<TokenTree> comma;
 };
 
 /// `where` and its predicates as written.
 struct WhereClause {
-  FL_VALUE_MEMBERS(WhereClause);
+  FL_MOVE_MEMBERS(WhereClause);
   TokenTree where_token;
   Vec<WherePredicate> predicates;
 
@@ -169,7 +186,7 @@ struct WhereClause {
 
 /// The parameter list of an item and its where clause (wherever the item wrote it).
 struct Generics {
-  FL_VALUE_MEMBERS(Generics);
+  FL_MOVE_MEMBERS(Generics);
   Opt<TokenTree> lt;  // `<`, absent when no parameter list was written
   Opt<TokenTree> gt;  // `>`
   Vec<GenericParam> params;
@@ -183,7 +200,7 @@ struct Generics {
 
 /// A field of a struct, union or variant.
 struct ParsedField {
-  FL_VALUE_MEMBERS(ParsedField);
+  FL_MOVE_MEMBERS(ParsedField);
   Vec<Attribute> attrs;
   TokenStream vis;
   Opt<Ident> ident;  // named fields
@@ -193,7 +210,7 @@ struct ParsedField {
 
 /// The body of a struct, union or variant.
 struct ParsedFields {
-  FL_VALUE_MEMBERS(ParsedFields);
+  FL_MOVE_MEMBERS(ParsedFields);
   enum class Kind : uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
   Vec<ParsedField> fields;
@@ -202,7 +219,7 @@ struct ParsedFields {
 
 /// One variant of an enum; a `pub` written before it is accepted and dropped.
 struct ParsedVariant {
-  FL_VALUE_MEMBERS(ParsedVariant);
+  FL_MOVE_MEMBERS(ParsedVariant);
   Vec<Attribute> attrs;
   Ident ident;
   ParsedFields fields;
@@ -212,7 +229,7 @@ struct ParsedVariant {
 
 /// A struct, enum or union declaration: the parsed item.
 struct ParsedItem {
-  FL_VALUE_MEMBERS(ParsedItem);
+  FL_MOVE_MEMBERS(ParsedItem);
   enum class Kind : uint8_t { Struct, Enum, Union };
   Vec<Attribute> attrs;
   TokenStream vis;

@@ -148,7 +148,7 @@ TEST(Ast, TransparentAndFmtAreInheritedToo) {
   const Vec<Variant>& v = input.enum_->variants;
   ASSERT_EQ(v.size(), 3u);
   ASSERT_TRUE(v[0].attrs.fmt.has_value());
-  EXPECT_EQ(to_string(v[0].attrs.fmt->path.tokens), testing::canon("path::to::f"));
+  EXPECT_EQ(to_string(v[0].attrs.fmt->path), testing::canon("path::to::f"));
   EXPECT_FALSE(v[1].attrs.fmt.has_value());
   EXPECT_TRUE(v[2].attrs.fmt.has_value());
 

@@ -57,7 +57,7 @@ std::string summary(const Attrs& attrs) {
   if (attrs.backtrace) add("backtrace");
   if (attrs.from) add("from");
   if (attrs.transparent) add("transparent");
-  if (attrs.fmt) add("fmt=" + dump(attrs.fmt->path.tokens));
+  if (attrs.fmt) add("fmt=" + dump(attrs.fmt->path));
   if (attrs.location) add("location");
   return out;
 }

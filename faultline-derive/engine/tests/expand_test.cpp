@@ -55,7 +55,7 @@ void model_struct(std::string_view source, ModelledStruct& out) {
   auto input = Input::from_parsed(out.item);
   ASSERT_TRUE(input.ok()) << input.error().message;
   ASSERT_TRUE(input.value().struct_.has_value());
-  out.fields = input.value().struct_->fields;
+  out.fields = std::move(input.value().struct_->fields);
 }
 
 // Rows: item source, expected impl generics, ty generics and where clause ("" for nothing).

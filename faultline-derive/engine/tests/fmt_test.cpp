@@ -406,10 +406,11 @@ TEST(Fmt, ParsedItemsGetTheirMessagesRewritten) {
     TokenStream tokens = lex_ok(c.item);
     Result<ParsedItem> item = parse_item(tokens);
     ASSERT_TRUE(item.ok()) << item.error().message;
-    Result<Struct> model = Struct::from_parsed(item.value(), item.value().fields);
-    ASSERT_TRUE(model.ok()) << model.error().message;
-    ASSERT_TRUE(model.value().attrs.display.has_value());
-    const faultline::Display& display = *model.value().attrs.display;
+    Struct model;
+    Status built = Struct::from_parsed(model, item.value(), item.value().fields);
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    ASSERT_TRUE(model.attrs.display.has_value());
+    const faultline::Display& display = *model.attrs.display;
     EXPECT_EQ(display.format_string.value, c.rewritten);
     std::string bindings;
     for (const auto& [var, value] : display.local_bindings) {

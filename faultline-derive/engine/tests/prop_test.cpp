@@ -123,8 +123,9 @@ TEST(Prop, DistinctBacktraceComparesMembers) {
   EXPECT_EQ(distinct_backtrace_field(nullptr, &f[0]), nullptr);
   EXPECT_EQ(distinct_backtrace_field(&f[0], &f[0]), nullptr);
   // The same member in another list counts as the same field.
-  Field copy = f[0];
-  EXPECT_EQ(distinct_backtrace_field(&f[0], &copy), nullptr);
+  Model other = model("struct S { #[from] a: A, b: Backtrace }");
+  ASSERT_TRUE(other.input && other.input->struct_);
+  EXPECT_EQ(distinct_backtrace_field(&f[0], &other.input->struct_->fields[0]), nullptr);
 }
 
 TEST(Prop, SourceSpan) {
