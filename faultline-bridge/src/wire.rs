@@ -426,8 +426,9 @@ fn is_punct(ch: u8) -> bool {
     )
 }
 
-/// What each byte may be in an identifier: one of the classes below.
-const IDENT_BYTES: [u8; 256] = ident_bytes();
+/// What each byte may be in an identifier: one of the classes below. A static, not a const:
+/// unoptimised code copies a const array onto the stack at every use.
+static IDENT_BYTES: [u8; 256] = ident_bytes();
 const REFUSED: u8 = 0;
 const START: u8 = 1;
 const DIGIT: u8 = 2;
