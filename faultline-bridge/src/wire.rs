@@ -264,8 +264,10 @@ fn decode_with<B: Build>(
 
 /// Reads the token trees, each group followed by its children, with an explicit stack.
 ///
-/// Like `encode`, this runs unoptimised in users' builds: each token's fixed fields are checked
-/// against the buffer's end once and then read without a `Result` per field.
+/// Like `encode`, this runs unoptimised in users' builds, where every call costs: a well-formed
+/// token's fields are matched off the unread bytes by one slice pattern, without a call or a
+/// `Result` per field. Whatever does not match is read again by `refuse`, field by field, for
+/// its error.
 fn decode_trees<B: Build>(
     r: &mut Reader<'_>,
     spans: &[B::Span],
@@ -280,6 +282,7 @@ fn decode_trees<B: Build>(
         start: usize,
     }
 
+    let buffer = r.buffer;
     // The trees left in the innermost open stream (the root's to begin with).
     let mut remaining = r.count(MIN_TREE_BYTES)?;
     // The finished trees of the root and of every open group, in order: a group takes its
@@ -299,85 +302,95 @@ fn decode_trees<B: Build>(
         }
         remaining -= 1;
         let at = r.pos;
-        // Kind and span id.
-        if r.left() < 5 {
-            return Err(r.truncated(&[1, 4]));
-        }
-        let kind = r.take_u8();
-        let id = r.take_u32();
+        let (kind, id, rest) = match &buffer[at..] {
+            [kind, a, b, c, d, rest @ ..] => (*kind, le32(*a, *b, *c, *d), rest),
+            _ => return Err(r.truncated(&[1, 4])),
+        };
         if id as usize >= spans.len() {
             return Err(r.malformed(at + 1, "unknown span id"));
         }
         let span = &spans[id as usize];
         let tree = match kind {
             KIND_IDENT => {
-                if r.left() < 1 {
-                    return Err(r.truncated(&[1]));
-                }
-                let raw = match r.take_u8() {
-                    0 => false,
-                    1 => true,
-                    _ => return Err(r.malformed(at + 5, "bad raw flag")),
+                let (raw, text, rest) = match rest {
+                    [raw @ (0 | 1), a, b, c, d, rest @ ..]
+                        if le32(*a, *b, *c, *d) as usize <= rest.len() =>
+                    {
+                        let (text, rest) = rest.split_at(le32(*a, *b, *c, *d) as usize);
+                        (*raw == 1, text, rest)
+                    }
+                    _ => return Err(refuse(r, at, spans.len())),
                 };
-                let text = r.text()?;
+                let text = match std::str::from_utf8(text) {
+                    Ok(text) => text,
+                    Err(_) => return Err(r.malformed(at + 10, "text is not UTF-8")),
+                };
                 let ident = match check_ident(text, raw) {
                     Ok(form) => build.ident(text, raw, form, span, id),
                     Err(e) => Err(e),
                 };
+                r.pos = buffer.len() - rest.len();
                 match ident {
                     Ok(ident) => ident,
                     Err(e) => return Err(r.malformed(at, &e)),
                 }
             }
-            KIND_PUNCT => {
-                if r.left() < 2 {
-                    return Err(r.truncated(&[1, 1]));
+            KIND_PUNCT => match rest {
+                [ch, spacing @ (0 | 1), ..] if is_punct(*ch) => {
+                    r.pos = at + 7;
+                    let spacing = if *spacing == 1 {
+                        Spacing::Joint
+                    } else {
+                        Spacing::Alone
+                    };
+                    build.punct(*ch as char, spacing, span)
                 }
-                let ch = r.take_u8();
-                let spacing = match r.take_u8() {
-                    0 => Spacing::Alone,
-                    1 => Spacing::Joint,
-                    _ => return Err(r.malformed(at + 6, "bad spacing")),
-                };
-                if !is_punct(ch) {
-                    return Err(r.malformed(at + 5, "invalid punctuation character"));
-                }
-                build.punct(ch as char, spacing, span)
-            }
+                _ => return Err(refuse(r, at, spans.len())),
+            },
             KIND_LITERAL => {
-                let text = r.text()?;
+                let (text, rest) = match rest {
+                    [a, b, c, d, rest @ ..] if le32(*a, *b, *c, *d) as usize <= rest.len() => {
+                        rest.split_at(le32(*a, *b, *c, *d) as usize)
+                    }
+                    _ => return Err(refuse(r, at, spans.len())),
+                };
+                let text = match std::str::from_utf8(text) {
+                    Ok(text) => text,
+                    Err(_) => return Err(r.malformed(at + 9, "text is not UTF-8")),
+                };
                 let literal = match check_literal(text) {
                     Ok(()) => build.literal(text, span),
                     Err(e) => Err(e),
                 };
+                r.pos = buffer.len() - rest.len();
                 match literal {
                     Ok(literal) => literal,
                     Err(e) => return Err(r.malformed(at, &e)),
                 }
             }
             KIND_GROUP => {
-                // Delimiter, open and close span ids.
-                if r.left() < 9 {
-                    return Err(r.truncated(&[1, 4, 4]));
-                }
-                let delimiter = match r.take_u8() {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
-                    _ => return Err(r.malformed(at + 5, "bad delimiter")),
+                // A compiler group takes one span; its delimiters' spans follow from it, but
+                // they must still name spans.
+                let (delimiter, children, rest) = match rest {
+                    [delimiter @ 0..=3, o0, o1, o2, o3, c0, c1, c2, c3, n0, n1, n2, n3, rest @ ..]
+                        if (le32(*o0, *o1, *o2, *o3) as usize) < spans.len()
+                            && (le32(*c0, *c1, *c2, *c3) as usize) < spans.len()
+                            && le32(*n0, *n1, *n2, *n3) as usize <= rest.len() / MIN_TREE_BYTES =>
+                    {
+                        (*delimiter, le32(*n0, *n1, *n2, *n3) as usize, rest)
+                    }
+                    _ => return Err(refuse(r, at, spans.len())),
                 };
-                // A compiler group takes one span; its delimiters' spans follow from it.
-                if r.take_u32() as usize >= spans.len() {
-                    return Err(r.malformed(at + 6, "unknown span id"));
-                }
-                if r.take_u32() as usize >= spans.len() {
-                    return Err(r.malformed(at + 10, "unknown span id"));
-                }
-                let children = r.count(MIN_TREE_BYTES)?;
                 if stack.len() >= MAX_OUTPUT_NESTING {
                     return Err(r.malformed(at, "groups nest too deeply"));
                 }
+                r.pos = buffer.len() - rest.len();
+                let delimiter = match delimiter {
+                    0 => Delimiter::Parenthesis,
+                    1 => Delimiter::Brace,
+                    2 => Delimiter::Bracket,
+                    _ => Delimiter::None,
+                };
                 stack.push(Frame {
                     delimiter,
                     span: span.clone(),
@@ -395,6 +408,64 @@ fn decode_trees<B: Build>(
         return Err(r.malformed(r.pos, "trailing bytes"));
     }
     Ok(trees)
+}
+
+/// A little-endian u32 from its bytes.
+#[inline(always)]
+fn le32(a: u8, b: u8, c: u8, d: u8) -> u32 {
+    a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24
+}
+
+/// The error for the token at `at`, of a known kind and span id, whose fixed fields did not
+/// match: they are read again one at a time, in order, up to the first that is wrong.
+#[cold]
+fn refuse(r: &mut Reader<'_>, at: usize, spans: usize) -> String {
+    fn first_wrong(r: &mut Reader<'_>, at: usize, spans: usize) -> Result<(), String> {
+        match r.buffer[at] {
+            KIND_IDENT => {
+                if r.u8()? > 1 {
+                    return Err(r.malformed(at + 5, "bad raw flag"));
+                }
+                r.text()?;
+            }
+            KIND_PUNCT => {
+                if r.left() < 2 {
+                    return Err(r.truncated(&[1, 1]));
+                }
+                let ch = r.take_u8();
+                if r.take_u8() > 1 {
+                    return Err(r.malformed(at + 6, "bad spacing"));
+                }
+                if !is_punct(ch) {
+                    return Err(r.malformed(at + 5, "invalid punctuation character"));
+                }
+            }
+            KIND_LITERAL => {
+                r.text()?;
+            }
+            _ => {
+                if r.left() < 9 {
+                    return Err(r.truncated(&[1, 4, 4]));
+                }
+                if r.take_u8() > 3 {
+                    return Err(r.malformed(at + 5, "bad delimiter"));
+                }
+                if r.take_u32() as usize >= spans {
+                    return Err(r.malformed(at + 6, "unknown span id"));
+                }
+                if r.take_u32() as usize >= spans {
+                    return Err(r.malformed(at + 10, "unknown span id"));
+                }
+                r.count(MIN_TREE_BYTES)?;
+            }
+        }
+        Ok(())
+    }
+    r.pos = at + 5;
+    match first_wrong(r, at, spans) {
+        Err(e) => e,
+        Ok(()) => r.malformed(at, "unreadable token"),
+    }
 }
 
 /// The characters `Punct::new` accepts.
@@ -579,7 +650,7 @@ impl Build for Compiler<'_> {
             } else {
                 Ident::new(text, *span)
             };
-            return Ok(ident.into());
+            return Ok(TokenTree::Ident(ident));
         }
         if form == IdentForm::DollarCrate {
             // Only the compiler makes `$crate`: send back the input's own, untouched when the
@@ -613,7 +684,7 @@ impl Build for Compiler<'_> {
     fn punct(&self, ch: char, spacing: Spacing, span: &Span) -> TokenTree {
         let mut punct = Punct::new(ch, spacing);
         punct.set_span(*span);
-        punct.into()
+        TokenTree::Punct(punct)
     }
 
     fn literal(&self, text: &str, span: &Span) -> Result<TokenTree, String> {
@@ -623,7 +694,7 @@ impl Build for Compiler<'_> {
             None => Literal::from_str(text).map_err(|_| format!("invalid literal `{text}`"))?,
         };
         literal.set_span(*span);
-        Ok(literal.into())
+        Ok(TokenTree::Literal(literal))
     }
 
     fn group(
@@ -634,7 +705,7 @@ impl Build for Compiler<'_> {
     ) -> TokenTree {
         let mut group = Group::new(delimiter, trees.collect());
         group.set_span(*span);
-        group.into()
+        TokenTree::Group(group)
     }
 }
 
