@@ -64,9 +64,9 @@ const MAX_SPANS: usize = u32::MAX as usize - 3;
 
 /// Encodes the input tokens, numbering their spans in input order.
 ///
-/// This runs unoptimised in users' builds (cargo builds proc macros at opt-level 0), so it is
-/// written as one plain loop: a token's header goes out in one write, and a token's text is
-/// formatted into one reused string rather than a new one per token.
+/// This runs unoptimised in users' builds (cargo builds proc macros at opt-level 0), where every
+/// call costs, so it is written as one plain loop over a `Wire` that each token is stored into
+/// by indexing, its text formatted straight into the buffer.
 pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String> {
     struct Frame {
         iter: proc_macro::token_stream::IntoIter,
@@ -74,33 +74,30 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
         count: u32,
     }
 
-    let mut out = Vec::with_capacity(4096);
+    let mut out = Wire {
+        bytes: vec![0; 4096],
+        len: 0,
+    };
     let mut spans = Vec::with_capacity(256);
     spans.push(Span::call_site());
     let mut dollar_crate = Vec::new();
-    let mut text = String::with_capacity(64);
-    out.extend_from_slice(&INPUT_MAGIC);
-    put_u16(&mut out, VERSION);
-    put_u16(&mut out, 0);
+    let [v0, v1] = VERSION.to_le_bytes();
+    let [m0, m1, m2, m3] = INPUT_MAGIC;
+    // Magic, version, reserved, and the root's count, patched in when it ends.
+    out.put(&[m0, m1, m2, m3, v0, v1, 0, 0, 0, 0, 0, 0]);
     // Counts are patched in when a stream ends, so no stream is walked twice.
     let mut stack = vec![Frame {
         iter: input.into_iter(),
-        count_at: out.len(),
+        count_at: 8,
         count: 0,
     }];
-    put_u32(&mut out, 0);
 
     while let Some(frame) = stack.last_mut() {
         let tree = match frame.iter.next() {
             Some(tree) => tree,
             None => {
                 if let Some(done) = stack.pop() {
-                    let at = done.count_at;
-                    let [a, b, c, d] = done.count.to_le_bytes();
-                    out[at] = a;
-                    out[at + 1] = b;
-                    out[at + 2] = c;
-                    out[at + 3] = d;
+                    out.patch_u32(done.count_at, done.count);
                 }
                 continue;
             }
@@ -111,20 +108,26 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
         }
         frame.count += 1;
         let id = spans.len() as u32;
+        let [a, b, c, d] = id.to_le_bytes();
         match tree {
             TokenTree::Ident(ident) => {
                 spans.push(ident.span());
-                text.clear();
-                let _ = write!(text, "{ident}");
-                let bytes = text.as_bytes();
-                let raw = bytes.len() > 2 && bytes[0] == b'r' && bytes[1] == b'#';
-                let bare = if raw { &text[2..] } else { &text[..] };
-                if bare == "$crate" {
+                // Raw flag and text length are patched in once the text is written.
+                let at = out.len;
+                out.put(&[KIND_IDENT, a, b, c, d, 0, 0, 0, 0, 0]);
+                let _ = write!(out, "{ident}");
+                let text = &out.bytes[at + 10..out.len];
+                // `Display` writes a raw identifier with its `r#`, which the wire leaves out.
+                let raw = text.len() > 2 && text[0] == b'r' && text[1] == b'#';
+                if raw {
+                    out.bytes.copy_within(at + 12..out.len, at + 10);
+                    out.len -= 2;
+                    out.bytes[at + 5] = 1;
+                }
+                out.patch_len(at + 6)?;
+                if &out.bytes[at + 10..out.len] == b"$crate" {
                     dollar_crate.push((id, ident));
                 }
-                put_head(&mut out, KIND_IDENT, id);
-                out.push(raw as u8);
-                put_str(&mut out, bare)?;
             }
             TokenTree::Punct(punct) => {
                 spans.push(punct.span());
@@ -133,15 +136,14 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
                     return Err(format!("punctuation `{ch}` is not ASCII"));
                 }
                 let joint = punct.spacing() == Spacing::Joint;
-                let [a, b, c, d] = id.to_le_bytes();
-                out.extend_from_slice(&[KIND_PUNCT, a, b, c, d, ch as u8, joint as u8]);
+                out.put(&[KIND_PUNCT, a, b, c, d, ch as u8, joint as u8]);
             }
             TokenTree::Literal(literal) => {
                 spans.push(literal.span());
-                text.clear();
-                let _ = write!(text, "{literal}");
-                put_head(&mut out, KIND_LITERAL, id);
-                put_str(&mut out, &text)?;
+                let at = out.len;
+                out.put(&[KIND_LITERAL, a, b, c, d, 0, 0, 0, 0]);
+                let _ = write!(out, "{literal}");
+                out.patch_len(at + 5)?;
             }
             TokenTree::Group(group) => {
                 spans.push(group.span());
@@ -153,11 +155,10 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
                     Delimiter::Bracket => 2,
                     Delimiter::None => 3,
                 };
-                let [a, b, c, d] = id.to_le_bytes();
                 let [e, f, g, h] = (id + 1).to_le_bytes();
                 let [i, j, k, l] = (id + 2).to_le_bytes();
                 #[rustfmt::skip]
-                out.extend_from_slice(&[
+                out.put(&[
                     KIND_GROUP, a, b, c, d, delimiter,
                     e, f, g, h,
                     i, j, k, l,
@@ -165,19 +166,70 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
                 ]);
                 stack.push(Frame {
                     iter: group.stream().into_iter(),
-                    count_at: out.len() - 4,
+                    count_at: out.len - 4,
                     count: 0,
                 });
             }
         }
     }
+    let mut bytes = out.bytes;
+    bytes.truncate(out.len);
     Ok((
-        out,
+        bytes,
         InputSpans {
             spans,
             dollar_crate,
         },
     ))
+}
+
+/// The input buffer being written: `bytes` is zero-filled past `len`, and grown by doubling, so
+/// that a token is stored by indexing (unoptimised, `Vec::extend_from_slice` costs hundreds of
+/// instructions per call).
+struct Wire {
+    bytes: Vec<u8>,
+    len: usize,
+}
+
+impl Wire {
+    /// Room for `n` more bytes.
+    fn reserve(&mut self, n: usize) {
+        if self.bytes.len() - self.len < n {
+            let size = std::cmp::max(self.bytes.len() * 2, self.len + n);
+            self.bytes.resize(size, 0);
+        }
+    }
+
+    fn put(&mut self, bytes: &[u8]) {
+        let n = bytes.len();
+        self.reserve(n);
+        self.bytes[self.len..self.len + n].copy_from_slice(bytes);
+        self.len += n;
+    }
+
+    fn patch_u32(&mut self, at: usize, v: u32) {
+        let [a, b, c, d] = v.to_le_bytes();
+        let bytes = &mut self.bytes[at..at + 4];
+        bytes[0] = a;
+        bytes[1] = b;
+        bytes[2] = c;
+        bytes[3] = d;
+    }
+
+    /// Patches in at `at` the length of the text written after it.
+    fn patch_len(&mut self, at: usize) -> Result<(), String> {
+        let len = u32::try_from(self.len - (at + 4))
+            .map_err(|_| "a token is longer than 4 GiB".to_string())?;
+        self.patch_u32(at, len);
+        Ok(())
+    }
+}
+
+impl std::fmt::Write for Wire {
+    fn write_str(&mut self, s: &str) -> std::fmt::Result {
+        self.put(s.as_bytes());
+        Ok(())
+    }
 }
 
 /// Rebuilds the output tokens over the input's spans and the spans the engine derived.
@@ -728,27 +780,6 @@ pub(crate) fn compile_error(message: &str) -> TokenStream {
     ]
     .into_iter()
     .collect()
-}
-
-fn put_u16(out: &mut Vec<u8>, v: u16) {
-    out.extend_from_slice(&v.to_le_bytes());
-}
-
-fn put_u32(out: &mut Vec<u8>, v: u32) {
-    out.extend_from_slice(&v.to_le_bytes());
-}
-
-/// A token's kind and span id, in one write.
-fn put_head(out: &mut Vec<u8>, kind: u8, id: u32) {
-    let [a, b, c, d] = id.to_le_bytes();
-    out.extend_from_slice(&[kind, a, b, c, d]);
-}
-
-fn put_str(out: &mut Vec<u8>, text: &str) -> Result<(), String> {
-    let len = u32::try_from(text.len()).map_err(|_| "a token is longer than 4 GiB".to_string())?;
-    put_u32(out, len);
-    out.extend_from_slice(text.as_bytes());
-    Ok(())
 }
 
 /// A cursor over the engine's output. The checked reads return an error at the buffer's end;
