@@ -549,13 +549,14 @@ fn is_punct(ch: u8) -> bool {
     )
 }
 
-/// What each byte may be in an identifier: one of the classes below. A static, not a const:
-/// unoptimised code copies a const array onto the stack at every use.
+/// What each byte may be in an identifier: one of the bits below, so that a text's bytes can be
+/// classed by or-ing theirs. A static, not a const: unoptimised code copies a const array onto
+/// the stack at every use.
 static IDENT_BYTES: [u8; 256] = ident_bytes();
-const REFUSED: u8 = 0;
 const START: u8 = 1;
 const DIGIT: u8 = 2;
-const NON_ASCII: u8 = 3;
+const NON_ASCII: u8 = 4;
+const REFUSED: u8 = 8;
 
 const fn ident_bytes() -> [u8; 256] {
     let mut table = [REFUSED; 256];
@@ -589,21 +590,21 @@ enum IdentForm {
 /// non-ASCII characters make an identifier is left to the compiler's lexer (see
 /// `Compiler::ident`).
 fn check_ident(text: &str, raw: bool) -> Result<IdentForm, String> {
+    // A slice pattern per byte: no call in the unoptimised loop.
     let bytes = text.as_bytes();
-    let n = bytes.len();
-    let mut valid = n > 0 && IDENT_BYTES[bytes[0] as usize] != DIGIT;
-    let mut ascii = true;
-    let mut i = 0;
-    while valid && i < n {
-        match IDENT_BYTES[bytes[i] as usize] {
-            REFUSED => valid = false,
-            NON_ASCII => ascii = false,
-            _ => {}
-        }
-        i += 1;
+    let first = match bytes {
+        [first, ..] => IDENT_BYTES[*first as usize],
+        [] => REFUSED,
+    };
+    let mut classes = 0;
+    let mut rest = bytes;
+    while let [byte, tail @ ..] = rest {
+        classes |= IDENT_BYTES[*byte as usize];
+        rest = tail;
     }
+    let valid = first & (DIGIT | REFUSED) == 0 && classes & REFUSED == 0;
     if valid && !(raw && NOT_RAW.contains(&text)) {
-        return Ok(if ascii {
+        return Ok(if classes & NON_ASCII == 0 {
             IdentForm::Ascii
         } else {
             IdentForm::Unicode
@@ -1242,6 +1243,35 @@ mod tests {
         ];
         for (text, plain) in cases {
             assert_eq!(plain_literal(text), plain, "{text}");
+        }
+    }
+
+    #[test]
+    fn identifier_text_is_classed_in_one_pass() {
+        let ascii = Ok(IdentForm::Ascii);
+        let cases: [(&str, bool, Result<IdentForm, ()>); 16] = [
+            ("a", false, ascii),
+            ("_", false, ascii),
+            ("a9_Z", false, ascii),
+            ("__private21", false, ascii),
+            ("r#type", false, Err(())),
+            ("type", true, ascii),
+            ("self", true, Err(())),
+            ("é", false, Ok(IdentForm::Unicode)),
+            ("aé9", false, Ok(IdentForm::Unicode)),
+            ("9a", false, Err(())),
+            ("a-b", false, Err(())),
+            ("a\0", false, Err(())),
+            ("", false, Err(())),
+            ("$crate", false, Ok(IdentForm::DollarCrate)),
+            ("$crate", true, Err(())),
+            ("a$", false, Err(())),
+        ];
+        for (text, raw, form) in cases {
+            assert!(
+                check_ident(text, raw).map_err(|_| ()) == form,
+                "{text} {raw}"
+            );
         }
     }
 
