@@ -364,15 +364,16 @@ fn decode_trees<B: Build>(
         let span = &spans[id as usize];
         let tree = match kind {
             KIND_IDENT => {
-                let (raw, text, rest) = match rest {
+                // One range index: `split_at` checks its preconditions in calls.
+                let (raw, end) = match rest {
                     [raw @ (0 | 1), a, b, c, d, rest @ ..]
                         if le32(*a, *b, *c, *d) as usize <= rest.len() =>
                     {
-                        let (text, rest) = rest.split_at(le32(*a, *b, *c, *d) as usize);
-                        (*raw == 1, text, rest)
+                        (*raw == 1, at + 10 + le32(*a, *b, *c, *d) as usize)
                     }
                     _ => return Err(refuse(r, at, spans.len())),
                 };
+                let text = &buffer[at + 10..end];
                 let text = match std::str::from_utf8(text) {
                     Ok(text) => text,
                     Err(_) => return Err(r.malformed(at + 10, "text is not UTF-8")),
@@ -381,7 +382,7 @@ fn decode_trees<B: Build>(
                     Ok(form) => build.ident(text, raw, form, span, id),
                     Err(e) => Err(e),
                 };
-                r.pos = buffer.len() - rest.len();
+                r.pos = end;
                 match ident {
                     Ok(ident) => ident,
                     Err(e) => return Err(r.malformed(at, &e)),
@@ -400,12 +401,13 @@ fn decode_trees<B: Build>(
                 _ => return Err(refuse(r, at, spans.len())),
             },
             KIND_LITERAL => {
-                let (text, rest) = match rest {
+                let end = match rest {
                     [a, b, c, d, rest @ ..] if le32(*a, *b, *c, *d) as usize <= rest.len() => {
-                        rest.split_at(le32(*a, *b, *c, *d) as usize)
+                        at + 9 + le32(*a, *b, *c, *d) as usize
                     }
                     _ => return Err(refuse(r, at, spans.len())),
                 };
+                let text = &buffer[at + 9..end];
                 let text = match std::str::from_utf8(text) {
                     Ok(text) => text,
                     Err(_) => return Err(r.malformed(at + 9, "text is not UTF-8")),
@@ -414,7 +416,7 @@ fn decode_trees<B: Build>(
                     Ok(()) => build.literal(text, span),
                     Err(e) => Err(e),
                 };
-                r.pos = buffer.len() - rest.len();
+                r.pos = end;
                 match literal {
                     Ok(literal) => literal,
                     Err(e) => return Err(r.malformed(at, &e)),
@@ -423,20 +425,20 @@ fn decode_trees<B: Build>(
             KIND_GROUP => {
                 // A compiler group takes one span; its delimiters' spans follow from it, but
                 // they must still name spans.
-                let (delimiter, children, rest) = match rest {
+                let (delimiter, children) = match rest {
                     [delimiter @ 0..=3, o0, o1, o2, o3, c0, c1, c2, c3, n0, n1, n2, n3, rest @ ..]
                         if (le32(*o0, *o1, *o2, *o3) as usize) < spans.len()
                             && (le32(*c0, *c1, *c2, *c3) as usize) < spans.len()
                             && le32(*n0, *n1, *n2, *n3) as usize <= rest.len() / MIN_TREE_BYTES =>
                     {
-                        (*delimiter, le32(*n0, *n1, *n2, *n3) as usize, rest)
+                        (*delimiter, le32(*n0, *n1, *n2, *n3) as usize)
                     }
                     _ => return Err(refuse(r, at, spans.len())),
                 };
                 if stack.len() >= MAX_OUTPUT_NESTING {
                     return Err(r.malformed(at, "groups nest too deeply"));
                 }
-                r.pos = buffer.len() - rest.len();
+                r.pos = at + 18;
                 let delimiter = match delimiter {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
