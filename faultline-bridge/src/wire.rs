@@ -183,9 +183,9 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
     ))
 }
 
-/// The input buffer being written: `bytes` is zero-filled past `len`, and grown by doubling, so
-/// that a token is stored by indexing (unoptimised, `Vec::extend_from_slice` costs hundreds of
-/// instructions per call).
+/// The input buffer being written: its first `len` bytes. `bytes` is allocated (zeroed) ahead
+/// of `len` and grown by doubling, so that a token is stored by indexing (unoptimised,
+/// `Vec::extend_from_slice` costs hundreds of instructions per call).
 struct Wire {
     bytes: Vec<u8>,
     len: usize,
