@@ -64,9 +64,9 @@ const MAX_SPANS: usize = u32::MAX as usize - 3;
 
 /// Encodes the input tokens, numbering their spans in input order.
 ///
-/// This runs unoptimised in users' builds (cargo builds proc macros at opt-level 0), so it is
-/// written as one plain loop: a token's header goes out in one write, and a token's text is
-/// formatted into one reused string rather than a new one per token.
+/// This runs unoptimised in users' builds (cargo builds proc macros at opt-level 0), where every
+/// call costs, so it is written as one plain loop over a `Wire` that each token is stored into
+/// by indexing, its text formatted straight into the buffer.
 pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String> {
     struct Frame {
         iter: proc_macro::token_stream::IntoIter,
@@ -74,33 +74,30 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
         count: u32,
     }
 
-    let mut out = Vec::with_capacity(4096);
+    let mut out = Wire {
+        bytes: vec![0; 4096],
+        len: 0,
+    };
     let mut spans = Vec::with_capacity(256);
     spans.push(Span::call_site());
     let mut dollar_crate = Vec::new();
-    let mut text = String::with_capacity(64);
-    out.extend_from_slice(&INPUT_MAGIC);
-    put_u16(&mut out, VERSION);
-    put_u16(&mut out, 0);
+    let [v0, v1] = VERSION.to_le_bytes();
+    let [m0, m1, m2, m3] = INPUT_MAGIC;
+    // Magic, version, reserved, and the root's count, patched in when it ends.
+    out.put(&[m0, m1, m2, m3, v0, v1, 0, 0, 0, 0, 0, 0]);
     // Counts are patched in when a stream ends, so no stream is walked twice.
     let mut stack = vec![Frame {
         iter: input.into_iter(),
-        count_at: out.len(),
+        count_at: 8,
         count: 0,
     }];
-    put_u32(&mut out, 0);
 
     while let Some(frame) = stack.last_mut() {
         let tree = match frame.iter.next() {
             Some(tree) => tree,
             None => {
                 if let Some(done) = stack.pop() {
-                    let at = done.count_at;
-                    let [a, b, c, d] = done.count.to_le_bytes();
-                    out[at] = a;
-                    out[at + 1] = b;
-                    out[at + 2] = c;
-                    out[at + 3] = d;
+                    out.patch_u32(done.count_at, done.count);
                 }
                 continue;
             }
@@ -111,20 +108,26 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
         }
         frame.count += 1;
         let id = spans.len() as u32;
+        let [a, b, c, d] = id.to_le_bytes();
         match tree {
             TokenTree::Ident(ident) => {
                 spans.push(ident.span());
-                text.clear();
-                let _ = write!(text, "{ident}");
-                let bytes = text.as_bytes();
-                let raw = bytes.len() > 2 && bytes[0] == b'r' && bytes[1] == b'#';
-                let bare = if raw { &text[2..] } else { &text[..] };
-                if bare == "$crate" {
+                // Raw flag and text length are patched in once the text is written.
+                let at = out.len;
+                out.put(&[KIND_IDENT, a, b, c, d, 0, 0, 0, 0, 0]);
+                let _ = write!(out, "{ident}");
+                let text = &out.bytes[at + 10..out.len];
+                // `Display` writes a raw identifier with its `r#`, which the wire leaves out.
+                let raw = text.len() > 2 && text[0] == b'r' && text[1] == b'#';
+                if raw {
+                    out.bytes.copy_within(at + 12..out.len, at + 10);
+                    out.len -= 2;
+                    out.bytes[at + 5] = 1;
+                }
+                out.patch_len(at + 6)?;
+                if &out.bytes[at + 10..out.len] == b"$crate" {
                     dollar_crate.push((id, ident));
                 }
-                put_head(&mut out, KIND_IDENT, id);
-                out.push(raw as u8);
-                put_str(&mut out, bare)?;
             }
             TokenTree::Punct(punct) => {
                 spans.push(punct.span());
@@ -133,15 +136,14 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
                     return Err(format!("punctuation `{ch}` is not ASCII"));
                 }
                 let joint = punct.spacing() == Spacing::Joint;
-                let [a, b, c, d] = id.to_le_bytes();
-                out.extend_from_slice(&[KIND_PUNCT, a, b, c, d, ch as u8, joint as u8]);
+                out.put(&[KIND_PUNCT, a, b, c, d, ch as u8, joint as u8]);
             }
             TokenTree::Literal(literal) => {
                 spans.push(literal.span());
-                text.clear();
-                let _ = write!(text, "{literal}");
-                put_head(&mut out, KIND_LITERAL, id);
-                put_str(&mut out, &text)?;
+                let at = out.len;
+                out.put(&[KIND_LITERAL, a, b, c, d, 0, 0, 0, 0]);
+                let _ = write!(out, "{literal}");
+                out.patch_len(at + 5)?;
             }
             TokenTree::Group(group) => {
                 spans.push(group.span());
@@ -153,11 +155,10 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
                     Delimiter::Bracket => 2,
                     Delimiter::None => 3,
                 };
-                let [a, b, c, d] = id.to_le_bytes();
                 let [e, f, g, h] = (id + 1).to_le_bytes();
                 let [i, j, k, l] = (id + 2).to_le_bytes();
                 #[rustfmt::skip]
-                out.extend_from_slice(&[
+                out.put(&[
                     KIND_GROUP, a, b, c, d, delimiter,
                     e, f, g, h,
                     i, j, k, l,
@@ -165,19 +166,70 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
                 ]);
                 stack.push(Frame {
                     iter: group.stream().into_iter(),
-                    count_at: out.len() - 4,
+                    count_at: out.len - 4,
                     count: 0,
                 });
             }
         }
     }
+    let mut bytes = out.bytes;
+    bytes.truncate(out.len);
     Ok((
-        out,
+        bytes,
         InputSpans {
             spans,
             dollar_crate,
         },
     ))
+}
+
+/// The input buffer being written: its first `len` bytes. `bytes` is allocated (zeroed) ahead
+/// of `len` and grown by doubling, so that a token is stored by indexing (unoptimised,
+/// `Vec::extend_from_slice` costs hundreds of instructions per call).
+struct Wire {
+    bytes: Vec<u8>,
+    len: usize,
+}
+
+impl Wire {
+    /// Room for `n` more bytes.
+    fn reserve(&mut self, n: usize) {
+        if self.bytes.len() - self.len < n {
+            let size = std::cmp::max(self.bytes.len() * 2, self.len + n);
+            self.bytes.resize(size, 0);
+        }
+    }
+
+    fn put(&mut self, bytes: &[u8]) {
+        let n = bytes.len();
+        self.reserve(n);
+        self.bytes[self.len..self.len + n].copy_from_slice(bytes);
+        self.len += n;
+    }
+
+    fn patch_u32(&mut self, at: usize, v: u32) {
+        let [a, b, c, d] = v.to_le_bytes();
+        let bytes = &mut self.bytes[at..at + 4];
+        bytes[0] = a;
+        bytes[1] = b;
+        bytes[2] = c;
+        bytes[3] = d;
+    }
+
+    /// Patches in at `at` the length of the text written after it.
+    fn patch_len(&mut self, at: usize) -> Result<(), String> {
+        let len = u32::try_from(self.len - (at + 4))
+            .map_err(|_| "a token is longer than 4 GiB".to_string())?;
+        self.patch_u32(at, len);
+        Ok(())
+    }
+}
+
+impl std::fmt::Write for Wire {
+    fn write_str(&mut self, s: &str) -> std::fmt::Result {
+        self.put(s.as_bytes());
+        Ok(())
+    }
 }
 
 /// Rebuilds the output tokens over the input's spans and the spans the engine derived.
@@ -264,8 +316,10 @@ fn decode_with<B: Build>(
 
 /// Reads the token trees, each group followed by its children, with an explicit stack.
 ///
-/// Like `encode`, this runs unoptimised in users' builds: each token's fixed fields are checked
-/// against the buffer's end once and then read without a `Result` per field.
+/// Like `encode`, this runs unoptimised in users' builds, where every call costs: a well-formed
+/// token's fields are matched off the unread bytes by one slice pattern, without a call or a
+/// `Result` per field. Whatever does not match is read again by `refuse`, field by field, for
+/// its error.
 fn decode_trees<B: Build>(
     r: &mut Reader<'_>,
     spans: &[B::Span],
@@ -280,6 +334,7 @@ fn decode_trees<B: Build>(
         start: usize,
     }
 
+    let buffer = r.buffer;
     // The trees left in the innermost open stream (the root's to begin with).
     let mut remaining = r.count(MIN_TREE_BYTES)?;
     // The finished trees of the root and of every open group, in order: a group takes its
@@ -299,85 +354,97 @@ fn decode_trees<B: Build>(
         }
         remaining -= 1;
         let at = r.pos;
-        // Kind and span id.
-        if r.left() < 5 {
-            return Err(r.truncated(&[1, 4]));
-        }
-        let kind = r.take_u8();
-        let id = r.take_u32();
+        let (kind, id, rest) = match &buffer[at..] {
+            [kind, a, b, c, d, rest @ ..] => (*kind, le32(*a, *b, *c, *d), rest),
+            _ => return Err(r.truncated(&[1, 4])),
+        };
         if id as usize >= spans.len() {
             return Err(r.malformed(at + 1, "unknown span id"));
         }
         let span = &spans[id as usize];
         let tree = match kind {
             KIND_IDENT => {
-                if r.left() < 1 {
-                    return Err(r.truncated(&[1]));
-                }
-                let raw = match r.take_u8() {
-                    0 => false,
-                    1 => true,
-                    _ => return Err(r.malformed(at + 5, "bad raw flag")),
+                // One range index: `split_at` checks its preconditions in calls.
+                let (raw, end) = match rest {
+                    [raw @ (0 | 1), a, b, c, d, rest @ ..]
+                        if le32(*a, *b, *c, *d) as usize <= rest.len() =>
+                    {
+                        (*raw == 1, at + 10 + le32(*a, *b, *c, *d) as usize)
+                    }
+                    _ => return Err(refuse(r, at, spans.len())),
                 };
-                let text = r.text()?;
+                let text = &buffer[at + 10..end];
+                let text = match std::str::from_utf8(text) {
+                    Ok(text) => text,
+                    Err(_) => return Err(r.malformed(at + 10, "text is not UTF-8")),
+                };
                 let ident = match check_ident(text, raw) {
                     Ok(form) => build.ident(text, raw, form, span, id),
                     Err(e) => Err(e),
                 };
+                r.pos = end;
                 match ident {
                     Ok(ident) => ident,
                     Err(e) => return Err(r.malformed(at, &e)),
                 }
             }
-            KIND_PUNCT => {
-                if r.left() < 2 {
-                    return Err(r.truncated(&[1, 1]));
+            KIND_PUNCT => match rest {
+                [ch, spacing @ (0 | 1), ..] if is_punct(*ch) => {
+                    r.pos = at + 7;
+                    let spacing = if *spacing == 1 {
+                        Spacing::Joint
+                    } else {
+                        Spacing::Alone
+                    };
+                    build.punct(*ch as char, spacing, span)
                 }
-                let ch = r.take_u8();
-                let spacing = match r.take_u8() {
-                    0 => Spacing::Alone,
-                    1 => Spacing::Joint,
-                    _ => return Err(r.malformed(at + 6, "bad spacing")),
-                };
-                if !is_punct(ch) {
-                    return Err(r.malformed(at + 5, "invalid punctuation character"));
-                }
-                build.punct(ch as char, spacing, span)
-            }
+                _ => return Err(refuse(r, at, spans.len())),
+            },
             KIND_LITERAL => {
-                let text = r.text()?;
+                let end = match rest {
+                    [a, b, c, d, rest @ ..] if le32(*a, *b, *c, *d) as usize <= rest.len() => {
+                        at + 9 + le32(*a, *b, *c, *d) as usize
+                    }
+                    _ => return Err(refuse(r, at, spans.len())),
+                };
+                let text = &buffer[at + 9..end];
+                let text = match std::str::from_utf8(text) {
+                    Ok(text) => text,
+                    Err(_) => return Err(r.malformed(at + 9, "text is not UTF-8")),
+                };
                 let literal = match check_literal(text) {
                     Ok(()) => build.literal(text, span),
                     Err(e) => Err(e),
                 };
+                r.pos = end;
                 match literal {
                     Ok(literal) => literal,
                     Err(e) => return Err(r.malformed(at, &e)),
                 }
             }
             KIND_GROUP => {
-                // Delimiter, open and close span ids.
-                if r.left() < 9 {
-                    return Err(r.truncated(&[1, 4, 4]));
-                }
-                let delimiter = match r.take_u8() {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
-                    _ => return Err(r.malformed(at + 5, "bad delimiter")),
+                // A compiler group takes one span; its delimiters' spans follow from it, but
+                // they must still name spans.
+                let (delimiter, children) = match rest {
+                    [delimiter @ 0..=3, o0, o1, o2, o3, c0, c1, c2, c3, n0, n1, n2, n3, rest @ ..]
+                        if (le32(*o0, *o1, *o2, *o3) as usize) < spans.len()
+                            && (le32(*c0, *c1, *c2, *c3) as usize) < spans.len()
+                            && le32(*n0, *n1, *n2, *n3) as usize <= rest.len() / MIN_TREE_BYTES =>
+                    {
+                        (*delimiter, le32(*n0, *n1, *n2, *n3) as usize)
+                    }
+                    _ => return Err(refuse(r, at, spans.len())),
                 };
-                // A compiler group takes one span; its delimiters' spans follow from it.
-                if r.take_u32() as usize >= spans.len() {
-                    return Err(r.malformed(at + 6, "unknown span id"));
-                }
-                if r.take_u32() as usize >= spans.len() {
-                    return Err(r.malformed(at + 10, "unknown span id"));
-                }
-                let children = r.count(MIN_TREE_BYTES)?;
                 if stack.len() >= MAX_OUTPUT_NESTING {
                     return Err(r.malformed(at, "groups nest too deeply"));
                 }
+                r.pos = at + 18;
+                let delimiter = match delimiter {
+                    0 => Delimiter::Parenthesis,
+                    1 => Delimiter::Brace,
+                    2 => Delimiter::Bracket,
+                    _ => Delimiter::None,
+                };
                 stack.push(Frame {
                     delimiter,
                     span: span.clone(),
@@ -395,6 +462,64 @@ fn decode_trees<B: Build>(
         return Err(r.malformed(r.pos, "trailing bytes"));
     }
     Ok(trees)
+}
+
+/// A little-endian u32 from its bytes.
+#[inline(always)]
+fn le32(a: u8, b: u8, c: u8, d: u8) -> u32 {
+    a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24
+}
+
+/// The error for the token at `at`, of a known kind and span id, whose fixed fields did not
+/// match: they are read again one at a time, in order, up to the first that is wrong.
+#[cold]
+fn refuse(r: &mut Reader<'_>, at: usize, spans: usize) -> String {
+    fn first_wrong(r: &mut Reader<'_>, at: usize, spans: usize) -> Result<(), String> {
+        match r.buffer[at] {
+            KIND_IDENT => {
+                if r.u8()? > 1 {
+                    return Err(r.malformed(at + 5, "bad raw flag"));
+                }
+                r.text()?;
+            }
+            KIND_PUNCT => {
+                if r.left() < 2 {
+                    return Err(r.truncated(&[1, 1]));
+                }
+                let ch = r.take_u8();
+                if r.take_u8() > 1 {
+                    return Err(r.malformed(at + 6, "bad spacing"));
+                }
+                if !is_punct(ch) {
+                    return Err(r.malformed(at + 5, "invalid punctuation character"));
+                }
+            }
+            KIND_LITERAL => {
+                r.text()?;
+            }
+            _ => {
+                if r.left() < 9 {
+                    return Err(r.truncated(&[1, 4, 4]));
+                }
+                if r.take_u8() > 3 {
+                    return Err(r.malformed(at + 5, "bad delimiter"));
+                }
+                if r.take_u32() as usize >= spans {
+                    return Err(r.malformed(at + 6, "unknown span id"));
+                }
+                if r.take_u32() as usize >= spans {
+                    return Err(r.malformed(at + 10, "unknown span id"));
+                }
+                r.count(MIN_TREE_BYTES)?;
+            }
+        }
+        Ok(())
+    }
+    r.pos = at + 5;
+    match first_wrong(r, at, spans) {
+        Err(e) => e,
+        Ok(()) => r.malformed(at, "unreadable token"),
+    }
 }
 
 /// The characters `Punct::new` accepts.
@@ -426,12 +551,14 @@ fn is_punct(ch: u8) -> bool {
     )
 }
 
-/// What each byte may be in an identifier: one of the classes below.
-const IDENT_BYTES: [u8; 256] = ident_bytes();
-const REFUSED: u8 = 0;
+/// What each byte may be in an identifier: one of the bits below, so that a text's bytes can be
+/// classed by or-ing theirs. A static, not a const: unoptimised code copies a const array onto
+/// the stack at every use.
+static IDENT_BYTES: [u8; 256] = ident_bytes();
 const START: u8 = 1;
 const DIGIT: u8 = 2;
-const NON_ASCII: u8 = 3;
+const NON_ASCII: u8 = 4;
+const REFUSED: u8 = 8;
 
 const fn ident_bytes() -> [u8; 256] {
     let mut table = [REFUSED; 256];
@@ -465,21 +592,21 @@ enum IdentForm {
 /// non-ASCII characters make an identifier is left to the compiler's lexer (see
 /// `Compiler::ident`).
 fn check_ident(text: &str, raw: bool) -> Result<IdentForm, String> {
+    // A slice pattern per byte: no call in the unoptimised loop.
     let bytes = text.as_bytes();
-    let n = bytes.len();
-    let mut valid = n > 0 && IDENT_BYTES[bytes[0] as usize] != DIGIT;
-    let mut ascii = true;
-    let mut i = 0;
-    while valid && i < n {
-        match IDENT_BYTES[bytes[i] as usize] {
-            REFUSED => valid = false,
-            NON_ASCII => ascii = false,
-            _ => {}
-        }
-        i += 1;
+    let first = match bytes {
+        [first, ..] => IDENT_BYTES[*first as usize],
+        [] => REFUSED,
+    };
+    let mut classes = 0;
+    let mut rest = bytes;
+    while let [byte, tail @ ..] = rest {
+        classes |= IDENT_BYTES[*byte as usize];
+        rest = tail;
     }
+    let valid = first & (DIGIT | REFUSED) == 0 && classes & REFUSED == 0;
     if valid && !(raw && NOT_RAW.contains(&text)) {
-        return Ok(if ascii {
+        return Ok(if classes & NON_ASCII == 0 {
             IdentForm::Ascii
         } else {
             IdentForm::Unicode
@@ -578,7 +705,7 @@ impl Build for Compiler<'_> {
             } else {
                 Ident::new(text, *span)
             };
-            return Ok(ident.into());
+            return Ok(TokenTree::Ident(ident));
         }
         if form == IdentForm::DollarCrate {
             // Only the compiler makes `$crate`: send back the input's own, untouched when the
@@ -612,7 +739,7 @@ impl Build for Compiler<'_> {
     fn punct(&self, ch: char, spacing: Spacing, span: &Span) -> TokenTree {
         let mut punct = Punct::new(ch, spacing);
         punct.set_span(*span);
-        punct.into()
+        TokenTree::Punct(punct)
     }
 
     fn literal(&self, text: &str, span: &Span) -> Result<TokenTree, String> {
@@ -622,7 +749,7 @@ impl Build for Compiler<'_> {
             None => Literal::from_str(text).map_err(|_| format!("invalid literal `{text}`"))?,
         };
         literal.set_span(*span);
-        Ok(literal.into())
+        Ok(TokenTree::Literal(literal))
     }
 
     fn group(
@@ -633,7 +760,7 @@ impl Build for Compiler<'_> {
     ) -> TokenTree {
         let mut group = Group::new(delimiter, trees.collect());
         group.set_span(*span);
-        group.into()
+        TokenTree::Group(group)
     }
 }
 
@@ -656,27 +783,6 @@ pub(crate) fn compile_error(message: &str) -> TokenStream {
     ]
     .into_iter()
     .collect()
-}
-
-fn put_u16(out: &mut Vec<u8>, v: u16) {
-    out.extend_from_slice(&v.to_le_bytes());
-}
-
-fn put_u32(out: &mut Vec<u8>, v: u32) {
-    out.extend_from_slice(&v.to_le_bytes());
-}
-
-/// A token's kind and span id, in one write.
-fn put_head(out: &mut Vec<u8>, kind: u8, id: u32) {
-    let [a, b, c, d] = id.to_le_bytes();
-    out.extend_from_slice(&[kind, a, b, c, d]);
-}
-
-fn put_str(out: &mut Vec<u8>, text: &str) -> Result<(), String> {
-    let len = u32::try_from(text.len()).map_err(|_| "a token is longer than 4 GiB".to_string())?;
-    put_u32(out, len);
-    out.extend_from_slice(text.as_bytes());
-    Ok(())
 }
 
 /// A cursor over the engine's output. The checked reads return an error at the buffer's end;
@@ -1139,6 +1245,35 @@ mod tests {
         ];
         for (text, plain) in cases {
             assert_eq!(plain_literal(text), plain, "{text}");
+        }
+    }
+
+    #[test]
+    fn identifier_text_is_classed_in_one_pass() {
+        let ascii = Ok(IdentForm::Ascii);
+        let cases: [(&str, bool, Result<IdentForm, ()>); 16] = [
+            ("a", false, ascii),
+            ("_", false, ascii),
+            ("a9_Z", false, ascii),
+            ("__private21", false, ascii),
+            ("r#type", false, Err(())),
+            ("type", true, ascii),
+            ("self", true, Err(())),
+            ("é", false, Ok(IdentForm::Unicode)),
+            ("aé9", false, Ok(IdentForm::Unicode)),
+            ("9a", false, Err(())),
+            ("a-b", false, Err(())),
+            ("a\0", false, Err(())),
+            ("", false, Err(())),
+            ("$crate", false, Ok(IdentForm::DollarCrate)),
+            ("$crate", true, Err(())),
+            ("a$", false, Err(())),
+        ];
+        for (text, raw, form) in cases {
+            assert!(
+                check_ident(text, raw).map_err(|_| ()) == form,
+                "{text} {raw}"
+            );
         }
     }
 
