@@ -45,7 +45,7 @@ class [[nodiscard]] Result {
   Result(T value) : ok_(true) {  // NOLINT(google-explicit-constructor)
     new (&value_) T(std::move(value));
   }
-  Result(SpannedError error) : ok_(false) {  // NOLINT(google-explicit-constructor)
+  Result(SpannedError&& error) : ok_(false) {  // NOLINT(google-explicit-constructor)
     new (&error_) SpannedError(std::move(error));
   }
   Result(const Result& other) : ok_(other.ok_) {
@@ -92,7 +92,10 @@ class [[nodiscard]] Result {
   const T& value() const& { return value_; }
   T take() { return std::move(value_); }
   const SpannedError& error() const { return error_; }
-  SpannedError take_error() { return std::move(error_); }
+  // A reference, and the constructor above takes one: `return r.take_error();` moves the error
+  // straight into the caller's result, with no temporary to destroy at each of the many such
+  // returns (code an unoptimised build emits per return).
+  SpannedError&& take_error() { return std::move(error_); }
 
  private:
   union {
@@ -108,7 +111,7 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() : none_(), ok_(true) {}
-  Result(SpannedError error) : ok_(false) {  // NOLINT(google-explicit-constructor)
+  Result(SpannedError&& error) : ok_(false) {  // NOLINT(google-explicit-constructor)
     new (&error_) SpannedError(std::move(error));
   }
   Result(const Result& other) : none_(), ok_(other.ok_) {
@@ -138,7 +141,7 @@ class [[nodiscard]] Result<void> {
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
   const SpannedError& error() const { return error_; }
-  SpannedError take_error() { return std::move(error_); }
+  SpannedError&& take_error() { return std::move(error_); }
 
  private:
   union {
@@ -163,9 +166,9 @@ using Status = Result<void>;
   } while (0)
 
 /// `FL_TRY_ASSIGN(auto x, parse())`: declares or assigns `lhs` from a Result's value, or returns
-/// its error from the enclosing function.
+/// its error from the enclosing function. The value is moved out in place (no temporary).
 #define FL_TRY_ASSIGN(lhs, expr) FL_TRY_ASSIGN_IMPL(FL_CONCAT(fl_result_, __LINE__), lhs, expr)
 #define FL_TRY_ASSIGN_IMPL(tmp, lhs, expr) \
   auto tmp = (expr);                       \
   if (!tmp.ok()) return tmp.take_error();  \
-  lhs = tmp.take()
+  lhs = std::move(tmp.value())
