@@ -19,6 +19,14 @@
 
 namespace faultline {
 
+// The containers' one-line accessors are inlined even in unoptimised builds (g++ and clang honour
+// the attribute at -O0): a call and an out-of-line copy per instance cost more than the load.
+#if defined(__GNUC__) || defined(__clang__)
+#define FL_INLINE [[gnu::always_inline]]
+#else
+#define FL_INLINE
+#endif
+
 class Str;
 
 /// A view of characters owned elsewhere.
@@ -38,15 +46,15 @@ class StrView {
   StrView(const S& s)  // NOLINT(google-explicit-constructor)
       : data_(s.data()), size_(static_cast<size_t>(s.size())) {}
 
-  constexpr const char* data() const { return data_; }
-  constexpr size_t size() const { return size_; }
-  constexpr size_t length() const { return size_; }
-  constexpr bool empty() const { return size_ == 0; }
-  constexpr char operator[](size_t i) const { return data_[i]; }
-  constexpr char front() const { return data_[0]; }
-  constexpr char back() const { return data_[size_ - 1]; }
-  constexpr const char* begin() const { return data_; }
-  constexpr const char* end() const { return data_ + size_; }
+  FL_INLINE constexpr const char* data() const { return data_; }
+  FL_INLINE constexpr size_t size() const { return size_; }
+  FL_INLINE constexpr size_t length() const { return size_; }
+  FL_INLINE constexpr bool empty() const { return size_ == 0; }
+  FL_INLINE constexpr char operator[](size_t i) const { return data_[i]; }
+  FL_INLINE constexpr char front() const { return data_[0]; }
+  FL_INLINE constexpr char back() const { return data_[size_ - 1]; }
+  FL_INLINE constexpr const char* begin() const { return data_; }
+  FL_INLINE constexpr const char* end() const { return data_ + size_; }
 
   constexpr void remove_prefix(size_t n) {
     data_ += n;
@@ -158,9 +166,9 @@ class Str {
 
   const char* data() const { return heap_ ? heap_ : small_; }
   const char* c_str() const { return data(); }
-  size_t size() const { return size_; }
-  size_t length() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  FL_INLINE size_t size() const { return size_; }
+  FL_INLINE size_t length() const { return size_; }
+  FL_INLINE bool empty() const { return size_ == 0; }
   char operator[](size_t i) const { return data()[i]; }
   char& operator[](size_t i) { return buffer()[i]; }
   char front() const { return data()[0]; }
@@ -265,8 +273,8 @@ namespace detail {
 // element type, so what can be shared is kept here, once for all of them.
 class VecBase {
  public:
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  FL_INLINE size_t size() const { return size_; }
+  FL_INLINE bool empty() const { return size_ == 0; }
 
  protected:
   // Made, copied and dropped as plain data (Vec sets and frees the fields itself): a constructor
@@ -337,10 +345,10 @@ class Vec : public detail::VecBase {
 
   // The members below cast data_ themselves: unoptimised, a call to data() would cost a call
   // on every access.
-  T* data() { return static_cast<T*>(data_); }
-  const T* data() const { return static_cast<const T*>(data_); }
-  T& operator[](size_t i) { return static_cast<T*>(data_)[i]; }
-  const T& operator[](size_t i) const { return static_cast<const T*>(data_)[i]; }
+  FL_INLINE T* data() { return static_cast<T*>(data_); }
+  FL_INLINE const T* data() const { return static_cast<const T*>(data_); }
+  FL_INLINE T& operator[](size_t i) { return static_cast<T*>(data_)[i]; }
+  FL_INLINE const T& operator[](size_t i) const { return static_cast<const T*>(data_)[i]; }
   /// Like operator[], but a bad index aborts.
   const T& at(size_t i) const {
     if (i >= size_) std::abort();
@@ -351,14 +359,14 @@ class Vec : public detail::VecBase {
   operator V() const {  // NOLINT(google-explicit-constructor)
     return V(begin(), end());
   }
-  T& front() { return static_cast<T*>(data_)[0]; }
-  const T& front() const { return static_cast<const T*>(data_)[0]; }
-  T& back() { return static_cast<T*>(data_)[size_ - 1]; }
-  const T& back() const { return static_cast<const T*>(data_)[size_ - 1]; }
-  T* begin() { return static_cast<T*>(data_); }
-  T* end() { return static_cast<T*>(data_) + size_; }
-  const T* begin() const { return static_cast<const T*>(data_); }
-  const T* end() const { return static_cast<const T*>(data_) + size_; }
+  FL_INLINE T& front() { return static_cast<T*>(data_)[0]; }
+  FL_INLINE const T& front() const { return static_cast<const T*>(data_)[0]; }
+  FL_INLINE T& back() { return static_cast<T*>(data_)[size_ - 1]; }
+  FL_INLINE const T& back() const { return static_cast<const T*>(data_)[size_ - 1]; }
+  FL_INLINE T* begin() { return static_cast<T*>(data_); }
+  FL_INLINE T* end() { return static_cast<T*>(data_) + size_; }
+  FL_INLINE const T* begin() const { return static_cast<const T*>(data_); }
+  FL_INLINE const T* end() const { return static_cast<const T*>(data_) + size_; }
 
   /// Makes room for exactly `n` elements (at least), without the geometric growth of appends.
   void reserve(size_t n) { reserve_bytes(n, sizeof(T), true); }
@@ -527,14 +535,14 @@ class Opt {
   operator O() const {  // NOLINT(google-explicit-constructor)
     return has_ ? O(value_) : O();
   }
-  bool has_value() const { return has_; }
-  explicit operator bool() const { return has_; }
-  T& operator*() { return value_; }
-  const T& operator*() const { return value_; }
-  T* operator->() { return &value_; }
-  const T* operator->() const { return &value_; }
-  T& value() { return value_; }
-  const T& value() const { return value_; }
+  FL_INLINE bool has_value() const { return has_; }
+  FL_INLINE explicit operator bool() const { return has_; }
+  FL_INLINE T& operator*() { return value_; }
+  FL_INLINE const T& operator*() const { return value_; }
+  FL_INLINE T* operator->() { return &value_; }
+  FL_INLINE const T* operator->() const { return &value_; }
+  FL_INLINE T& value() { return value_; }
+  FL_INLINE const T& value() const { return value_; }
   /// The value, or `fallback` when empty; moves the value out of an rvalue.
   T value_or(T fallback) const& { return has_ ? value_ : fallback; }
   T value_or(T fallback) && { return has_ ? std::move(value_) : std::move(fallback); }
@@ -607,11 +615,11 @@ struct Slice {
   const T* ptr = nullptr;
   size_t len = 0;
 
-  constexpr size_t size() const { return len; }
-  constexpr bool empty() const { return len == 0; }
-  constexpr const T& operator[](size_t i) const { return ptr[i]; }
-  constexpr const T* begin() const { return ptr; }
-  constexpr const T* end() const { return ptr + len; }
+  FL_INLINE constexpr size_t size() const { return len; }
+  FL_INLINE constexpr bool empty() const { return len == 0; }
+  FL_INLINE constexpr const T& operator[](size_t i) const { return ptr[i]; }
+  FL_INLINE constexpr const T* begin() const { return ptr; }
+  FL_INLINE constexpr const T* end() const { return ptr + len; }
 };
 
 /// Distinct strings numbered in insertion order, found by hashing: a set of strings, or the

@@ -86,16 +86,16 @@ class [[nodiscard]] Result {
     }
   }
 
-  bool ok() const { return ok_; }
-  explicit operator bool() const { return ok_; }
-  T& value() & { return value_; }
-  const T& value() const& { return value_; }
+  FL_INLINE bool ok() const { return ok_; }
+  FL_INLINE explicit operator bool() const { return ok_; }
+  FL_INLINE T& value() & { return value_; }
+  FL_INLINE const T& value() const& { return value_; }
   T take() { return std::move(value_); }
-  const SpannedError& error() const { return error_; }
+  FL_INLINE const SpannedError& error() const { return error_; }
   // A reference, and the constructor above takes one: `return r.take_error();` moves the error
   // straight into the caller's result, with no temporary to destroy at each of the many such
   // returns (code an unoptimised build emits per return).
-  SpannedError&& take_error() { return std::move(error_); }
+  FL_INLINE SpannedError&& take_error() { return std::move(error_); }
 
  private:
   union {
@@ -138,10 +138,10 @@ class [[nodiscard]] Result<void> {
     if (!ok_) error_.~SpannedError();
   }
 
-  bool ok() const { return ok_; }
-  explicit operator bool() const { return ok_; }
-  const SpannedError& error() const { return error_; }
-  SpannedError&& take_error() { return std::move(error_); }
+  FL_INLINE bool ok() const { return ok_; }
+  FL_INLINE explicit operator bool() const { return ok_; }
+  FL_INLINE const SpannedError& error() const { return error_; }
+  FL_INLINE SpannedError&& take_error() { return std::move(error_); }
 
  private:
   union {
