@@ -21,6 +21,8 @@ namespace faultline {
 
 // The containers' one-line accessors are inlined even in unoptimised builds (g++ and clang honour
 // the attribute at -O0): a call and an out-of-line copy per instance cost more than the load.
+// For the same reason the templates here move and forward with casts: std::move and std::forward
+// are calls at -O0 (g++ before 14), and one more function for every type moved.
 #if defined(__GNUC__) || defined(__clang__)
 #define FL_INLINE [[gnu::always_inline]]
 #else
@@ -380,13 +382,13 @@ class Vec : public detail::VecBase {
   void push_back(T&& value) {
     T* from = &value;
     if (size_ == capacity_) from = static_cast<T*>(const_cast<void*>(grow_for(from, sizeof(T))));
-    new (static_cast<T*>(data_) + size_) T(std::move(*from));
+    new (static_cast<T*>(data_) + size_) T(static_cast<T&&>(*from));
     ++size_;
   }
   template <class... Args>
   T& emplace_back(Args&&... args) {
     reserve_bytes(size_ + 1, sizeof(T), false);
-    T* slot = new (static_cast<T*>(data_) + size_) T(std::forward<Args>(args)...);
+    T* slot = new (static_cast<T*>(data_) + size_) T(static_cast<Args&&>(args)...);
     ++size_;
     return *slot;
   }
@@ -460,7 +462,7 @@ class Vec : public detail::VecBase {
   /// Appends the elements of `other` by moving them (bitwise) and leaves it empty.
   void append_moved(Vec&& other) {
     if (size_ == 0) {
-      *this = std::move(other);
+      *this = static_cast<Vec&&>(other);
       return;
     }
     reserve_bytes(size_ + other.size_, sizeof(T), false);
@@ -476,7 +478,7 @@ class Vec : public detail::VecBase {
     reserve_bytes(size_ + 1, sizeof(T), false);
     T* slot = static_cast<T*>(data_) + at;
     std::memmove(static_cast<void*>(slot + 1), slot, (size_ - at) * sizeof(T));
-    new (slot) T(std::move(value));
+    new (slot) T(static_cast<T&&>(value));
     ++size_;
   }
   /// Removes the element at index `at`.
@@ -498,15 +500,15 @@ class Opt {
  public:
   Opt() : empty_() {}
   Opt(NullOpt) : empty_() {}  // NOLINT(google-explicit-constructor)
-  Opt(const T& value) : has_(true) { new (&value_) T(value); }        // NOLINT
-  Opt(T&& value) : has_(true) { new (&value_) T(std::move(value)); }  // NOLINT
+  Opt(const T& value) : has_(true) { new (&value_) T(value); }               // NOLINT
+  Opt(T&& value) : has_(true) { new (&value_) T(static_cast<T&&>(value)); }  // NOLINT
   // The members construct in place rather than through emplace: unoptimised, that is one
   // function less per value type and use.
   Opt(const Opt& other) : empty_(), has_(other.has_) {
     if (has_) new (&value_) T(other.value_);
   }
   Opt(Opt&& other) noexcept : empty_(), has_(other.has_) {
-    if (has_) new (&value_) T(std::move(other.value_));
+    if (has_) new (&value_) T(static_cast<T&&>(other.value_));
   }
   Opt& operator=(const Opt& other) {
     if (this != &other) {
@@ -519,7 +521,7 @@ class Opt {
   Opt& operator=(Opt&& other) noexcept {
     if (this != &other) {
       reset();
-      if (other.has_) new (&value_) T(std::move(other.value_));
+      if (other.has_) new (&value_) T(static_cast<T&&>(other.value_));
       has_ = other.has_;
     }
     return *this;
@@ -545,11 +547,11 @@ class Opt {
   FL_INLINE const T& value() const { return value_; }
   /// The value, or `fallback` when empty; moves the value out of an rvalue.
   T value_or(T fallback) const& { return has_ ? value_ : fallback; }
-  T value_or(T fallback) && { return has_ ? std::move(value_) : std::move(fallback); }
+  T value_or(T fallback) && { return has_ ? static_cast<T&&>(value_) : static_cast<T&&>(fallback); }
   template <class... Args>
   T& emplace(Args&&... args) {
     reset();
-    new (&value_) T(std::forward<Args>(args)...);
+    new (&value_) T(static_cast<Args&&>(args)...);
     has_ = true;
     return value_;
   }

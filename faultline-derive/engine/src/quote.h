@@ -26,8 +26,10 @@ class Hole {
   Hole(StrView hole_name, const TokenStream& hole_tokens)
       : name(hole_name), borrowed_(&hole_tokens) {}
   Hole(StrView hole_name, TokenStream&& hole_tokens)
-      : name(hole_name), owned_(std::move(hole_tokens)) {}
-  Hole(StrView hole_name, TokenTree tree) : name(hole_name) { owned_.push(std::move(tree)); }
+      : name(hole_name), owned_(static_cast<TokenStream&&>(hole_tokens)) {}
+  Hole(StrView hole_name, TokenTree tree) : name(hole_name) {
+    owned_.push(static_cast<TokenTree&&>(tree));
+  }
   Hole(StrView hole_name, const Ident& ident) : name(hole_name) { owned_.ident(ident); }
 
   /// The tokens put in the hole's place.
@@ -38,7 +40,7 @@ class Hole {
     if (borrowed_) {
       out.extend(*borrowed_);
     } else if (last) {
-      out.extend(std::move(owned_));
+      out.extend(static_cast<TokenStream&&>(owned_));
     } else {
       out.extend(owned_);
     }
