@@ -19,6 +19,16 @@
 
 namespace faultline {
 
+// The containers' one-line accessors are inlined even in unoptimised builds (g++ and clang honour
+// the attribute at -O0): a call and an out-of-line copy per instance cost more than the load.
+// For the same reason the templates here move and forward with casts: std::move and std::forward
+// are calls at -O0 (g++ before 14), and one more function for every type moved.
+#if defined(__GNUC__) || defined(__clang__)
+#define FL_INLINE [[gnu::always_inline]]
+#else
+#define FL_INLINE
+#endif
+
 class Str;
 
 /// A view of characters owned elsewhere.
@@ -38,15 +48,15 @@ class StrView {
   StrView(const S& s)  // NOLINT(google-explicit-constructor)
       : data_(s.data()), size_(static_cast<size_t>(s.size())) {}
 
-  constexpr const char* data() const { return data_; }
-  constexpr size_t size() const { return size_; }
-  constexpr size_t length() const { return size_; }
-  constexpr bool empty() const { return size_ == 0; }
-  constexpr char operator[](size_t i) const { return data_[i]; }
-  constexpr char front() const { return data_[0]; }
-  constexpr char back() const { return data_[size_ - 1]; }
-  constexpr const char* begin() const { return data_; }
-  constexpr const char* end() const { return data_ + size_; }
+  FL_INLINE constexpr const char* data() const { return data_; }
+  FL_INLINE constexpr size_t size() const { return size_; }
+  FL_INLINE constexpr size_t length() const { return size_; }
+  FL_INLINE constexpr bool empty() const { return size_ == 0; }
+  FL_INLINE constexpr char operator[](size_t i) const { return data_[i]; }
+  FL_INLINE constexpr char front() const { return data_[0]; }
+  FL_INLINE constexpr char back() const { return data_[size_ - 1]; }
+  FL_INLINE constexpr const char* begin() const { return data_; }
+  FL_INLINE constexpr const char* end() const { return data_ + size_; }
 
   constexpr void remove_prefix(size_t n) {
     data_ += n;
@@ -158,9 +168,9 @@ class Str {
 
   const char* data() const { return heap_ ? heap_ : small_; }
   const char* c_str() const { return data(); }
-  size_t size() const { return size_; }
-  size_t length() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  FL_INLINE size_t size() const { return size_; }
+  FL_INLINE size_t length() const { return size_; }
+  FL_INLINE bool empty() const { return size_ == 0; }
   char operator[](size_t i) const { return data()[i]; }
   char& operator[](size_t i) { return buffer()[i]; }
   char front() const { return data()[0]; }
@@ -265,8 +275,8 @@ namespace detail {
 // element type, so what can be shared is kept here, once for all of them.
 class VecBase {
  public:
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  FL_INLINE size_t size() const { return size_; }
+  FL_INLINE bool empty() const { return size_ == 0; }
 
  protected:
   // Made, copied and dropped as plain data (Vec sets and frees the fields itself): a constructor
@@ -337,10 +347,10 @@ class Vec : public detail::VecBase {
 
   // The members below cast data_ themselves: unoptimised, a call to data() would cost a call
   // on every access.
-  T* data() { return static_cast<T*>(data_); }
-  const T* data() const { return static_cast<const T*>(data_); }
-  T& operator[](size_t i) { return static_cast<T*>(data_)[i]; }
-  const T& operator[](size_t i) const { return static_cast<const T*>(data_)[i]; }
+  FL_INLINE T* data() { return static_cast<T*>(data_); }
+  FL_INLINE const T* data() const { return static_cast<const T*>(data_); }
+  FL_INLINE T& operator[](size_t i) { return static_cast<T*>(data_)[i]; }
+  FL_INLINE const T& operator[](size_t i) const { return static_cast<const T*>(data_)[i]; }
   /// Like operator[], but a bad index aborts.
   const T& at(size_t i) const {
     if (i >= size_) std::abort();
@@ -351,14 +361,14 @@ class Vec : public detail::VecBase {
   operator V() const {  // NOLINT(google-explicit-constructor)
     return V(begin(), end());
   }
-  T& front() { return static_cast<T*>(data_)[0]; }
-  const T& front() const { return static_cast<const T*>(data_)[0]; }
-  T& back() { return static_cast<T*>(data_)[size_ - 1]; }
-  const T& back() const { return static_cast<const T*>(data_)[size_ - 1]; }
-  T* begin() { return static_cast<T*>(data_); }
-  T* end() { return static_cast<T*>(data_) + size_; }
-  const T* begin() const { return static_cast<const T*>(data_); }
-  const T* end() const { return static_cast<const T*>(data_) + size_; }
+  FL_INLINE T& front() { return static_cast<T*>(data_)[0]; }
+  FL_INLINE const T& front() const { return static_cast<const T*>(data_)[0]; }
+  FL_INLINE T& back() { return static_cast<T*>(data_)[size_ - 1]; }
+  FL_INLINE const T& back() const { return static_cast<const T*>(data_)[size_ - 1]; }
+  FL_INLINE T* begin() { return static_cast<T*>(data_); }
+  FL_INLINE T* end() { return static_cast<T*>(data_) + size_; }
+  FL_INLINE const T* begin() const { return static_cast<const T*>(data_); }
+  FL_INLINE const T* end() const { return static_cast<const T*>(data_) + size_; }
 
   /// Makes room for exactly `n` elements (at least), without the geometric growth of appends.
   void reserve(size_t n) { reserve_bytes(n, sizeof(T), true); }
@@ -372,13 +382,13 @@ class Vec : public detail::VecBase {
   void push_back(T&& value) {
     T* from = &value;
     if (size_ == capacity_) from = static_cast<T*>(const_cast<void*>(grow_for(from, sizeof(T))));
-    new (static_cast<T*>(data_) + size_) T(std::move(*from));
+    new (static_cast<T*>(data_) + size_) T(static_cast<T&&>(*from));
     ++size_;
   }
   template <class... Args>
   T& emplace_back(Args&&... args) {
     reserve_bytes(size_ + 1, sizeof(T), false);
-    T* slot = new (static_cast<T*>(data_) + size_) T(std::forward<Args>(args)...);
+    T* slot = new (static_cast<T*>(data_) + size_) T(static_cast<Args&&>(args)...);
     ++size_;
     return *slot;
   }
@@ -452,7 +462,7 @@ class Vec : public detail::VecBase {
   /// Appends the elements of `other` by moving them (bitwise) and leaves it empty.
   void append_moved(Vec&& other) {
     if (size_ == 0) {
-      *this = std::move(other);
+      *this = static_cast<Vec&&>(other);
       return;
     }
     reserve_bytes(size_ + other.size_, sizeof(T), false);
@@ -468,7 +478,7 @@ class Vec : public detail::VecBase {
     reserve_bytes(size_ + 1, sizeof(T), false);
     T* slot = static_cast<T*>(data_) + at;
     std::memmove(static_cast<void*>(slot + 1), slot, (size_ - at) * sizeof(T));
-    new (slot) T(std::move(value));
+    new (slot) T(static_cast<T&&>(value));
     ++size_;
   }
   /// Removes the element at index `at`.
@@ -490,15 +500,15 @@ class Opt {
  public:
   Opt() : empty_() {}
   Opt(NullOpt) : empty_() {}  // NOLINT(google-explicit-constructor)
-  Opt(const T& value) : has_(true) { new (&value_) T(value); }        // NOLINT
-  Opt(T&& value) : has_(true) { new (&value_) T(std::move(value)); }  // NOLINT
+  Opt(const T& value) : has_(true) { new (&value_) T(value); }               // NOLINT
+  Opt(T&& value) : has_(true) { new (&value_) T(static_cast<T&&>(value)); }  // NOLINT
   // The members construct in place rather than through emplace: unoptimised, that is one
   // function less per value type and use.
   Opt(const Opt& other) : empty_(), has_(other.has_) {
     if (has_) new (&value_) T(other.value_);
   }
   Opt(Opt&& other) noexcept : empty_(), has_(other.has_) {
-    if (has_) new (&value_) T(std::move(other.value_));
+    if (has_) new (&value_) T(static_cast<T&&>(other.value_));
   }
   Opt& operator=(const Opt& other) {
     if (this != &other) {
@@ -511,7 +521,7 @@ class Opt {
   Opt& operator=(Opt&& other) noexcept {
     if (this != &other) {
       reset();
-      if (other.has_) new (&value_) T(std::move(other.value_));
+      if (other.has_) new (&value_) T(static_cast<T&&>(other.value_));
       has_ = other.has_;
     }
     return *this;
@@ -527,21 +537,21 @@ class Opt {
   operator O() const {  // NOLINT(google-explicit-constructor)
     return has_ ? O(value_) : O();
   }
-  bool has_value() const { return has_; }
-  explicit operator bool() const { return has_; }
-  T& operator*() { return value_; }
-  const T& operator*() const { return value_; }
-  T* operator->() { return &value_; }
-  const T* operator->() const { return &value_; }
-  T& value() { return value_; }
-  const T& value() const { return value_; }
+  FL_INLINE bool has_value() const { return has_; }
+  FL_INLINE explicit operator bool() const { return has_; }
+  FL_INLINE T& operator*() { return value_; }
+  FL_INLINE const T& operator*() const { return value_; }
+  FL_INLINE T* operator->() { return &value_; }
+  FL_INLINE const T* operator->() const { return &value_; }
+  FL_INLINE T& value() { return value_; }
+  FL_INLINE const T& value() const { return value_; }
   /// The value, or `fallback` when empty; moves the value out of an rvalue.
   T value_or(T fallback) const& { return has_ ? value_ : fallback; }
-  T value_or(T fallback) && { return has_ ? std::move(value_) : std::move(fallback); }
+  T value_or(T fallback) && { return has_ ? static_cast<T&&>(value_) : static_cast<T&&>(fallback); }
   template <class... Args>
   T& emplace(Args&&... args) {
     reset();
-    new (&value_) T(std::forward<Args>(args)...);
+    new (&value_) T(static_cast<Args&&>(args)...);
     has_ = true;
     return value_;
   }
@@ -584,17 +594,34 @@ class Opt {
   T& T::operator=(T&&) noexcept = default; \
   T::~T() = default
 
+/// The same for a record that is built once and then read in place, as syntax nodes and model
+/// records are (the model points into the tree): moves only, so no copy code is emitted for
+/// these nested records (at -O0 every copy constructor was emitted for nothing).
+/// Defined out of line with FL_MOVE_MEMBERS_DEFINE.
+#define FL_MOVE_MEMBERS(T)         \
+  T();                             \
+  T(const T&) = delete;            \
+  T(T&&) noexcept;                 \
+  T& operator=(const T&) = delete; \
+  T& operator=(T&&) noexcept;      \
+  ~T()
+#define FL_MOVE_MEMBERS_DEFINE(T)          \
+  T::T() = default;                        \
+  T::T(T&&) noexcept = default;            \
+  T& T::operator=(T&&) noexcept = default; \
+  T::~T() = default
+
 /// A read-only run of elements: a pointer and a length.
 template <class T>
 struct Slice {
   const T* ptr = nullptr;
   size_t len = 0;
 
-  constexpr size_t size() const { return len; }
-  constexpr bool empty() const { return len == 0; }
-  constexpr const T& operator[](size_t i) const { return ptr[i]; }
-  constexpr const T* begin() const { return ptr; }
-  constexpr const T* end() const { return ptr + len; }
+  FL_INLINE constexpr size_t size() const { return len; }
+  FL_INLINE constexpr bool empty() const { return len == 0; }
+  FL_INLINE constexpr const T& operator[](size_t i) const { return ptr[i]; }
+  FL_INLINE constexpr const T* begin() const { return ptr; }
+  FL_INLINE constexpr const T* end() const { return ptr + len; }
 };
 
 /// Distinct strings numbered in insertion order, found by hashing: a set of strings, or the

@@ -15,11 +15,11 @@ struct SpannedError {
 
   /// An error at one span.
   static SpannedError at(Span span, Str message) {
-    return SpannedError{std::move(message), span, span};
+    return SpannedError{static_cast<Str&&>(message), span, span};
   }
   /// An error over the tokens from `first` to `last`.
   static SpannedError over(Span first, Span last, Str message) {
-    return SpannedError{std::move(message), first, last};
+    return SpannedError{static_cast<Str&&>(message), first, last};
   }
 };
 
@@ -43,10 +43,10 @@ template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : ok_(true) {  // NOLINT(google-explicit-constructor)
-    new (&value_) T(std::move(value));
+    new (&value_) T(static_cast<T&&>(value));
   }
-  Result(SpannedError error) : ok_(false) {  // NOLINT(google-explicit-constructor)
-    new (&error_) SpannedError(std::move(error));
+  Result(SpannedError&& error) : ok_(false) {  // NOLINT(google-explicit-constructor)
+    new (&error_) SpannedError(static_cast<SpannedError&&>(error));
   }
   Result(const Result& other) : ok_(other.ok_) {
     if (ok_) {
@@ -57,15 +57,15 @@ class [[nodiscard]] Result {
   }
   Result(Result&& other) noexcept : ok_(other.ok_) {
     if (ok_) {
-      new (&value_) T(std::move(other.value_));
+      new (&value_) T(static_cast<T&&>(other.value_));
     } else {
-      new (&error_) SpannedError(std::move(other.error_));
+      new (&error_) SpannedError(static_cast<SpannedError&&>(other.error_));
     }
   }
   Result& operator=(Result&& other) noexcept {
     if (this != &other) {
       this->~Result();
-      new (this) Result(std::move(other));
+      new (this) Result(static_cast<Result&&>(other));
     }
     return *this;
   }
@@ -86,13 +86,18 @@ class [[nodiscard]] Result {
     }
   }
 
-  bool ok() const { return ok_; }
-  explicit operator bool() const { return ok_; }
-  T& value() & { return value_; }
-  const T& value() const& { return value_; }
-  T take() { return std::move(value_); }
-  const SpannedError& error() const { return error_; }
-  SpannedError take_error() { return std::move(error_); }
+  FL_INLINE bool ok() const { return ok_; }
+  FL_INLINE explicit operator bool() const { return ok_; }
+  FL_INLINE T& value() & { return value_; }
+  FL_INLINE const T& value() const& { return value_; }
+  T take() { return static_cast<T&&>(value_); }
+  // FL_TRY_ASSIGN's way out: the value itself, to be moved from.
+  FL_INLINE T&& move_value() { return static_cast<T&&>(value_); }
+  FL_INLINE const SpannedError& error() const { return error_; }
+  // A reference, and the constructor above takes one: `return r.take_error();` moves the error
+  // straight into the caller's result, with no temporary to destroy at each of the many such
+  // returns (code an unoptimised build emits per return).
+  FL_INLINE SpannedError&& take_error() { return static_cast<SpannedError&&>(error_); }
 
  private:
   union {
@@ -108,19 +113,19 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() : none_(), ok_(true) {}
-  Result(SpannedError error) : ok_(false) {  // NOLINT(google-explicit-constructor)
-    new (&error_) SpannedError(std::move(error));
+  Result(SpannedError&& error) : ok_(false) {  // NOLINT(google-explicit-constructor)
+    new (&error_) SpannedError(static_cast<SpannedError&&>(error));
   }
   Result(const Result& other) : none_(), ok_(other.ok_) {
     if (!ok_) new (&error_) SpannedError(other.error_);
   }
   Result(Result&& other) noexcept : none_(), ok_(other.ok_) {
-    if (!ok_) new (&error_) SpannedError(std::move(other.error_));
+    if (!ok_) new (&error_) SpannedError(static_cast<SpannedError&&>(other.error_));
   }
   Result& operator=(Result&& other) noexcept {
     if (this != &other) {
       this->~Result();
-      new (this) Result(std::move(other));
+      new (this) Result(static_cast<Result&&>(other));
     }
     return *this;
   }
@@ -135,10 +140,10 @@ class [[nodiscard]] Result<void> {
     if (!ok_) error_.~SpannedError();
   }
 
-  bool ok() const { return ok_; }
-  explicit operator bool() const { return ok_; }
-  const SpannedError& error() const { return error_; }
-  SpannedError take_error() { return std::move(error_); }
+  FL_INLINE bool ok() const { return ok_; }
+  FL_INLINE explicit operator bool() const { return ok_; }
+  FL_INLINE const SpannedError& error() const { return error_; }
+  FL_INLINE SpannedError&& take_error() { return static_cast<SpannedError&&>(error_); }
 
  private:
   union {
@@ -163,9 +168,9 @@ using Status = Result<void>;
   } while (0)
 
 /// `FL_TRY_ASSIGN(auto x, parse())`: declares or assigns `lhs` from a Result's value, or returns
-/// its error from the enclosing function.
+/// its error from the enclosing function. The value is moved out in place (no temporary).
 #define FL_TRY_ASSIGN(lhs, expr) FL_TRY_ASSIGN_IMPL(FL_CONCAT(fl_result_, __LINE__), lhs, expr)
 #define FL_TRY_ASSIGN_IMPL(tmp, lhs, expr) \
   auto tmp = (expr);                       \
   if (!tmp.ok()) return tmp.take_error();  \
-  lhs = tmp.take()
+  lhs = tmp.move_value()

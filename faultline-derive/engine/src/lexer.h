@@ -1,5 +1,5 @@
-// Rust source text to tokens, for the tests and the CLI, and the quote templates its scanner
-// cannot read.
+// Rust source text to tokens, for the tests and the CLI (and quote, for templates its scanner
+// cannot read).
 //
 // The derive never lexes source text (the compiler hands it tokens), so its build leaves the
 // lexer out: src/cli/ holds what only the CLI and the tests use, and src/derive/ the stand-ins
@@ -23,10 +23,5 @@ enum class LexSpans : uint8_t {
 /// the engine's bound) carry the span of the offending text.
 Result<TokenStream> lex(StrView source, LexSpans spans = LexSpans::Source,
                         Span fixed = Span::call_site());
-
-/// Lexes a quote template that quote's scanner cannot read, every token at `span`. None of the
-/// engine's templates takes this way (the golden suite runs on the derive's build to show it),
-/// and in the derive's build it answers with an internal error instead of lexing.
-Result<TokenStream> lex_template(StrView tmpl, Span span);
 
 }  // namespace faultline

@@ -26,8 +26,10 @@ class Hole {
   Hole(StrView hole_name, const TokenStream& hole_tokens)
       : name(hole_name), borrowed_(&hole_tokens) {}
   Hole(StrView hole_name, TokenStream&& hole_tokens)
-      : name(hole_name), owned_(std::move(hole_tokens)) {}
-  Hole(StrView hole_name, TokenTree tree) : name(hole_name) { owned_.push(std::move(tree)); }
+      : name(hole_name), owned_(static_cast<TokenStream&&>(hole_tokens)) {}
+  Hole(StrView hole_name, TokenTree tree) : name(hole_name) {
+    owned_.push(static_cast<TokenTree&&>(tree));
+  }
   Hole(StrView hole_name, const Ident& ident) : name(hole_name) { owned_.ident(ident); }
 
   /// The tokens put in the hole's place.
@@ -38,7 +40,7 @@ class Hole {
     if (borrowed_) {
       out.extend(*borrowed_);
     } else if (last) {
-      out.extend(std::move(owned_));
+      out.extend(static_cast<TokenStream&&>(owned_));
     } else {
       out.extend(owned_);
     }
@@ -53,6 +55,12 @@ class Hole {
 TokenStream quote(StrView tmpl, std::initializer_list<Hole> holes = {});
 /// The template's tokens with `span` on every fixed token and its holes filled.
 TokenStream quote_spanned(Span span, StrView tmpl, std::initializer_list<Hole> holes = {});
+
+/// A template quote's scanner cannot read, lexed (src/cli/; none of the engine's templates takes
+/// this way, and the derive's build, which has no lexer, answers with an internal error).
+TokenStream quote_unscanned(Span span, StrView tmpl, std::initializer_list<Hole> holes);
+
+// The tests' checks of a template's holes (src/cli/: the derive's build leaves them out).
 
 /// The names of the holes a template uses, each once, in order of first use (nothing when the
 /// template does not lex).

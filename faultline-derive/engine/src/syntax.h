@@ -11,23 +11,6 @@
 
 namespace faultline {
 
-/// The special members of a record that is built once and then read in place, as syntax nodes
-/// and model records are (the model points into the tree): moves only, so no copy code is
-/// emitted for these nested records (at -O0 every copy constructor was emitted for nothing).
-/// Defined out of line with FL_MOVE_MEMBERS_DEFINE.
-#define FL_MOVE_MEMBERS(T)         \
-  T();                             \
-  T(const T&) = delete;            \
-  T(T&&) noexcept;                 \
-  T& operator=(const T&) = delete; \
-  T& operator=(T&&) noexcept;      \
-  ~T()
-#define FL_MOVE_MEMBERS_DEFINE(T)          \
-  T::T() = default;                        \
-  T::T(T&&) noexcept = default;            \
-  T& T::operator=(T&&) noexcept = default; \
-  T::~T() = default
-
 /// How deep groups and types may nest before the parser answers with an error instead of
 /// recursing further.
 inline constexpr size_t MAX_NESTING = 256;
