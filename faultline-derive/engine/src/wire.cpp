@@ -122,6 +122,12 @@ class Reader {
  public:
   Reader(const uint8_t* data, size_t len) : data_(data), len_(data == nullptr ? 0 : len) {}
 
+  /// Whether token text may point into the buffer (it outlives the expansion) or is copied.
+  bool borrow_text = false;
+  TokenText text(StrView bytes) const {
+    return borrow_text ? TokenText::borrowed(bytes) : TokenText(bytes);
+  }
+
   size_t offset() const { return pos_; }
   size_t remaining() const { return len_ - pos_; }
   bool failed() const { return failed_; }
@@ -286,7 +292,7 @@ bool read_plain_input_tree(Reader& r, SpanTable& spans, TokenStream& out) {
       if (n > left - 10 || !is_plain_ident(at + 10, n)) return false;
       TokenTree& ident = out.emplace_back();
       ident.kind = TokenKind::Ident;
-      ident.text = StrView(reinterpret_cast<const char*>(at + 10), n);
+      ident.text = r.text(StrView(reinterpret_cast<const char*>(at + 10), n));
       ident.span = span;
       r.skip(10 + n);
       break;
@@ -297,7 +303,7 @@ bool read_plain_input_tree(Reader& r, SpanTable& spans, TokenStream& out) {
       if (n > left - 9 || !is_plain_text(at + 9, n)) return false;
       TokenTree& literal = out.emplace_back();
       literal.kind = TokenKind::Literal;
-      literal.text = StrView(reinterpret_cast<const char*>(at + 9), n);
+      literal.text = r.text(StrView(reinterpret_cast<const char*>(at + 9), n));
       literal.span = span;
       r.skip(9 + n);
       break;
@@ -352,7 +358,11 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span, Span
         if (!is_ident_text(text, raw != 0)) {
           return wire_error("invalid identifier" + at_byte(text_at));
         }
-        out.push(TokenTree::make_ident(Str(text), raw != 0, Span{span}));
+        TokenTree& ident = out.emplace_back();
+        ident.kind = TokenKind::Ident;
+        ident.text = r.text(text);
+        ident.raw = raw != 0;
+        ident.span = Span{span};
         break;
       }
       case KIND_PUNCT: {
@@ -375,7 +385,10 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span, Span
         if (r.failed()) return r.error();
         if (text.empty()) return wire_error("empty literal" + at_byte(text_at));
         if (!is_utf8(text)) return wire_error("literal is not UTF-8" + at_byte(text_at));
-        out.push(TokenTree::make_literal(Str(text), Span{span}));
+        TokenTree& literal = out.emplace_back();
+        literal.kind = TokenKind::Literal;
+        literal.text = r.text(text);
+        literal.span = Span{span};
         break;
       }
       case KIND_GROUP: {
@@ -644,9 +657,11 @@ Result<Vec<uint8_t>> try_encode_output(const TokenStream& tokens, const SpanTabl
 
 }  // namespace
 
-Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spans) {
+Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spans,
+                                 InputText text) {
   if (spans.size() != 1) return wire_error("the span table already holds input spans");
   Reader r(data, len);
+  r.borrow_text = text == InputText::Borrowed;
   FL_TRY(read_header(r, INPUT_MAGIC, "input"));
   // Most input trees are puncts and short identifiers, near the smallest encoding, so this is
   // close to the number of spans that will come.

@@ -63,7 +63,12 @@ inline constexpr size_t MAX_OUTPUT_NESTING = 512;
 /// order, trailing bytes) gives an error at the call site naming the problem and its byte
 /// offset. Groups nested deeper than MAX_NESTING give "nesting too deep" at the span of the
 /// first group past the bound: that error is about the user's code and is reported as such.
-Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spans);
+/// `text` says whether identifiers and literals point into the buffer (it must then outlive
+/// every token of the expansion, as the compiler's buffer does during the call) or are copied
+/// into the expansion's text arena.
+enum class InputText : uint8_t { Copied, Borrowed };
+Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spans,
+                                 InputText text = InputText::Copied);
 
 /// Encodes tokens as an input buffer, numbering their spans in input order as the Rust side
 /// does (the spans the tokens carry are ignored). Used by tests, the fuzz target and the CLI.
