@@ -251,17 +251,21 @@ class TokenStream {
   uint32_t end_ = 0;
 };
 
-/// One token tree. Only the members of its kind are meaningful. The small members are bit
-/// fields, so that a tree fills one 64-byte line.
+/// One token tree. Only the members of its kind are meaningful: a group's opening span shares
+/// its place with the text of an identifier or literal, and the small members are bit fields,
+/// so that a tree is 40 bytes.
 struct TokenTree {
   /// Group: the contents.
   TokenStream stream;
-  /// Ident: the bare text. Literal: the literal's source text, suffix included.
-  TokenText text;
+  union {
+    /// Ident: the bare text. Literal: the literal's source text, suffix included.
+    TokenText text{};
+    /// Group: the span of the opening delimiter.
+    Span span_open;
+  };
   /// The token's span; for a group, the span of the whole group.
   Span span{};
-  /// Group: the spans of the opening and closing delimiters.
-  Span span_open{};
+  /// Group: the span of the closing delimiter.
   Span span_close{};
   TokenKind kind : 2 = TokenKind::Punct;
   /// Ident: written with `r#`.
@@ -272,6 +276,10 @@ struct TokenTree {
   Delimiter delimiter : 2 = Delimiter::None;
   /// Punct: the character.
   char ch = 0;
+
+  /// A lone call-site punct. (Written out: a union with a member that has a constructor of its
+  /// own leaves the implicit one deleted.)
+  TokenTree() {}  // NOLINT(modernize-use-equals-default)
 
   /// An identifier tree; `text` without `r#`.
   static TokenTree make_ident(StrView text, bool raw, Span span);
