@@ -4,7 +4,8 @@ namespace faultline {
 
 static_assert(sizeof(TokenBlock) % alignof(TokenTree) == 0, "the trees follow the header");
 static_assert(sizeof(void*) != 8 || sizeof(TokenTree) == 40, "a tree packs into 40 bytes");
-static_assert(std::is_trivially_copyable_v<TokenText> && std::is_trivially_destructible_v<TokenText>,
+static_assert(std::is_trivially_copyable_v<TokenText> &&
+                  std::is_trivially_destructible_v<TokenText>,
               "trees copy and drop their text for free");
 
 namespace {
