@@ -36,7 +36,7 @@ const UNITS: usize = 2;
 /// same on every machine; refresh them when a file's share changes much.
 const COSTS: &[(&str, usize)] = &[
     ("syntax.cpp", 1300),
-    ("wire.cpp", 459),
+    ("wire.cpp", 335),
     ("attr.cpp", 332),
     ("ast.cpp", 245),
     ("quote.cpp", 229),

@@ -71,7 +71,8 @@ Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spa
                                  InputText text = InputText::Copied);
 
 /// Encodes tokens as an input buffer, numbering their spans in input order as the Rust side
-/// does (the spans the tokens carry are ignored). Used by tests, the fuzz target and the CLI.
+/// does (the spans the tokens carry are ignored). Used by tests, the fuzz target and the CLI,
+/// so defined in cli/wire_cli.cpp: the derive's build leaves it out.
 Vec<uint8_t> encode_input(const TokenStream& tokens);
 
 /// Encodes the output tokens and the spans `spans` derived after its input spans. Spans of
@@ -91,6 +92,7 @@ struct Output {
 };
 
 /// Decodes an output buffer with the checks the Rust side makes; errors as for decode_input.
+/// For tests and the CLI, like encode_input.
 Result<Output> decode_output(const uint8_t* data, size_t len);
 
 }  // namespace faultline::wire
