@@ -22,11 +22,15 @@ TokenBlock* allocate_block(size_t capacity) {
   return block;
 }
 
-void destroy_trees(TokenTree* trees, size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i) trees[i].~TokenTree();
-}
-
 }  // namespace
+
+void TokenStream::destroy_trees(TokenTree* trees, size_t from, size_t to) {
+  // A tree holds nothing to free but its stream's block (its text is a view): trees without
+  // one are left as they are, with no call per tree.
+  for (size_t i = from; i < to; ++i) {
+    if (trees[i].stream.block_ != nullptr) trees[i].~TokenTree();
+  }
+}
 
 void TokenStream::free_block(TokenBlock* block) {
   destroy_trees(trees_of(block), 0, block->size);

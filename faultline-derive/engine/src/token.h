@@ -231,6 +231,8 @@ class TokenStream {
   static TokenTree* trees_of(TokenBlock* block) { return reinterpret_cast<TokenTree*>(block + 1); }
   // Drops the block's trees and frees it.
   static void free_block(TokenBlock* block);
+  // Drops the trees [from, to).
+  static void destroy_trees(TokenTree* trees, size_t from, size_t to);
   // Shows [begin, end) of `block`, whose count already includes this stream, instead.
   void assign(TokenBlock* block, uint32_t begin, uint32_t end) noexcept {
     TokenBlock* old = block_;
