@@ -36,7 +36,7 @@ const UNITS: usize = 2;
 /// same on every machine; refresh them when a file's share changes much.
 const COSTS: &[(&str, usize)] = &[
     ("syntax.cpp", 1050),
-    ("wire.cpp", 459),
+    ("wire.cpp", 254),
     ("attr.cpp", 240),
     ("ast.cpp", 127),
     ("quote.cpp", 50),

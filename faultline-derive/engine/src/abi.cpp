@@ -39,7 +39,9 @@ extern "C" int faultline_derive_expand(const uint8_t* input, size_t input_len,
   faultline::SpanTable spans;
   faultline::SpanTableScope scope(spans);
   if (input != nullptr || input_len == 0) {
-    auto decoded = faultline::wire::decode_input(input, input_len, spans);
+    // The caller's buffer stays put until this call returns: the tokens may point into it.
+    auto decoded = faultline::wire::decode_input(input, input_len, spans,
+                                                 faultline::wire::InputText::Borrowed);
     if (decoded.ok()) {
       *output = to_buffer(
           faultline::wire::encode_output(faultline::derive_error(decoded.value()), spans));

@@ -247,7 +247,8 @@ class TemplateEmitter {
         case TemplateTokenKind::Ident: {
           TokenTree& ident = out.emplace_back();
           ident.kind = TokenKind::Ident;
-          ident.text = token.view();
+          // The template is a string literal: its identifiers are shown where they stand.
+          ident.text = TokenText::borrowed(token.view());
           ident.span = span_;
           break;
         }

@@ -51,6 +51,9 @@ class Hole {
   mutable TokenStream owned_;
 };
 
+/// A template must outlive the expansion (the engine's are string literals): the identifiers of
+/// the tokens made from it point into its text.
+///
 /// The template's tokens with call-site spans and its holes filled.
 TokenStream quote(StrView tmpl, std::initializer_list<Hole> holes = {});
 /// The template's tokens with `span` on every fixed token and its holes filled.

@@ -3,6 +3,10 @@
 namespace faultline {
 
 static_assert(sizeof(TokenBlock) % alignof(TokenTree) == 0, "the trees follow the header");
+static_assert(sizeof(void*) != 8 || sizeof(TokenTree) == 40, "a tree packs into 40 bytes");
+static_assert(std::is_trivially_copyable_v<TokenText> &&
+                  std::is_trivially_destructible_v<TokenText>,
+              "trees copy and drop their text for free");
 
 namespace {
 
@@ -18,11 +22,15 @@ TokenBlock* allocate_block(size_t capacity) {
   return block;
 }
 
-void destroy_trees(TokenTree* trees, size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i) trees[i].~TokenTree();
-}
-
 }  // namespace
+
+void TokenStream::destroy_trees(TokenTree* trees, size_t from, size_t to) {
+  // A tree holds nothing to free but its stream's block (its text is a view): trees without
+  // one are left as they are, with no call per tree.
+  for (size_t i = from; i < to; ++i) {
+    if (trees[i].stream.block_ != nullptr) trees[i].~TokenTree();
+  }
+}
 
 void TokenStream::free_block(TokenBlock* block) {
   destroy_trees(trees_of(block), 0, block->size);
@@ -163,7 +171,7 @@ TokenStream& TokenStream::extend(TokenStream&& other) {
 TokenStream& TokenStream::ident(StrView text, Span span) {
   bool raw = text.size() > 2 && text[0] == 'r' && text[1] == '#';
   if (raw) text.remove_prefix(2);
-  return push(TokenTree::make_ident(Str(text), raw, span));
+  return push(TokenTree::make_ident(text, raw, span));
 }
 
 TokenStream& TokenStream::ident(const Ident& ident) { return push(TokenTree::make_ident(ident)); }
@@ -186,17 +194,17 @@ TokenStream& TokenStream::lifetime(StrView name, Span span) {
 }
 
 TokenStream& TokenStream::literal(StrView repr, Span span) {
-  return push(TokenTree::make_literal(Str(repr), span));
+  return push(TokenTree::make_literal(repr, span));
 }
 
 TokenStream& TokenStream::group(Delimiter delimiter, TokenStream inner, Span span) {
   return push(TokenTree::make_group(delimiter, std::move(inner), span, span, span));
 }
 
-TokenTree TokenTree::make_ident(Str text, bool raw, Span span) {
+TokenTree TokenTree::make_ident(StrView text, bool raw, Span span) {
   TokenTree tree;
   tree.kind = TokenKind::Ident;
-  tree.text = std::move(text);
+  tree.text = text;
   tree.raw = raw;
   tree.span = span;
   return tree;
@@ -211,10 +219,10 @@ TokenTree TokenTree::make_punct(char ch, Spacing spacing, Span span) {
   return tree;
 }
 
-TokenTree TokenTree::make_literal(Str repr, Span span) {
+TokenTree TokenTree::make_literal(StrView repr, Span span) {
   TokenTree tree;
   tree.kind = TokenKind::Literal;
-  tree.text = std::move(repr);
+  tree.text = repr;
   tree.span = span;
   return tree;
 }
@@ -311,6 +319,44 @@ SpanTable& default_table() {
 }
 
 }  // namespace
+
+TextArena::~TextArena() {
+  while (chunks_ != nullptr) {
+    Chunk* next = chunks_->next;
+    std::free(chunks_);
+    chunks_ = next;
+  }
+}
+
+const char* TextArena::copy(StrView text) {
+  // Chunks of 16 KiB: an expansion makes few short texts, a large one many (formatted names,
+  // escaped literals); a text too long for a chunk gets one of its own.
+  constexpr size_t CHUNK = 16 * 1024;
+  size_t n = text.size();
+  if (static_cast<size_t>(end_ - at_) < n) {
+    size_t room = n > CHUNK / 4 ? n : CHUNK;
+    auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + room));
+    if (chunk == nullptr) std::abort();
+    char* first = reinterpret_cast<char*>(chunk + 1);
+    if (room == n && chunks_ != nullptr) {
+      // A text of its own: the current chunk keeps its room for the texts after it.
+      chunk->next = chunks_->next;
+      chunks_->next = chunk;
+      if (n) std::memcpy(first, text.data(), n);
+      return first;
+    }
+    chunk->next = chunks_;
+    chunks_ = chunk;
+    at_ = first;
+    end_ = first + room;
+  }
+  char* out = at_;
+  if (n) std::memcpy(out, text.data(), n);
+  at_ += n;
+  return out;
+}
+
+const char* TokenText::copy_text(StrView text) { return current_spans().texts.copy(text); }
 
 SpanTable& current_spans() { return current_table ? *current_table : default_table(); }
 

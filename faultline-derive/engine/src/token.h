@@ -49,6 +49,86 @@ bool cannot_be_raw(StrView word);
 struct TokenTree;
 class TokenEdit;
 
+/// Text made during an expansion (formatted names, escaped literals, copies of text whose owner
+/// may go first), kept until the expansion ends: chunks allocated with the C library, freed all
+/// at once by the destructor. Each SpanTable owns one, so an expansion's scope owns its text.
+class TextArena {
+ public:
+  TextArena() = default;
+  ~TextArena();
+  TextArena(const TextArena&) = delete;
+  TextArena& operator=(const TextArena&) = delete;
+
+  /// A copy of `text` that lives as long as the arena.
+  const char* copy(StrView text);
+
+ private:
+  struct Chunk {
+    Chunk* next;
+  };
+  Chunk* chunks_ = nullptr;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+};
+
+/// The text of an identifier or a literal: a view of characters that live at least as long as
+/// the expansion. Built from a StrView it copies the text into the current expansion's arena;
+/// TokenText::borrowed only points at text that outlives the expansion (the compiler's input
+/// buffer, the engine's template literals). Plain data of 12 bytes (the pointer is kept as bytes
+/// so that a tree packs it with 4-byte members): trees copy and drop it for free.
+class TokenText {
+ public:
+  TokenText() = default;
+  TokenText(StrView text)  // NOLINT(google-explicit-constructor)
+  {
+    set(text.empty() ? nullptr : copy_text(text), text.size());
+  }
+  TokenText& operator=(StrView text) {
+    set(text.empty() ? nullptr : copy_text(text), text.size());
+    return *this;
+  }
+  TokenText& operator=(const char* text) { return *this = StrView(text); }
+  /// A view of `text` without a copy: the caller guarantees it outlives the expansion.
+  static TokenText borrowed(StrView text) {
+    TokenText out;
+    out.set(text.data(), text.size());
+    return out;
+  }
+
+  const char* data() const {
+    const char* p;
+    std::memcpy(&p, ptr_, sizeof p);
+    return p;
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char operator[](size_t i) const { return data()[i]; }
+  char front() const { return data()[0]; }
+  char back() const { return data()[size_ - 1]; }
+  const char* begin() const { return data(); }
+  const char* end() const { return data() + size_; }
+  StrView view() const { return StrView(data(), size_); }
+  /// Converts to the standard strings and views (for the tests, which use them).
+  template <class S, class = typename S::traits_type>
+  operator S() const {  // NOLINT(google-explicit-constructor)
+    return S(data(), size_);
+  }
+  bool starts_with(StrView prefix) const { return view().starts_with(prefix); }
+  bool ends_with(StrView suffix) const { return view().ends_with(suffix); }
+  size_t find(char c, size_t pos = 0) const { return view().find(c, pos); }
+
+ private:
+  static const char* copy_text(StrView text);
+  void set(const char* p, size_t n) {
+    if (n > UINT32_MAX) std::abort();
+    std::memcpy(ptr_, &p, sizeof p);
+    size_ = static_cast<uint32_t>(n);
+  }
+
+  unsigned char ptr_[sizeof(const char*)] = {};
+  uint32_t size_ = 0;
+};
+
 /// The shared storage of token trees: a reference count and the records, allocated with the C
 /// library. The count is not atomic: an expansion and everything it builds stay on one thread.
 struct TokenBlock {
@@ -151,6 +231,8 @@ class TokenStream {
   static TokenTree* trees_of(TokenBlock* block) { return reinterpret_cast<TokenTree*>(block + 1); }
   // Drops the block's trees and frees it.
   static void free_block(TokenBlock* block);
+  // Drops the trees [from, to).
+  static void destroy_trees(TokenTree* trees, size_t from, size_t to);
   // Shows [begin, end) of `block`, whose count already includes this stream, instead.
   void assign(TokenBlock* block, uint32_t begin, uint32_t end) noexcept {
     TokenBlock* old = block_;
@@ -171,17 +253,21 @@ class TokenStream {
   uint32_t end_ = 0;
 };
 
-/// One token tree. Only the members of its kind are meaningful. The small members are bit
-/// fields, so that a tree fills one 64-byte line.
+/// One token tree. Only the members of its kind are meaningful: a group's opening span shares
+/// its place with the text of an identifier or literal, and the small members are bit fields,
+/// so that a tree is 40 bytes.
 struct TokenTree {
-  /// Ident: the bare text. Literal: the literal's source text, suffix included.
-  Str text;
   /// Group: the contents.
   TokenStream stream;
+  union {
+    /// Ident: the bare text. Literal: the literal's source text, suffix included.
+    TokenText text{};
+    /// Group: the span of the opening delimiter.
+    Span span_open;
+  };
   /// The token's span; for a group, the span of the whole group.
   Span span{};
-  /// Group: the spans of the opening and closing delimiters.
-  Span span_open{};
+  /// Group: the span of the closing delimiter.
   Span span_close{};
   TokenKind kind : 2 = TokenKind::Punct;
   /// Ident: written with `r#`.
@@ -193,15 +279,19 @@ struct TokenTree {
   /// Punct: the character.
   char ch = 0;
 
+  /// A lone call-site punct. (Written out: a union with a member that has a constructor of its
+  /// own leaves the implicit one deleted.)
+  TokenTree() {}  // NOLINT(modernize-use-equals-default)
+
   /// An identifier tree; `text` without `r#`.
-  static TokenTree make_ident(Str text, bool raw, Span span);
+  static TokenTree make_ident(StrView text, bool raw, Span span);
   static TokenTree make_ident(const Ident& ident) {
     return make_ident(ident.text, ident.raw, ident.span);
   }
   /// A punct tree.
   static TokenTree make_punct(char ch, Spacing spacing, Span span);
   /// A literal tree from its source text.
-  static TokenTree make_literal(Str repr, Span span);
+  static TokenTree make_literal(StrView repr, Span span);
   /// A group tree with its whole, opening and closing spans.
   static TokenTree make_group(Delimiter delimiter, TokenStream stream, Span span, Span open,
                               Span close);
@@ -218,7 +308,7 @@ struct TokenTree {
   /// A group with this delimiter.
   bool is_group(Delimiter d) const { return is_group() && delimiter == d; }
   /// The identifier view of an ident token.
-  Ident as_ident() const { return Ident{text, raw, span}; }
+  Ident as_ident() const { return Ident{Str(text.view()), raw, span}; }
 };
 
 /// The trees of a stream opened for editing (TokenStream::trees on a non-const stream): element
@@ -291,6 +381,9 @@ class SpanTable {
   ~SpanTable() {
     if (free_quote_scratch) free_quote_scratch(quote_scratch);
   }
+  /// The text the expansion makes for its tokens (TokenText): freed with the table, after the
+  /// quote scratch that refers to it.
+  TextArena texts;
   SpanTable(const SpanTable&) = delete;
   SpanTable& operator=(const SpanTable&) = delete;
 

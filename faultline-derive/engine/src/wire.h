@@ -63,10 +63,16 @@ inline constexpr size_t MAX_OUTPUT_NESTING = 512;
 /// order, trailing bytes) gives an error at the call site naming the problem and its byte
 /// offset. Groups nested deeper than MAX_NESTING give "nesting too deep" at the span of the
 /// first group past the bound: that error is about the user's code and is reported as such.
-Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spans);
+/// `text` says whether identifiers and literals point into the buffer (it must then outlive
+/// every token of the expansion, as the compiler's buffer does during the call) or are copied
+/// into the expansion's text arena.
+enum class InputText : uint8_t { Copied, Borrowed };
+Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spans,
+                                 InputText text = InputText::Copied);
 
 /// Encodes tokens as an input buffer, numbering their spans in input order as the Rust side
-/// does (the spans the tokens carry are ignored). Used by tests, the fuzz target and the CLI.
+/// does (the spans the tokens carry are ignored). Used by tests, the fuzz target and the CLI,
+/// so defined in cli/wire_cli.cpp: the derive's build leaves it out.
 Vec<uint8_t> encode_input(const TokenStream& tokens);
 
 /// Encodes the output tokens and the spans `spans` derived after its input spans. Spans of
@@ -86,6 +92,7 @@ struct Output {
 };
 
 /// Decodes an output buffer with the checks the Rust side makes; errors as for decode_input.
+/// For tests and the CLI, like encode_input.
 Result<Output> decode_output(const uint8_t* data, size_t len);
 
 }  // namespace faultline::wire

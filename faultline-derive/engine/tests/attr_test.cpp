@@ -22,7 +22,7 @@ std::string dump(const TokenStream& tokens) {
     if (!out.empty()) out += ' ';
     switch (tree.kind) {
       case TokenKind::Ident:
-        out += tree.raw ? "r#" + tree.text : tree.text;
+        out += tree.raw ? "r#" + tree.text : Str(tree.text.view());
         break;
       case TokenKind::Punct:
         out += tree.ch;

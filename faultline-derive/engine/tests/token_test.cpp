@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "test_util.h"
 
@@ -207,6 +210,35 @@ TEST(Token, Predicates) {
   EXPECT_FALSE(group.is_group(Delimiter::Brace));
   EXPECT_EQ(group.span_open, Span{2});
   EXPECT_EQ(group.span_close, Span{3});
+}
+
+TEST(TokenText, CopiedIntoTheExpansionUnlessBorrowed) {
+  SpanTable table;
+  SpanTableScope scope(table);
+  std::string source = "made_here";
+  TokenStream tokens;
+  tokens.ident(source).literal("\"lit\"");
+  TokenTree tree = TokenTree::make_ident(std::string("r_") + source, false, Span{});
+  TokenText borrowed = TokenText::borrowed(source);
+  // The copies keep their text when the source changes (and dies); the borrowed view shows it.
+  source.assign(source.size(), 'x');
+  EXPECT_EQ(tokens[0].text, "made_here");
+  EXPECT_EQ(tokens[1].text, "\"lit\"");
+  EXPECT_EQ(tree.text, "r_made_here");
+  EXPECT_EQ(borrowed.data(), source.data());
+  EXPECT_EQ(borrowed, "xxxxxxxxx");
+  EXPECT_TRUE(TokenText().empty());
+}
+
+TEST(TextArena, KeepsEveryTextIntact) {
+  // Short texts share chunks, long ones get their own; none overwrites another.
+  TextArena arena;
+  std::vector<std::pair<const char*, std::string>> made;
+  for (size_t i = 0; i < 3000; ++i) {
+    std::string text(i % 7 == 0 ? 5000 + i : i % 40, static_cast<char>('a' + i % 26));
+    made.emplace_back(arena.copy(text), text);
+  }
+  for (const auto& [at, text] : made) EXPECT_EQ(std::string_view(at, text.size()), text);
 }
 
 TEST(SpanTable, CallSiteIsIdZero) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -494,6 +496,31 @@ TEST(Abi, WellFormedInputIsExpandedOverItsOwnSpans) {
   EXPECT_EQ(std::memcmp(first.data, second.data, first.len), 0);
   faultline_buffer_free(first);
   faultline_buffer_free(second);
+}
+
+TEST(Abi, OutputOutlivesTheInputAndTheExpansionsText) {
+  // Text the engine makes (bindings such as `__display0`, raw forms, literals) lives in
+  // the expansion's arena, input text in the caller's buffer: the output holds its own copies,
+  // read here after both are gone (under AddressSanitizer, a view that escaped is an error).
+  const char* source =
+      "enum E { #[error(\"{0} \\\"{r#type}\\\"\")] A(u8), #[error(\"b\")] B { r#type: u8 } }";
+  auto input = std::make_unique<std::vector<uint8_t>>(encode_input(testing::lex_ok(source)));
+  faultline_buffer buffer{nullptr, 0};
+  ASSERT_EQ(faultline_derive_expand(input->data(), input->size(), &buffer), 0);
+  std::vector<uint8_t> kept = *input;
+  std::fill(input->begin(), input->end(), uint8_t{0});
+  input.reset();
+  auto output = decode_output(buffer.data, buffer.len);
+  faultline_buffer_free(buffer);
+  ASSERT_TRUE(output.ok()) << output.error().message;
+  std::string text(to_string(output.value().tokens));
+  EXPECT_NE(text.find("__display0"), std::string::npos) << text;
+  EXPECT_NE(text.find("r#type"), std::string::npos) << text;
+  EXPECT_EQ(text.find("compile_error"), std::string::npos) << text;
+  // The same input again, alive this time, gives the same tokens.
+  Expanded again = expand(kept);
+  ASSERT_TRUE(again.output.ok());
+  EXPECT_EQ(std::string(to_string(again.output.value().tokens)), text);
 }
 
 TEST(Abi, InputNestedTooDeepIsAnErrorAtTheUsersGroup) {

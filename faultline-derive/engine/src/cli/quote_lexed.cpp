@@ -70,7 +70,7 @@ void collect_uses(const TokenStream& stream, Vec<Str>& uses) {
     if (trees[i].is_group()) {
       collect_uses(trees[i].stream, uses);
     } else if (trees[i].is_punct('$') && i + 1 < trees.size() && trees[i + 1].is_ident()) {
-      uses.push_back(trees[i + 1].text);
+      uses.push_back(Str(trees[i + 1].text.view()));
       ++i;
     }
   }
@@ -201,10 +201,10 @@ Vec<Str> template_holes(StrView tmpl) {
     if (tree.is_group()) {
       stack.emplace_back(&tree.stream, 0);
     } else if (tree.is_punct('$') && next < stream->size() && (*stream)[next].is_ident()) {
-      const Str& name = (*stream)[next].text;
+      StrView name = (*stream)[next].text;
       bool seen = false;
       for (const Str& known : names) seen = seen || known == name;
-      if (!seen) names.push_back(name);
+      if (!seen) names.push_back(Str(name));
       ++next;
     }
   }
