@@ -28,49 +28,82 @@ FL_MOVE_MEMBERS_DEFINE(ParsedVariant);
 FL_MOVE_MEMBERS_DEFINE(ParsedItem);
 namespace {
 
-// Words that are identifiers only when written raw, grouped by first letter: every identifier
-// is checked, so the test must be cheap.
+// Words that are identifiers only when written raw, by first letter. Every identifier is
+// checked, so the test must be cheap: the tables are constant (their sizes computed once),
+// and one loop compares against them instead of a comparison expanded per word.
+constexpr StrView KEYWORDS_UPPER_S[] = {"Self"};
+constexpr StrView KEYWORDS_A[] = {"as", "abstract", "async", "await"};
+constexpr StrView KEYWORDS_B[] = {"box", "break", "become"};
+constexpr StrView KEYWORDS_C[] = {"const", "crate", "continue"};
+constexpr StrView KEYWORDS_D[] = {"do", "dyn"};
+constexpr StrView KEYWORDS_E[] = {"else", "enum", "extern"};
+constexpr StrView KEYWORDS_F[] = {"fn", "for", "false", "final"};
+constexpr StrView KEYWORDS_I[] = {"if", "in", "impl"};
+constexpr StrView KEYWORDS_L[] = {"let", "loop"};
+constexpr StrView KEYWORDS_M[] = {"mod", "mut", "move", "macro", "match"};
+constexpr StrView KEYWORDS_O[] = {"override"};
+constexpr StrView KEYWORDS_P[] = {"pub", "priv"};
+constexpr StrView KEYWORDS_R[] = {"ref", "return"};
+constexpr StrView KEYWORDS_S[] = {"self", "static", "struct", "super"};
+constexpr StrView KEYWORDS_T[] = {"true", "try", "type", "trait", "typeof"};
+constexpr StrView KEYWORDS_U[] = {"use", "unsafe", "unsized"};
+constexpr StrView KEYWORDS_V[] = {"virtual"};
+constexpr StrView KEYWORDS_W[] = {"where", "while"};
+constexpr StrView KEYWORDS_Y[] = {"yield"};
+
+bool one_of(StrView w, const StrView* words, const StrView* end) {
+  for (; words != end; ++words) {
+    if (w == *words) return true;
+  }
+  return false;
+}
+
+template <size_t N>
+FL_INLINE inline bool one_of(StrView w, const StrView (&words)[N]) {
+  return one_of(w, words, words + N);
+}
+
 bool is_keyword(StrView w) {
   if (w.size() < 2) return w == "_";
   switch (w[0]) {
     case 'S':
-      return w == "Self";
+      return one_of(w, KEYWORDS_UPPER_S);
     case 'a':
-      return w == "as" || w == "abstract" || w == "async" || w == "await";
+      return one_of(w, KEYWORDS_A);
     case 'b':
-      return w == "box" || w == "break" || w == "become";
+      return one_of(w, KEYWORDS_B);
     case 'c':
-      return w == "const" || w == "crate" || w == "continue";
+      return one_of(w, KEYWORDS_C);
     case 'd':
-      return w == "do" || w == "dyn";
+      return one_of(w, KEYWORDS_D);
     case 'e':
-      return w == "else" || w == "enum" || w == "extern";
+      return one_of(w, KEYWORDS_E);
     case 'f':
-      return w == "fn" || w == "for" || w == "false" || w == "final";
+      return one_of(w, KEYWORDS_F);
     case 'i':
-      return w == "if" || w == "in" || w == "impl";
+      return one_of(w, KEYWORDS_I);
     case 'l':
-      return w == "let" || w == "loop";
+      return one_of(w, KEYWORDS_L);
     case 'm':
-      return w == "mod" || w == "mut" || w == "move" || w == "macro" || w == "match";
+      return one_of(w, KEYWORDS_M);
     case 'o':
-      return w == "override";
+      return one_of(w, KEYWORDS_O);
     case 'p':
-      return w == "pub" || w == "priv";
+      return one_of(w, KEYWORDS_P);
     case 'r':
-      return w == "ref" || w == "return";
+      return one_of(w, KEYWORDS_R);
     case 's':
-      return w == "self" || w == "static" || w == "struct" || w == "super";
+      return one_of(w, KEYWORDS_S);
     case 't':
-      return w == "true" || w == "try" || w == "type" || w == "trait" || w == "typeof";
+      return one_of(w, KEYWORDS_T);
     case 'u':
-      return w == "use" || w == "unsafe" || w == "unsized";
+      return one_of(w, KEYWORDS_U);
     case 'v':
-      return w == "virtual";
+      return one_of(w, KEYWORDS_V);
     case 'w':
-      return w == "where" || w == "while";
+      return one_of(w, KEYWORDS_W);
     case 'y':
-      return w == "yield";
+      return one_of(w, KEYWORDS_Y);
     default:
       return false;
   }
