@@ -197,7 +197,9 @@ Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_si
 Status path_at(Cursor& c, Path& path, bool expr_style, size_t depth);
 Status angle_args_at(Cursor& c, Vec<GenericArgument>& args, size_t depth);
 Status bound_at(Cursor& c, size_t depth, bool* is_lifetime);
-Result<GenericParam> generic_param_at(Cursor& c);
+Status generic_param_at(Cursor& c, GenericParam& param);
+Status attrs_at(Cursor& c, Vec<Attribute>& attrs);
+Status ident_at(Cursor& c, Ident& ident);
 
 // A type whose tree is not kept (bare fn arguments, bounded types of predicates, defaults).
 Status skip_type_at(Cursor& c, bool allow_plus, size_t depth) {
@@ -233,7 +235,8 @@ Status bound_lifetimes_at(Cursor& c) {
   c.advance();
   FL_TRY(expect_punct(c, "<"));
   while (!punct_at(c, 0, '>')) {
-    FL_TRY(generic_param_at(c));
+    GenericParam scratch;
+    FL_TRY(generic_param_at(c, scratch));
     if (punct_at(c, 0, '>')) break;
     FL_TRY(expect_punct(c, ","));
   }
@@ -255,7 +258,7 @@ Status segment_at(Cursor& c, PathSegment& segment, bool expr_style, size_t depth
   if (t != nullptr && t->is_keyword("Self")) {
     segment.ident = c.next().as_ident();
   } else {
-    FL_TRY_ASSIGN(segment.ident, parse_ident(c));
+    FL_TRY(ident_at(c, segment.ident));
   }
   bool turbofish = c.peek_punct("::") && punct_at(c, 2, '<');
   if (turbofish || (!expr_style && punct_at(c, 0, '<') && !c.peek_punct("<="))) {
@@ -572,7 +575,8 @@ Status bare_fn_at(Cursor& c, Type& ty, size_t from, size_t depth) {
   const TokenTree& group = c.next();
   Cursor inner(group.stream, group.span_close);
   while (!inner.eof()) {
-    FL_TRY(parse_outer_attrs(inner));
+    Vec<Attribute> attrs;
+    FL_TRY(attrs_at(inner, attrs));
     const TokenTree* name = inner.peek();
     bool named =
         name != nullptr && name->is_ident() &&
@@ -820,10 +824,10 @@ Status lifetime_bounds_at(Cursor& c, bool where_style) {
 // generic_param: attrs (lifetime (`:` lifetime_bounds)?
 //                      | ident (`:` bounds)? (`=` type)?
 //                      | `const` ident `:` type (`=` const_arg)?)
-Result<GenericParam> generic_param_at(Cursor& c) {
+Status generic_param_at(Cursor& c, GenericParam& param) {
   size_t from = c.pos();
-  GenericParam param;
-  FL_TRY(parse_outer_attrs(c));
+  Vec<Attribute> attrs;
+  FL_TRY(attrs_at(c, attrs));
   param.attrs = c.since(from);
   Lookahead look(c);
   if (look.peek(c.peek_lifetime(), "lifetime")) {
@@ -857,7 +861,7 @@ Result<GenericParam> generic_param_at(Cursor& c) {
   } else if (look.peek(c.peek_keyword("const"), "`const`")) {
     param.kind = GenericParam::Kind::Const;
     c.advance();
-    FL_TRY_ASSIGN(param.ident, parse_ident(c));
+    FL_TRY(ident_at(c, param.ident));
     FL_TRY(expect_punct(c, ":"));
     param.colon = true;
     size_t ty_from = c.pos();
@@ -873,7 +877,7 @@ Result<GenericParam> generic_param_at(Cursor& c) {
     return look.error();
   }
   param.tokens = c.since(from);
-  return param;
+  return {};
 }
 
 // A field's or variant's visibility is only kept as tokens; an invisible group around it comes
@@ -928,7 +932,7 @@ Result<TokenStream> visibility_at(Cursor& c) {
 // field: attrs vis (ident `:`)? type
 Status field_at(Cursor& c, ParsedField& field, bool named) {
   size_t from = c.pos();
-  FL_TRY_ASSIGN(field.attrs, parse_outer_attrs(c));
+  FL_TRY(attrs_at(c, field.attrs));
   FL_TRY_ASSIGN(field.vis, visibility_at(c));
   if (named) {
     FL_TRY_ASSIGN(field.ident, parse_ident(c));
@@ -959,9 +963,9 @@ Status fields_at(Cursor& c, ParsedFields& fields) {
 // variant: attrs vis ident fields? (`=` expr)?
 Status variant_at(Cursor& c, ParsedVariant& variant) {
   size_t from = c.pos();
-  FL_TRY_ASSIGN(variant.attrs, parse_outer_attrs(c));
+  FL_TRY(attrs_at(c, variant.attrs));
   FL_TRY(visibility_at(c));
-  FL_TRY_ASSIGN(variant.ident, parse_ident(c));
+  FL_TRY(ident_at(c, variant.ident));
   variant.fields.span = Span::call_site();
   if (group_at(c, 0, Delimiter::Brace) || group_at(c, 0, Delimiter::Parenthesis)) {
     FL_TRY(fields_at(c, variant.fields));
@@ -1176,13 +1180,29 @@ Status expect_end(const Cursor& cursor) {
   return {};
 }
 
-Result<Ident> parse_ident(Cursor& cursor) {
-  const TokenTree* t = cursor.peek();
+namespace {
+
+// The parse functions fill a record the caller owns and answer with a Status: one result type
+// for all of them, where a result per record type would be constructed, checked, moved from and
+// destroyed at every call.
+Status ident_at(Cursor& c, Ident& ident) {
+  const TokenTree* t = c.peek();
   if (t != nullptr && t->is_ident()) {
-    if (t->raw || !is_keyword(t->text)) return cursor.next().as_ident();
-    return cursor.error("expected identifier, found keyword `" + t->text + "`");
+    if (t->raw || !is_keyword(t->text)) {
+      ident = c.next().as_ident();
+      return {};
+    }
+    return c.error("expected identifier, found keyword `" + t->text + "`");
   }
-  return cursor.error("expected identifier");
+  return c.error("expected identifier");
+}
+
+}  // namespace
+
+Result<Ident> parse_ident(Cursor& cursor) {
+  Ident ident;
+  FL_TRY(ident_at(cursor, ident));
+  return ident;
 }
 
 Result<Lifetime> parse_lifetime(Cursor& cursor) { return lifetime_at(cursor); }
@@ -1201,8 +1221,7 @@ Result<Generics> parse_generics(Cursor& cursor) {
   if (!punct_at(cursor, 0, '<')) return generics;
   generics.lt = cursor.next();
   while (!punct_at(cursor, 0, '>')) {
-    FL_TRY_ASSIGN(GenericParam param, generic_param_at(cursor));
-    generics.params.push_back(std::move(param));
+    FL_TRY(generic_param_at(cursor, generics.params.emplace_back()));
     if (punct_at(cursor, 0, '>')) break;
     FL_TRY(expect_punct(cursor, ","));
     generics.params.back().comma = cursor.stream()[cursor.pos() - 1];
@@ -1245,9 +1264,10 @@ Result<WherePredicate> parse_where_predicate(Cursor& cursor) {
   return predicate;
 }
 
+namespace {
+
 // attrs: (`#` `[` meta `]`)*
-Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor) {
-  Vec<Attribute> attrs;
+Status attrs_at(Cursor& cursor, Vec<Attribute>& attrs) {
   while (punct_at(cursor, 0, '#')) {
     size_t from = cursor.pos();
     // Built in place: an attribute record is large, and on an error the list is dropped anyway.
@@ -1266,6 +1286,14 @@ Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor) {
     FL_TRY(meta_at(meta, attr));
     attr.tokens = cursor.since(from);
   }
+  return {};
+}
+
+}  // namespace
+
+Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor) {
+  Vec<Attribute> attrs;
+  FL_TRY(attrs_at(cursor, attrs));
   return attrs;
 }
 
@@ -1327,7 +1355,7 @@ Result<Vec<GenericArgument>> parse_angle_bracketed_args(Cursor& cursor) {
 Result<ParsedItem> parse_item(const TokenStream& tokens) {
   Cursor cursor(tokens);
   ParsedItem item;
-  FL_TRY_ASSIGN(item.attrs, parse_outer_attrs(cursor));
+  FL_TRY(attrs_at(cursor, item.attrs));
   FL_TRY_ASSIGN(item.vis, visibility_at(cursor));
   Lookahead look(cursor);
   if (look.peek(cursor.peek_keyword("struct"), "`struct`")) {
@@ -1340,7 +1368,7 @@ Result<ParsedItem> parse_item(const TokenStream& tokens) {
     return look.error();
   }
   item.keyword = cursor.next();
-  FL_TRY_ASSIGN(item.ident, parse_ident(cursor));
+  FL_TRY(ident_at(cursor, item.ident));
   FL_TRY_ASSIGN(item.generics, parse_generics(cursor));
   switch (item.kind) {
     case ParsedItem::Kind::Struct:
