@@ -162,14 +162,19 @@ Span last_span(const Cursor& c) { return c.stream()[c.pos() - 1].span; }
 
 SpannedError too_deep(const Cursor& c) { return SpannedError::at(c.span(), "nesting too deep"); }
 
+// A parse function's error, made out of line: at each of the many sites that fail, the error is
+// only passed on, not moved into a result and destroyed there too.
+Status fail(const Cursor& c, StrView message) { return c.error(message); }
+Status fail(const Lookahead& look) { return look.error(); }
+
 Status expect_punct(Cursor& c, StrView op) {
-  if (!c.peek_punct(op)) return c.error("expected `" + Str(op) + "`");
+  if (!c.peek_punct(op)) return fail(c, "expected `" + Str(op) + "`");
   c.advance(op.size());
   return {};
 }
 
 Status expect_keyword(Cursor& c, StrView word) {
-  if (!c.peek_keyword(word)) return c.error("expected `" + Str(word) + "`");
+  if (!c.peek_keyword(word)) return fail(c, "expected `" + Str(word) + "`");
   c.advance();
   return {};
 }
@@ -571,7 +576,7 @@ Status bare_fn_at(Cursor& c, Type& ty, size_t from, size_t depth) {
     }
   }
   FL_TRY(expect_keyword(c, "fn"));
-  if (!group_at(c, 0, Delimiter::Parenthesis)) return c.error("expected parentheses");
+  if (!group_at(c, 0, Delimiter::Parenthesis)) return fail(c, "expected parentheses");
   const TokenTree& group = c.next();
   Cursor inner(group.stream, group.span_close);
   while (!inner.eof()) {
@@ -636,7 +641,7 @@ Status path_type_at(Cursor& c, Type& ty, size_t from, bool has_for, bool allow_p
     c.advance();
     const TokenTree* body = c.peek();
     if (body == nullptr || !body->is_group() || body->is_group(Delimiter::None)) {
-      return c.error("expected delimiter");
+      return fail(c, "expected delimiter");
     }
     c.advance();
     finish(ty, Type::Kind::Macro, c, from);
@@ -666,7 +671,7 @@ Status bracket_type_at(Cursor& c, Type& ty, size_t depth) {
   Type::Kind kind = Type::Kind::Slice;
   if (punct_at(inner, 0, ';')) {
     inner.advance();
-    if (inner.eof()) return inner.error("expected an expression");
+    if (inner.eof()) return fail(inner, "expected an expression");
     size_t len_from = inner.pos();
     inner.set_pos(group.stream.size());
     ty.len = inner.since(len_from);
@@ -692,7 +697,7 @@ Status pointer_type_at(Cursor& c, Type& ty, size_t depth) {
       c.advance();
       ty.mutability = true;
     } else {
-      return look.error();
+      return fail(look);
     }
   } else {
     if (c.peek_lifetime()) {
@@ -747,9 +752,9 @@ Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_si
                 c.peek_keyword("extern") || c.peek_keyword("super") || c.peek_keyword("self") ||
                 c.peek_keyword("Self") || c.peek_keyword("crate");
     if (!fits) {
-      return c.error(
-          "expected one of: identifier, `fn`, `unsafe`, `extern`, `super`, `self`, `Self`, "
-          "`crate`");
+      return fail(c,
+                  "expected one of: identifier, `fn`, `unsafe`, `extern`, `super`, `self`, `Self`, "
+                  "`crate`");
     }
   }
   if (!has_for && group_at(c, 0, Delimiter::Parenthesis)) {
@@ -780,7 +785,7 @@ Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_si
     return {};
   }
   if (c.peek_lifetime()) return bounds_type_at(c, ty, true, depth, Type::Kind::TraitObject);
-  return c.error(TYPE_EXPECTED);
+  return fail(c, TYPE_EXPECTED);
 }
 
 // Bounds of a parameter or predicate up to one of the stop tokens: (bound `+`)* bound?
@@ -874,7 +879,7 @@ Status generic_param_at(Cursor& c, GenericParam& param) {
       param.default_value = c.since(default_from);
     }
   } else {
-    return look.error();
+    return fail(look);
   }
   param.tokens = c.since(from);
   return {};
@@ -974,7 +979,7 @@ Status variant_at(Cursor& c, ParsedVariant& variant) {
     c.advance();
     size_t expr_from = c.pos();
     while (!c.eof() && !punct_at(c, 0, ',')) c.advance();
-    if (c.pos() == expr_from) return c.error("expected an expression");
+    if (c.pos() == expr_from) return fail(c, "expected an expression");
     variant.discriminant = c.since(expr_from);
   }
   variant.first = c.stream()[from].span;
@@ -997,7 +1002,7 @@ Status struct_body_at(Cursor& c, ParsedItem& item) {
       FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
       look = Lookahead(c);
     }
-    if (!look.peek(punct_at(c, 0, ';'), "`;`")) return look.error();
+    if (!look.peek(punct_at(c, 0, ';'), "`;`")) return fail(look);
     c.advance();
   } else if (look.peek(group_at(c, 0, Delimiter::Brace), "curly braces")) {
     FL_TRY(fields_at(c, item.fields));
@@ -1006,7 +1011,7 @@ Status struct_body_at(Cursor& c, ParsedItem& item) {
     item.fields.kind = ParsedFields::Kind::Unit;
     item.fields.span = Span::call_site();
   } else {
-    return look.error();
+    return fail(look);
   }
   return {};
 }
@@ -1014,7 +1019,7 @@ Status struct_body_at(Cursor& c, ParsedItem& item) {
 // The body of an enum: where? `{` (variant `,`)* variant? `}`
 Status enum_body_at(Cursor& c, ParsedItem& item) {
   FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
-  if (!group_at(c, 0, Delimiter::Brace)) return c.error("expected curly braces");
+  if (!group_at(c, 0, Delimiter::Brace)) return fail(c, "expected curly braces");
   const TokenTree& group = c.next();
   Cursor inner(group.stream, group.span_close);
   item.variants.reserve(entries_at_most(group.stream));
@@ -1029,7 +1034,7 @@ Status enum_body_at(Cursor& c, ParsedItem& item) {
 // The body of a union: where? `{` fields `}`
 Status union_body_at(Cursor& c, ParsedItem& item) {
   FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
-  if (!group_at(c, 0, Delimiter::Brace)) return c.error("expected curly braces");
+  if (!group_at(c, 0, Delimiter::Brace)) return fail(c, "expected curly braces");
   FL_TRY(fields_at(c, item.fields));
   return {};
 }
@@ -1042,14 +1047,14 @@ Status meta_at(Cursor& c, Attribute& attr) {
     attr.path.leading_colon = true;
   }
   const TokenTree* first = c.peek();
-  if (first == nullptr) return c.error("expected nested attribute");
+  if (first == nullptr) return fail(c, "expected nested attribute");
   if (!first->is_ident()) {
-    return c.error(first->is_literal() ? "unexpected literal in nested attribute, expected ident"
+    return fail(c, first->is_literal() ? "unexpected literal in nested attribute, expected ident"
                                        : "unexpected token in nested attribute, expected ident");
   }
   while (true) {
     const TokenTree* t = c.peek();
-    if (t == nullptr || !t->is_ident()) return c.error("expected identifier");
+    if (t == nullptr || !t->is_ident()) return fail(c, "expected identifier");
     size_t segment_from = c.pos();
     PathSegment& segment = attr.path.segments.emplace_back();
     segment.ident = c.next().as_ident();
@@ -1070,7 +1075,7 @@ Status meta_at(Cursor& c, Attribute& attr) {
   } else if (punct_at(c, 0, '=')) {
     attr.meta = Attribute::Meta::NameValue;
     attr.eq = c.next().span;
-    if (c.eof()) return c.error("expected an expression");
+    if (c.eof()) return fail(c, "expected an expression");
     size_t value_from = c.pos();
     c.set_pos(c.stream().size());
     attr.value = c.since(value_from);
@@ -1192,9 +1197,9 @@ Status ident_at(Cursor& c, Ident& ident) {
       ident = c.next().as_ident();
       return {};
     }
-    return c.error("expected identifier, found keyword `" + t->text + "`");
+    return fail(c, "expected identifier, found keyword `" + t->text + "`");
   }
-  return c.error("expected identifier");
+  return fail(c, "expected identifier");
 }
 
 }  // namespace
@@ -1273,7 +1278,7 @@ Status attrs_at(Cursor& cursor, Vec<Attribute>& attrs) {
     // Built in place: an attribute record is large, and on an error the list is dropped anyway.
     Attribute& attr = attrs.emplace_back();
     attr.pound = cursor.next().span;
-    if (!group_at(cursor, 0, Delimiter::Bracket)) return cursor.error("expected square brackets");
+    if (!group_at(cursor, 0, Delimiter::Bracket)) return fail(cursor, "expected square brackets");
     const TokenTree& bracket = cursor.next();
     attr.bracket = bracket.span;
     // A `$meta` fragment arrives as one invisible group inside the brackets.
