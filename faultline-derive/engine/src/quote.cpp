@@ -82,12 +82,7 @@ class TemplateScanner {
     char c2 = end - p > 2 ? p[2] : '\0';
     switch (TMPL_CLASSES.of[static_cast<uint8_t>(c)]) {
       case TMPL_IDENT: {
-        const char* q = p + 1;
-        while (q != end) {
-          uint8_t cls = TMPL_CLASSES.of[static_cast<uint8_t>(*q)];
-          if (cls != TMPL_IDENT && cls != TMPL_DIGIT) break;
-          ++q;
-        }
+        const char* q = ident_end(p + 1, end);
         char after = q != end ? *q : '\0';
         // Non-ASCII text may continue the identifier; r"", b"", b'', c"", br"", r#x and the
         // like are literals and raw identifiers.
@@ -126,12 +121,7 @@ class TemplateScanner {
         // Only a lifetime `'name` not followed by `'`: a joint `'`, then the name as an ident.
         if (TMPL_CLASSES.of[static_cast<uint8_t>(c1)] != TMPL_IDENT || c2 == '\'') return token;
         if (c1 == 'r' && c2 == '#') return token;
-        const char* q = p + 2;
-        while (q != end) {
-          uint8_t cls = TMPL_CLASSES.of[static_cast<uint8_t>(*q)];
-          if (cls != TMPL_IDENT && cls != TMPL_DIGIT) break;
-          ++q;
-        }
+        const char* q = ident_end(p + 2, end);
         char after = q != end ? *q : '\0';
         if (after == '\'' || static_cast<uint8_t>(after) >= 0x80) return token;
         at_ = p + 1;
@@ -146,6 +136,16 @@ class TemplateScanner {
   }
 
  private:
+  // Past the identifier characters from `q` on (always inlined: no call when unoptimised).
+  FL_INLINE static const char* ident_end(const char* q, const char* end) {
+    while (q != end) {
+      uint8_t cls = TMPL_CLASSES.of[static_cast<uint8_t>(*q)];
+      if (cls != TMPL_IDENT && cls != TMPL_DIGIT) break;
+      ++q;
+    }
+    return q;
+  }
+
   const char* at_;
   const char* end_;
 };
