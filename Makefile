@@ -17,7 +17,7 @@ TARGET_DIR := $(or $(CARGO_TARGET_DIR),target)
 BOOTSTRAP_TARGET_DIR := $(TARGET_DIR)/bootstrap
 
 CPP_SOURCES = $(wildcard $(ENGINE)/src/*.cpp $(ENGINE)/src/*.h $(ENGINE)/src/cli/*.cpp \
-              $(ENGINE)/src/derive/*.cpp $(ENGINE)/include/faultline/*.h \
+              $(ENGINE)/src/derive/*.cpp $(ENGINE)/units/*.cpp $(ENGINE)/include/faultline/*.h \
               $(ENGINE)/tests/*.cpp $(ENGINE)/tests/*.h $(ENGINE)/tools/*.cpp $(ENGINE)/tools/*.h \
               $(ENGINE)/fuzz/*.cpp)
 
@@ -89,10 +89,18 @@ engine-sanitize:
 
 # The engine as one translation unit, as the derive builds it (src/ and src/derive/) and as the
 # CLI does (src/ and src/cli/): cargo's build compiles it as a few unity files, so two internal
-# helpers of the same name in different files must fail here, whichever unit they share.
+# helpers of the same name in different files must fail here, whichever unit they share. First,
+# the derive's fixed unity files (units/derive*.cpp) must include each of its sources once.
 ONE_UNIT := $(BUILD)/engine-one-unit
 engine-one-unit:
 	@mkdir -p $(ONE_UNIT)
+	@(cd $(ENGINE)/src && ls *.cpp derive/*.cpp | sort) >$(ONE_UNIT)/units.expected
+	@sed -n 's|^#include "\.\./src/\(.*\)"$$|\1|p' $(ENGINE)/units/derive*.cpp | sort \
+	    >$(ONE_UNIT)/units.listed
+	@diff -U0 $(ONE_UNIT)/units.expected $(ONE_UNIT)/units.listed >$(ONE_UNIT)/units.diff || { \
+	    echo "engine-one-unit: $(ENGINE)/units/derive*.cpp must include each source of src/ and" \
+	        "src/derive/ once (- missing, + extra or repeated):"; \
+	    grep '^[-+][^-+]' $(ONE_UNIT)/units.diff; exit 1; }
 	@for set in derive cli; do \
 	    for f in $(sort $(abspath $(wildcard $(ENGINE)/src/*.cpp))) \
 	        $$(ls $(abspath $(ENGINE))/src/$$set/*.cpp | sort); do \

@@ -1,174 +1,172 @@
-//! Compiles the C++20 engine (`engine/src/*.cpp`) with the system C++ compiler into a static
-//! archive, and links it and the C++ runtime into the proc-macro. Only std: no build helpers.
-//! Kept plain (no threads, few closures) because cargo compiles this script, unoptimised, before
-//! anything else in a clean build.
+//! Compiles the C++20 engine with the system C++ compiler into a static archive, and links it and
+//! the C++ runtime into the proc-macro. Only std: no build helpers.
 //!
-//! Sections: environment, tool, flags, compile, archive, link.
+//! Cargo compiles this script, unoptimised, before anything else in a clean build, so it is kept
+//! small and plain: loops and matches rather than closures, iterator adapters, `format!` and
+//! generic helpers, few temporaries, one place that runs a tool. The engine's partition into
+//! units is fixed in `engine/units/`, not computed here.
 //!
-//! The engine's sources are `src/*.cpp` and one of two sets beside them: `src/derive/`, the
-//! stand-ins the derive is built with (it never lexes source text, so the lexer is left out), or
-//! `src/cli/`, what the CLI and the tests use. The faultline-expand package builds the engine
-//! with `src/cli/` by including this file as a module and calling `build` with its own extra
-//! source.
+//! Sections: environment, tool, compile, archive, link.
+//!
+//! The faultline-expand package builds the engine with `src/cli/` by including this file as a
+//! module and calling `build` with its own units.
 
 use std::env;
-use std::ffi::OsStr;
 use std::fs::{self, File};
 use std::path::{Path, PathBuf};
-use std::process::{self, Child, Command, Stdio};
+use std::process::{self, Command, Stdio};
 
 const ARCHIVE: &str = "faultline_engine";
 const NO_COMPILER: &str = "faultline-derive: no C++20 compiler found";
 const INSTALL_COMPILER: &str = "install g++ or clang++ (Debian/Ubuntu: apt-get install g++), or \
                                 set CXX to a C++ compiler";
 
-/// How many unity files the engine is compiled as, on every machine: the same sources always
-/// share a unit, so a name clash between two files fails everywhere or nowhere. Each unit parses
-/// the standard headers again: on two cores, two units took 5.5 s where three took 7.5 s.
-const UNITS: usize = 2;
-
-/// What each engine source costs to compile, so that the units balance by time rather than by
-/// lines: the code it makes unoptimised (g++ 12 at -O0, each file alone), in hundreds of bytes;
-/// the parser's is raised to its measured share of a unit (its templates are instantiated there
-/// first). The parser alone makes a third of the engine's code from a sixth of its lines;
-/// balanced by lines, one unit took 1.18 s and the other 0.86 s. A file not listed weighs by its
-/// lines, at the engine's average of 64 bytes a line. Fixed figures, so the partition is the
-/// same on every machine; refresh them when a file's share changes much.
-const COSTS: &[(&str, usize)] = &[
-    ("syntax.cpp", 1050),
-    ("wire.cpp", 254),
-    ("attr.cpp", 240),
-    ("ast.cpp", 127),
-    ("quote.cpp", 50),
-    ("codegen.cpp", 166),
-    ("expand_enum.cpp", 137),
-    ("scan_expr.cpp", 122),
-    ("fmt.cpp", 131),
-    ("valid.cpp", 99),
-    ("expand_struct.cpp", 92),
-    ("literal.cpp", 96),
-    ("token.cpp", 102),
-    ("base.cpp", 76),
-    ("generics.cpp", 43),
-    ("fallback.cpp", 22),
-    ("unraw.cpp", 37),
-    ("prop.cpp", 39),
-    ("printer.cpp", 32),
-    ("expand.cpp", 25),
-    ("abi.cpp", 24),
-    ("error.cpp", 20),
-    ("lib.cpp", 3),
-];
+/// The engine (`src/` and `src/derive/`) as two unity files in `engine/units/`, compiled at
+/// once. Each unit parses the headers again, so few units cost the least CPU (one per source
+/// tripled it); a fixed partition puts the same sources together on every machine, so a name
+/// clash between two files fails everywhere or nowhere.
+const UNITS: [&str; 2] = ["derive0.cpp", "derive1.cpp"];
 
 fn main() {
-    let manifest_dir = PathBuf::from(cargo_var("CARGO_MANIFEST_DIR"));
-    build(&manifest_dir.join("engine"), "derive", &[]);
+    let engine = Path::new(&cargo_var("CARGO_MANIFEST_DIR")).join("engine");
+    let units = engine.join("units");
+    emit("cargo:rerun-if-changed=", "build.rs");
+    emit_path("cargo:rerun-if-changed=", &units);
+    build(&engine, &[units.join(UNITS[0]), units.join(UNITS[1])]);
 }
 
-/// Compiles the engine in `engine` with the sources of `engine/src/<set>` and each of `extra`
-/// (one unit per file) into one archive, and tells cargo to link it; stops the build with a
-/// one-line message on any failure.
-pub fn build(engine: &Path, set: &str, extra: &[PathBuf]) {
+/// Compiles the unity files `units` of the engine in `engine` into one archive and tells cargo
+/// to link it; stops the build with a one-line message on any failure.
+pub fn build(engine: &Path, units: &[PathBuf]) {
     let env = Env::read();
-    let set_dir = engine.join("src").join(set);
-    let mut sources = Vec::new();
-    engine_sources(&engine.join("src"), &mut sources);
-    engine_sources(&set_dir, &mut sources);
-    let mut units = translation_units(&env, &sources);
-    for source in extra {
-        units.push(source.clone());
+    let includes = [engine.join("src"), engine.join("include")];
+    // A directory reruns the script when any file below it changes, is added or is removed.
+    emit_path("cargo:rerun-if-changed=", &includes[0]);
+    emit_path("cargo:rerun-if-changed=", &includes[1]);
+    let flags = match target_var(&env, "CXXFLAGS") {
+        Some((_, flags)) => flags,
+        None => Vec::new(),
+    };
+
+    // The compiler the user set, else the first two defaults found: if the first fails (a
+    // clang++ that finds no C++ headers for the GCC it picked), the second gets its chance.
+    let mut tools = Vec::new();
+    match target_var(&env, "CXX") {
+        Some((key, words)) if !words.is_empty() => tools.push(named_tool(&key, words)),
+        _ => default_tools(&env, &mut tools),
     }
-    let tool = find_compiler(&env);
-    let flags = compile_flags(&env, &tool, engine);
+    let mut objects = Vec::new();
+    let mut at = 0;
+    loop {
+        let failures = compile(&env, &tools[at], &includes, &flags, units, &mut objects);
+        if failures.is_empty() {
+            break;
+        }
+        eprint!("{failures}");
+        let program = tools[at].program.to_string_lossy().into_owned();
+        at += 1;
+        if at == tools.len() {
+            fail(&cat(&[
+                "faultline-derive: compiling the C++20 engine with `",
+                &program,
+                "` failed: it needs g++ 10+ or clang++ 12+ (set CXX to choose the compiler)",
+            ]));
+        }
+        let warning = cat(&[
+            "faultline-derive: `",
+            &program,
+            "` cannot compile the engine (set CXX to choose the compiler); trying `",
+            &tools[at].program.to_string_lossy(),
+            "`",
+        ]);
+        emit("cargo:warning=", &warning);
+    }
 
-    // The compilers start before anything else is done; the rest overlaps with them.
-    let running = start_compiles(&env, &tool, &flags, &units);
-    print_rerun_lines(engine, &set_dir, &sources, extra);
-    let objects = finish_compiles(running);
-
-    let archive = make_archive(&env, &tool, &objects);
-    link(&env, &archive);
+    make_archive(&env, tools[at].msvc_style, &objects);
+    link(&env);
 }
 
 // ---- environment ----------------------------------------------------------------------------
 
-/// Reads a variable the user may set, telling cargo to rerun this script when it changes.
-fn var(name: &str) -> Option<String> {
-    println!("cargo:rerun-if-env-changed={name}");
-    let value = env::var_os(name)?;
-    Some(value.to_string_lossy().into_owned())
+fn emit(key: &str, value: &str) {
+    println!("{key}{value}");
 }
 
-/// Reads a variable cargo sets for some targets or profiles, or `default` (cargo tracks it).
-fn optional_var(name: &str, default: &str) -> String {
-    match env::var(name) {
-        Ok(value) => value,
-        Err(_) => default.to_string(),
+fn emit_path(key: &str, path: &Path) {
+    emit(key, &path.to_string_lossy());
+}
+
+/// The parts, joined (instead of `format!`, whose machinery every call site adds to).
+fn cat(parts: &[&str]) -> String {
+    let mut out = String::new();
+    for part in parts {
+        out.push_str(part);
+    }
+    out
+}
+
+fn os_var(name: &str) -> String {
+    match env::var_os(name) {
+        Some(value) => value.to_string_lossy().into_owned(),
+        None => String::new(),
     }
 }
 
 /// Reads a variable cargo sets for every build script: cargo tracks it itself.
 fn cargo_var(name: &str) -> String {
-    match env::var_os(name) {
-        Some(value) => value.to_string_lossy().into_owned(),
-        None => fail(&format!(
-            "faultline-derive: {name} is not set (run by cargo)"
-        )),
+    if env::var_os(name).is_none() {
+        fail(&cat(&[
+            "faultline-derive: ",
+            name,
+            " is not set (run by cargo)",
+        ]));
     }
+    os_var(name)
 }
 
-/// A setting for the target: `NAME_<target>`, `NAME_<target_with_underscores>`, `HOST_NAME`
-/// (a proc macro is built for the host), then `NAME`; the first one set wins, even if empty.
-fn target_var(env: &Env, name: &str) -> Option<(String, String)> {
+/// A setting for the target, as words: `NAME_<target>`, `NAME_<target_with_underscores>`,
+/// `HOST_NAME` (a proc macro is built for the host), then `NAME`; the first one set wins, even
+/// if empty. Each one read is a variable cargo reruns the script for.
+fn target_var(env: &Env, name: &str) -> Option<(String, Vec<String>)> {
+    // `-` as `_`, by hand: `str::replace` compiles a whole pattern searcher into this script.
+    let mut underscored = String::new();
+    for byte in env.target.bytes() {
+        underscored.push(if byte == b'-' { '_' } else { byte as char });
+    }
     let keys = [
-        format!("{name}_{}", env.target),
-        format!("{name}_{}", underscored(&env.target)),
-        format!("HOST_{name}"),
-        name.to_string(),
+        cat(&[name, "_", &env.target]),
+        cat(&[name, "_", &underscored]),
+        cat(&["HOST_", name]),
+        cat(&[name]),
     ];
     for key in keys {
-        if let Some(value) = var(&key) {
-            return Some((key, value));
+        emit("cargo:rerun-if-env-changed=", &key);
+        if env::var_os(&key).is_some() {
+            // Split at ASCII whitespace, by hand (no iterator types to compile).
+            let value = os_var(&key);
+            let mut words = Vec::new();
+            let mut start = 0;
+            let bytes = value.as_bytes();
+            for at in 0..=bytes.len() {
+                if at == bytes.len() || bytes[at].is_ascii_whitespace() {
+                    if at > start {
+                        words.push(value[start..at].to_string());
+                    }
+                    start = at + 1;
+                }
+            }
+            return Some((key, words));
         }
     }
     None
-}
-
-/// `text` with every `-` as `_` (a loop rather than `str::replace`: its pattern searcher was the
-/// largest piece of generic code this script compiled).
-fn underscored(text: &str) -> String {
-    let mut out = String::with_capacity(text.len());
-    for c in text.chars() {
-        out.push(if c == '-' { '_' } else { c });
-    }
-    out
-}
-
-/// The words of `text`, split at whitespace (as `split_whitespace` would, without its iterator
-/// types to compile).
-fn words(text: &str) -> Vec<String> {
-    let mut words = Vec::new();
-    let mut word = String::new();
-    for c in text.chars() {
-        if c.is_whitespace() {
-            if !word.is_empty() {
-                words.push(std::mem::take(&mut word));
-            }
-        } else {
-            word.push(c);
-        }
-    }
-    if !word.is_empty() {
-        words.push(word);
-    }
-    words
 }
 
 struct Env {
     out_dir: PathBuf,
     target: String,
     target_os: String,
-    target_env: String,
+    target_vendor: String,
+    is_msvc: bool,
     opt_level: String,
     debug: bool,
 }
@@ -179,160 +177,12 @@ impl Env {
         Env {
             out_dir: PathBuf::from(cargo_var("OUT_DIR")),
             target: cargo_var("TARGET"),
-            target_os: optional_var("CARGO_CFG_TARGET_OS", ""),
-            target_env: optional_var("CARGO_CFG_TARGET_ENV", ""),
-            opt_level: optional_var("OPT_LEVEL", "0"),
+            // Set by cargo for some targets or profiles only (cargo tracks them).
+            target_os: os_var("CARGO_CFG_TARGET_OS"),
+            target_vendor: os_var("CARGO_CFG_TARGET_VENDOR"),
+            is_msvc: os_var("CARGO_CFG_TARGET_ENV") == "msvc",
+            opt_level: os_var("OPT_LEVEL"),
             debug: !matches!(debug.as_str(), "" | "0" | "false" | "none"),
-        }
-    }
-
-    fn is_msvc(&self) -> bool {
-        self.target_env == "msvc"
-    }
-
-    fn engine_dir(&self) -> PathBuf {
-        let dir = self.out_dir.join("engine");
-        if let Err(e) = fs::create_dir_all(&dir) {
-            fail(&format!(
-                "faultline-derive: cannot create {}: {e}",
-                dir.display()
-            ));
-        }
-        dir
-    }
-}
-
-/// Adds the engine source files in `dir` to `sources`, with their weights (COSTS, else from
-/// their line counts: the same on every checkout, whatever its line endings), biggest first,
-/// ties by name.
-fn engine_sources(dir: &Path, sources: &mut Vec<(usize, PathBuf)>) {
-    let entries = match fs::read_dir(dir) {
-        Ok(entries) => entries,
-        Err(e) => fail(&format!(
-            "faultline-derive: cannot read {}: {e}",
-            dir.display()
-        )),
-    };
-    for entry in entries.flatten() {
-        let path = entry.path();
-        if path.extension() == Some(OsStr::new("cpp")) {
-            let weight = source_weight(&path);
-            // Inserted in order by hand: a library sort instantiates a whole sort algorithm.
-            let mut at = 0;
-            while at < sources.len()
-                && (sources[at].0 > weight || (sources[at].0 == weight && sources[at].1 <= path))
-            {
-                at += 1;
-            }
-            sources.insert(at, (weight, path));
-        }
-    }
-}
-
-fn source_weight(path: &Path) -> usize {
-    let name = path.file_name().unwrap_or_default();
-    for (known, cost) in COSTS {
-        if name == *known {
-            return *cost;
-        }
-    }
-    let mut lines = 0;
-    if let Ok(text) = fs::read(path) {
-        for byte in text {
-            if byte == b'\n' {
-                lines += 1;
-            }
-        }
-    }
-    lines * 64 / 100
-}
-
-/// The engine as UNITS unity files, each including its share of the sources, balanced by cost.
-/// Compiled one by one, the twenty-odd sources would each parse the same headers and instantiate
-/// the same templates again: at two jobs that tripled the engine's compile time. The sources
-/// keep their internal names apart for this, and `make check` compiles them as one unit too.
-fn translation_units(env: &Env, sources: &[(usize, PathBuf)]) -> Vec<PathBuf> {
-    let count = UNITS.min(sources.len()).max(1);
-    let mut weights = [0; UNITS];
-    // The unit of each source: biggest first (the order of `sources`), each to the lightest
-    // unit so far.
-    let mut unit_of = Vec::with_capacity(sources.len());
-    for (weight, _) in sources {
-        let mut lightest = 0;
-        for i in 1..count {
-            if weights[i] < weights[lightest] {
-                lightest = i;
-            }
-        }
-        weights[lightest] += weight;
-        unit_of.push(lightest);
-    }
-    let dir = env.engine_dir();
-    let mut units = Vec::with_capacity(count);
-    for i in 0..count {
-        let mut text = String::from("// Written by build.rs: a share of the engine as one unit.\n");
-        for (at, (_, source)) in sources.iter().enumerate() {
-            if unit_of[at] == i {
-                text.push_str("#include \"");
-                text.push_str(&source.to_string_lossy());
-                text.push_str("\"\n");
-            }
-        }
-        let unit = dir.join(format!("engine_unit{i}.cpp"));
-        // Rewritten only when it changes, so that its timestamp does not force a recompile.
-        if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
-            if let Err(e) = fs::write(&unit, &text) {
-                fail(&format!(
-                    "faultline-derive: cannot write {}: {e}",
-                    unit.display()
-                ));
-            }
-        }
-        units.push(unit);
-    }
-    units
-}
-
-fn print_rerun_lines(
-    engine: &Path,
-    set_dir: &Path,
-    sources: &[(usize, PathBuf)],
-    extra: &[PathBuf],
-) {
-    println!("cargo:rerun-if-changed=build.rs");
-    // The directories too, so that an added or removed file reruns the build.
-    let src = engine.join("src");
-    let include = engine.join("include");
-    println!("cargo:rerun-if-changed={}", src.display());
-    println!("cargo:rerun-if-changed={}", set_dir.display());
-    println!("cargo:rerun-if-changed={}", include.display());
-    for (_, source) in sources {
-        println!("cargo:rerun-if-changed={}", source.display());
-    }
-    for source in extra {
-        println!("cargo:rerun-if-changed={}", source.display());
-    }
-    let mut headers = Vec::new();
-    collect_headers(&src, false, &mut headers);
-    collect_headers(&include, true, &mut headers);
-    for header in headers {
-        println!("cargo:rerun-if-changed={}", header.display());
-    }
-}
-
-fn collect_headers(dir: &Path, recurse: bool, out: &mut Vec<PathBuf>) {
-    let entries = match fs::read_dir(dir) {
-        Ok(entries) => entries,
-        Err(_) => return,
-    };
-    for entry in entries.flatten() {
-        let path = entry.path();
-        if path.is_dir() {
-            if recurse {
-                collect_headers(&path, true, out);
-            }
-        } else if path.extension() == Some(OsStr::new("h")) {
-            out.push(path);
         }
     }
 }
@@ -347,75 +197,71 @@ struct Tool {
     msvc_style: bool,
 }
 
-impl Tool {
-    fn command(&self) -> Command {
-        let mut command = Command::new(&self.program);
-        command.args(&self.args);
-        command
-    }
-}
-
-fn find_compiler(env: &Env) -> Tool {
-    let (program, args) = match target_var(env, "CXX") {
-        Some((key, value)) if !words(&value).is_empty() => {
-            let mut args = words(&value);
-            let name = args.remove(0);
-            match find_program(&name) {
-                Some(program) => (program, args),
-                None => fail(&format!(
-                    "{NO_COMPILER}: `{name}` (from {key}) does not exist; {INSTALL_COMPILER}"
-                )),
-            }
-        }
-        _ => {
-            let candidates: &[&str] = if env.is_msvc() {
-                &["cl", "clang-cl"]
-            } else {
-                &["c++", "g++", "clang++"]
-            };
-            let mut found = None;
-            for name in candidates {
-                found = find_program(name);
-                if found.is_some() {
-                    break;
-                }
-            }
-            match found {
-                Some(program) => (program, Vec::new()),
-                None => fail(&format!("{NO_COMPILER}: {INSTALL_COMPILER}")),
-            }
-        }
-    };
+fn tool(program: PathBuf, args: Vec<String>) -> Tool {
     let stem = file_stem(&program);
-    let msvc_style = stem == "cl" || stem == "clang-cl";
     Tool {
         program,
         args,
-        msvc_style,
+        msvc_style: stem == "cl" || stem == "clang-cl",
+    }
+}
+
+/// The compiler the user named in `key`; never replaced by another.
+fn named_tool(key: &str, mut args: Vec<String>) -> Tool {
+    let name = args.remove(0);
+    match find_program(&name) {
+        Some(program) => tool(program, args),
+        None => fail(&cat(&[
+            NO_COMPILER,
+            ": `",
+            &name,
+            "` (from ",
+            key,
+            ") does not exist; ",
+            INSTALL_COMPILER,
+        ])),
+    }
+}
+
+/// The first two compilers found of the defaults: clang++ first, which compiles the engine
+/// unoptimised in about 60% of g++'s time, then `c++` and g++.
+fn default_tools(env: &Env, tools: &mut Vec<Tool>) {
+    let candidates: &[&str] = if env.is_msvc {
+        &["cl", "clang-cl"]
+    } else {
+        &["clang++", "c++", "g++"]
+    };
+    for name in candidates {
+        if tools.len() < 2 {
+            if let Some(program) = find_program(name) {
+                tools.push(tool(program, Vec::new()));
+            }
+        }
+    }
+    if tools.is_empty() {
+        fail(&cat(&[NO_COMPILER, ": ", INSTALL_COMPILER]));
     }
 }
 
 /// A path's file name without its extension, in lower case.
 fn file_stem(path: &Path) -> String {
-    path.file_stem()
-        .map(|stem| stem.to_string_lossy().to_ascii_lowercase())
-        .unwrap_or_default()
+    match path.file_stem() {
+        Some(stem) => stem.to_string_lossy().to_ascii_lowercase(),
+        None => String::new(),
+    }
 }
 
 /// A program named by a path, or found on PATH (with `.exe` on Windows).
 fn find_program(name: &str) -> Option<PathBuf> {
-    if name.is_empty() {
-        return None;
-    }
     let path = Path::new(name);
     if path.components().count() > 1 || path.is_absolute() {
-        return runnable(path);
+        return runnable(path.to_path_buf());
     }
     // PATH alone is read directly: tracking it would rebuild the engine whenever two tools run
     // cargo with different PATHs (an editor and a shell), while CXX is what selects a compiler.
     let dirs = env::var_os("PATH")?;
     for dir in env::split_paths(&dirs) {
-        if let Some(program) = runnable(&dir.join(name)) {
+        if let Some(program) = runnable(dir.join(name)) {
             return Some(program);
         }
     }
@@ -423,9 +269,9 @@ fn find_program(name: &str) -> Option<PathBuf> {
 }
 
 /// The path if it is a file, else the same with `.exe` on Windows.
-fn runnable(path: &Path) -> Option<PathBuf> {
+fn runnable(path: PathBuf) -> Option<PathBuf> {
     if path.is_file() {
-        return Some(path.to_path_buf());
+        return Some(path);
     }
     if cfg!(windows) && path.extension().is_none() {
         let exe = path.with_extension("exe");
@@ -436,26 +282,16 @@ fn runnable(path: &Path) -> Option<PathBuf> {
     None
 }
 
-// ---- flags ----------------------------------------------------------------------------------
+// ---- compile --------------------------------------------------------------------------------
 
-fn to_strings(flags: &[&str]) -> Vec<String> {
-    let mut strings = Vec::with_capacity(flags.len());
-    for flag in flags {
-        strings.push(flag.to_string());
-    }
-    strings
-}
-
-fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
-    let src = engine.join("src").display().to_string();
-    let include = engine.join("include").display().to_string();
-    let mut flags: Vec<String> = if tool.msvc_style {
+fn compile_flags(env: &Env, msvc_style: bool) -> Vec<&'static str> {
+    if msvc_style {
         let opt = match env.opt_level.as_str() {
-            "0" => "/Od",
+            "0" | "" => "/Od",
             "s" | "z" => "/O1",
             _ => "/O2",
         };
-        let mut flags = to_strings(&[
+        let mut flags = vec![
             "/nologo",
             "/std:c++20",
             "/EHs-c-",
@@ -464,12 +300,10 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
             "/utf-8",
             "/MD",
             opt,
-        ]);
+        ];
         if env.debug {
-            flags.push("/Z7".into());
+            flags.push("/Z7");
         }
-        flags.push(format!("/I{src}"));
-        flags.push(format!("/I{include}"));
         flags
     } else {
         let opt = match env.opt_level.as_str() {
@@ -478,12 +312,12 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
             // user compiles. Unoptimised, the engine compiles in a third of -Og's time with g++
             // (a seventh of -O1's with clang), which every clean build pays; each derive then
             // runs about three times slower, tens of microseconds (bench/engine-compile.md).
-            "0" => "-O0",
+            "0" | "" => "-O0",
             "1" => "-O1",
             "3" => "-O3",
             _ => "-O2",
         };
-        let mut flags = to_strings(&[
+        let mut flags = vec![
             "-std=c++20",
             "-fPIC",
             "-fvisibility=hidden",
@@ -495,207 +329,190 @@ fn compile_flags(env: &Env, tool: &Tool, engine: &Path) -> Vec<String> {
             // needs no unwind tables: 2% fewer instructions to compile, 10% smaller objects. g++
             // and clang (Apple's too) have always taken it.
             "-fno-asynchronous-unwind-tables",
-        ]);
-        flags.push(opt.into());
+            opt,
+        ];
         if env.debug {
-            flags.push("-g".into());
+            flags.push("-g");
         }
-        flags.push(format!("-I{src}"));
-        flags.push(format!("-I{include}"));
         flags
-    };
-    // The user's flags come last, so that they override ours.
-    if let Some((_, extra)) = target_var(env, "CXXFLAGS") {
-        flags.extend(words(&extra));
     }
-    flags
 }
 
-// ---- compile --------------------------------------------------------------------------------
-
-/// One compiler process: its command line, where its output goes, and the object it writes.
-struct Compile {
-    command: String,
-    log: PathBuf,
-    object: PathBuf,
-    child: Result<Child, String>,
+/// Compiles every unit at once with `tool` (our flags, then the user's `extra`, which override
+/// ours), each one's output going to a log beside its object, read only if it fails. Fills
+/// `objects` in unit order, or returns what each failed run printed.
+fn compile(
+    env: &Env,
+    tool: &Tool,
+    includes: &[PathBuf; 2],
+    extra: &[String],
+    units: &[PathBuf],
+    objects: &mut Vec<PathBuf>,
+) -> String {
+    let dir = env.out_dir.join("engine");
+    if let Err(e) = fs::create_dir_all(&dir) {
+        fail(&cat(&[
+            "faultline-derive: cannot create the engine's directory: ",
+            &e.to_string(),
+        ]));
+    }
+    let (include_flag, compile_flag, ext) = if tool.msvc_style {
+        ("/I", "/c", "obj")
+    } else {
+        ("-I", "-c", "o")
+    };
+    objects.clear();
+    let mut running = Vec::new();
+    for unit in units {
+        let stem = unit.file_stem().unwrap_or_default();
+        let object = dir.join(stem).with_extension(ext);
+        let mut command = Command::new(&tool.program);
+        command
+            .args(&tool.args)
+            .args(compile_flags(env, tool.msvc_style));
+        for include in includes {
+            command.arg(cat(&[include_flag, &include.to_string_lossy()]));
+        }
+        command.args(extra).arg(compile_flag).arg(unit);
+        if tool.msvc_style {
+            command.arg(cat(&["/Fo", &object.to_string_lossy()]));
+        } else {
+            command.arg("-o").arg(&object);
+        }
+        running.push(start(command, &object.with_extension("log")));
+        objects.push(object);
+    }
+    let mut failures = String::new();
+    for run in running {
+        failures.push_str(&finish(run));
+    }
+    failures
 }
 
-/// A failed tool run: the command line and what it printed.
-struct Failure {
-    command: String,
-    output: String,
+/// A tool run: its command, its log, and the process or why it could not start.
+type Run = (Command, PathBuf, Result<process::Child, String>);
+
+/// Starts a tool, its input empty and its output going to `log`, read only if it fails.
+fn start(mut command: Command, log: &Path) -> Run {
+    let child = match File::create(log) {
+        Ok(out) => match out.try_clone() {
+            Ok(err) => match command.stdin(Stdio::null()).stdout(out).stderr(err).spawn() {
+                Ok(child) => Ok(child),
+                Err(e) => Err(cat(&["cannot run: ", &e.to_string()])),
+            },
+            Err(e) => Err(e.to_string()),
+        },
+        Err(e) => Err(cat(&[
+            "cannot create ",
+            &log.to_string_lossy(),
+            ": ",
+            &e.to_string(),
+        ])),
+    };
+    (command, log.to_path_buf(), child)
 }
 
-fn describe(command: &Command) -> String {
-    let mut line = command.get_program().to_string_lossy().into_owned();
+/// Waits for a tool: nothing if it succeeded, else its command line and what it printed (a
+/// screenful at most).
+fn finish(run: Run) -> String {
+    let (command, log, child) = run;
+    let mut output = match child {
+        Ok(mut child) => match child.wait() {
+            Ok(status) if status.success() => return String::new(),
+            Ok(status) => {
+                let mut text = fs::read(&log).unwrap_or_default();
+                // A screenful at most: the rest stays in the log.
+                let mut lines = 0;
+                for at in 0..text.len() {
+                    if text[at] == b'\n' {
+                        lines += 1;
+                        if lines == 40 {
+                            text.truncate(at + 1);
+                            text.extend_from_slice(b"[more in ");
+                            text.extend_from_slice(log.to_string_lossy().as_bytes());
+                            text.extend_from_slice(b"]\n");
+                            break;
+                        }
+                    }
+                }
+                cat(&[
+                    &String::from_utf8_lossy(&text),
+                    "(",
+                    &status.to_string(),
+                    ")",
+                ])
+            }
+            Err(e) => e.to_string(),
+        },
+        Err(e) => e,
+    };
+    let mut line = cat(&["running: ", &command.get_program().to_string_lossy()]);
     for arg in command.get_args() {
         line.push(' ');
         line.push_str(&arg.to_string_lossy());
     }
-    line
-}
-
-/// Starts one compiler per unit, all at once (there are only a few); each one's output goes to
-/// a log file beside its object, read only if it fails.
-fn start_compiles(env: &Env, tool: &Tool, flags: &[String], units: &[PathBuf]) -> Vec<Compile> {
-    let dir = env.engine_dir();
-    let ext = if tool.msvc_style { "obj" } else { "o" };
-    let mut running = Vec::with_capacity(units.len());
-    for unit in units {
-        let stem = unit.file_stem().unwrap_or_default();
-        let object = dir.join(stem).with_extension(ext);
-        let log = dir.join(stem).with_extension("log");
-        let mut command = tool.command();
-        command.args(flags);
-        if tool.msvc_style {
-            command.arg("/c").arg(unit);
-            command.arg(format!("/Fo{}", object.display()));
-        } else {
-            command.arg("-c").arg(unit).arg("-o").arg(&object);
-        }
-        let child = match log_files(&log) {
-            Ok((stdout, stderr)) => {
-                command.stdin(Stdio::null()).stdout(stdout).stderr(stderr);
-                match command.spawn() {
-                    Ok(child) => Ok(child),
-                    Err(e) => Err(format!("cannot run: {e}")),
-                }
-            }
-            Err(e) => Err(format!("cannot create {}: {e}", log.display())),
-        };
-        running.push(Compile {
-            command: describe(&command),
-            log,
-            object,
-            child,
-        });
-    }
-    running
-}
-
-/// The log file, opened twice: the compiler's stdout and stderr.
-fn log_files(log: &Path) -> std::io::Result<(File, File)> {
-    let out = File::create(log)?;
-    Ok((out.try_clone()?, out))
-}
-
-/// Waits for every compiler; returns the objects in unit order, or prints the failures and
-/// stops.
-fn finish_compiles(running: Vec<Compile>) -> Vec<PathBuf> {
-    let total = running.len();
-    let mut objects = Vec::with_capacity(total);
-    let mut failures = Vec::new();
-    for compile in running {
-        let output = match compile.child {
-            Ok(mut child) => match child.wait() {
-                Ok(status) if status.success() => None,
-                Ok(status) => {
-                    let text = fs::read(&compile.log).unwrap_or_default();
-                    Some(format!("{}({status})", String::from_utf8_lossy(&text)))
-                }
-                Err(e) => Some(format!("cannot wait for the compiler: {e}")),
-            },
-            Err(e) => Some(e),
-        };
-        match output {
-            None => objects.push(compile.object),
-            Some(output) => failures.push(Failure {
-                command: compile.command,
-                output,
-            }),
-        }
-    }
-    if !failures.is_empty() {
-        fail_with_output(
-            &format!(
-                "faultline-derive: compiling the C++20 engine failed in {} of {total} files: it \
-                 needs g++ 10+ or clang++ 12+ (set CXX to choose the compiler)",
-                failures.len()
-            ),
-            &failures,
-        );
-    }
-    objects
+    line.push('\n');
+    output.insert_str(0, &line);
+    output.push_str("\n\n");
+    output
 }
 
 // ---- archive --------------------------------------------------------------------------------
 
-fn make_archive(env: &Env, tool: &Tool, objects: &[PathBuf]) -> PathBuf {
-    let name = if tool.msvc_style {
-        format!("{ARCHIVE}.lib")
+fn make_archive(env: &Env, msvc_style: bool, objects: &[PathBuf]) {
+    let archive = env.out_dir.join(if msvc_style {
+        cat(&[ARCHIVE, ".lib"])
     } else {
-        format!("lib{ARCHIVE}.a")
-    };
-    let archive = env.out_dir.join(name);
+        cat(&["lib", ARCHIVE, ".a"])
+    });
     // `ar` adds to an existing archive; start afresh so a removed source leaves nothing behind.
     let _ = fs::remove_file(&archive);
-    let (program, mut args) = match target_var(env, "AR") {
-        Some((_, value)) if !words(&value).is_empty() => {
-            let mut args = words(&value);
-            (args.remove(0), args)
-        }
-        _ if tool.msvc_style => ("lib.exe".to_string(), Vec::new()),
-        _ => ("ar".to_string(), Vec::new()),
+    let mut args = match target_var(env, "AR") {
+        Some((_, words)) if !words.is_empty() => words,
+        _ if msvc_style => vec!["lib.exe".to_string()],
+        _ => vec!["ar".to_string()],
     };
+    let program = args.remove(0);
     if file_stem(Path::new(&program)) == "lib" {
-        args.push("/NOLOGO".into());
-        args.push(format!("/OUT:{}", archive.display()));
+        args.push("/NOLOGO".to_string());
+        args.push(cat(&["/OUT:", &archive.to_string_lossy()]));
     } else {
-        args.push("crs".into());
-        args.push(archive.display().to_string());
+        args.push("crs".to_string());
+        args.push(archive.to_string_lossy().into_owned());
     }
     let mut command = Command::new(&program);
     command.args(&args).args(objects);
-    let failure = match command.output() {
-        Ok(out) if out.status.success() => None,
-        Ok(out) => Some(format!(
-            "{}{}({})",
-            String::from_utf8_lossy(&out.stdout),
-            String::from_utf8_lossy(&out.stderr),
-            out.status
-        )),
-        Err(e) => Some(format!("cannot run: {e}")),
-    };
-    if let Some(output) = failure {
-        fail_with_output(
-            &format!(
-                "faultline-derive: archiving the engine with `{program}` failed: install \
-                 binutils or set AR to an archiver"
-            ),
-            &[Failure {
-                command: describe(&command),
-                output,
-            }],
-        );
+    let failure = finish(start(
+        command,
+        &env.out_dir.join("engine").join("archive.log"),
+    ));
+    if !failure.is_empty() {
+        eprint!("{failure}");
+        fail(&cat(&[
+            "faultline-derive: archiving the engine with `",
+            &program,
+            "` failed: install binutils or set AR to an archiver",
+        ]));
     }
-    archive
 }
 
 // ---- link -----------------------------------------------------------------------------------
 
-fn link(env: &Env, archive: &Path) {
-    let dir = archive.parent().unwrap_or(&env.out_dir);
-    println!("cargo:rustc-link-search=native={}", dir.display());
-    println!("cargo:rustc-link-lib=static={ARCHIVE}");
+fn link(env: &Env) {
+    emit_path("cargo:rustc-link-search=native=", &env.out_dir);
+    emit("cargo:rustc-link-lib=static=", ARCHIVE);
     // The engine uses the C++ standard library: link the target's runtime, unless told otherwise
     // (an empty CXXSTDLIB links none).
     let bsd = matches!(env.target_os.as_str(), "freebsd" | "openbsd" | "netbsd");
-    // A byte search: `str::contains` compiles a whole substring searcher into this script.
-    let apple = env
-        .target
-        .as_bytes()
-        .windows(5)
-        .any(|part| part == b"apple");
     let runtime = match target_var(env, "CXXSTDLIB") {
-        Some((_, name)) => name.trim().to_string(),
-        None if env.is_msvc() => String::new(),
-        None if apple || bsd => "c++".to_string(),
+        Some((_, mut words)) => words.pop().unwrap_or_default(),
+        None if env.is_msvc => String::new(),
+        None if env.target_vendor == "apple" || bsd => "c++".to_string(),
         None if env.target_os == "android" => "c++_shared".to_string(),
         None => "stdc++".to_string(),
     };
     if !runtime.is_empty() {
-        println!("cargo:rustc-link-lib={runtime}");
+        emit("cargo:rustc-link-lib=", &runtime);
     }
 }
 
@@ -703,35 +520,7 @@ fn link(env: &Env, archive: &Path) {
 /// a failing exit status, which every cargo reports as the build's failure (showing the
 /// script's stderr); cargo 1.84 and newer also show the `cargo::error` line as the error.
 fn fail(headline: &str) -> ! {
-    println!("cargo::error={headline}");
+    emit("cargo::error=", headline);
     eprintln!("{headline}");
     process::exit(1)
-}
-
-/// Stops the build after a tool failed: the tool's output, then the headline.
-fn fail_with_output(headline: &str, failures: &[Failure]) -> ! {
-    // An old compiler fails every file the same way: a few of them say it all.
-    const SHOWN_FAILURES: usize = 3;
-    const SHOWN_LINES: usize = 40;
-    for failure in failures.iter().take(SHOWN_FAILURES) {
-        eprintln!("running: {}", failure.command);
-        let mut lines = 0;
-        for line in failure.output.trim_end().lines() {
-            if lines < SHOWN_LINES {
-                eprintln!("{line}");
-            }
-            lines += 1;
-        }
-        if lines > SHOWN_LINES {
-            eprintln!("[{} more lines]", lines - SHOWN_LINES);
-        }
-        eprintln!();
-    }
-    if failures.len() > SHOWN_FAILURES {
-        eprintln!(
-            "[{} more failed commands]\n",
-            failures.len() - SHOWN_FAILURES
-        );
-    }
-    fail(headline)
 }

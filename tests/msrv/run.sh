@@ -45,7 +45,7 @@ cp -a "$root/faultline-bridge/Cargo.toml" "$root/faultline-bridge/src" "$src/fau
 cp -a "$root/faultline-derive/Cargo.toml" "$root/faultline-derive/build.rs" \
     "$root/faultline-derive/src" "$src/faultline-derive/"
 cp -a "$root/faultline-derive/engine/src" "$root/faultline-derive/engine/include" \
-    "$src/faultline-derive/engine/"
+    "$root/faultline-derive/engine/units" "$src/faultline-derive/engine/"
 cp -a "$root/README.md" "$src/"
 printf '[workspace]\nmembers = ["faultline", "faultline-bridge", "faultline-derive"]\n' >"$src/Cargo.toml"
 

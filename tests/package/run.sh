@@ -30,7 +30,8 @@ runtime_crate=$work/build/package/faultline-$version.crate
 # tests, fuzz corpus, tools, CLI-only sources (src/cli) or build files.
 listing=$(tar -tzf "$derive_crate" | sed "s|^faultline-derive-$version/||")
 for path in "$root"/faultline-derive/engine/src/*.cpp "$root"/faultline-derive/engine/src/*.h \
-    "$root"/faultline-derive/engine/src/derive/*.cpp "$root"/faultline-derive/engine/include/faultline/*.h; do
+    "$root"/faultline-derive/engine/src/derive/*.cpp "$root"/faultline-derive/engine/include/faultline/*.h \
+    "$root"/faultline-derive/engine/units/*.cpp; do
     relative=${path#"$root/faultline-derive/"}
     grep -qxF "$relative" <<<"$listing" || fail "faultline-derive package lacks $relative"
 done
