@@ -62,10 +62,11 @@ pub fn build(engine: &Path, units: &[PathBuf]) {
         if failures.is_empty() {
             break;
         }
-        eprint!("{failures}");
         let program = tools[at].program.to_string_lossy().into_owned();
         at += 1;
         if at == tools.len() {
+            // The last compiler's errors: the ones to act on.
+            eprint!("{failures}");
             fail(&cat(&[
                 "faultline-derive: compiling the C++20 engine with `",
                 &program,

@@ -4,8 +4,8 @@
 # cargo cannot read), runs the examples named by MSRV_EXAMPLES (default config_errors) and
 # compares their output with the current toolchain's, then compiles and runs
 # tests/editions/run_pass.rs. Then the failures a user of an old toolchain can meet: no C++
-# compiler (with the old cargo and the current one), no std before Rust 1.81; and the build
-# scripts' rerun lines.
+# compiler (with the old cargo and the current one), a default C++ compiler that fails, no std
+# before Rust 1.81; and the build scripts' rerun lines.
 # usage: run.sh TARGET_DIR  (MSRV_RUSTC, MSRV_CARGO, MSRV_EXAMPLES, CARGO, CARGO_FLAGS from the env)
 set -euo pipefail
 
@@ -91,6 +91,35 @@ for name in no-compiler-old no-compiler-new; do
     sed -n '/--- stderr/,$p' "$work/$name.log" | grep -qF -- "$no_compiler" ||
         { cat "$work/$name.log" >&2; fail "$name: the message is not on the build script's stderr"; }
 done
+
+# The default compilers: clang++ first; one that fails (as a clang++ finding no C++ headers
+# does) is followed by the next one found, which builds the engine; if that fails too, its own
+# errors are shown. A compiler set in CXX is never replaced.
+fake=$work/fake-compilers
+rm -rf "$fake" && mkdir -p "$fake/clang" "$fake/all"
+for tool in clang/clang++ all/clang++ all/c++ all/g++; do
+    printf '#!/bin/sh\necho "%s: fatal error: no C++ headers" >&2\nexit 1\n' "${tool#*/}" >"$fake/$tool"
+    chmod +x "$fake/$tool"
+done
+# derive_build NAME VAR=VALUE...: builds the derive in its own target dir with the variables set.
+derive_build() {
+    (cd "$src" && env CARGO_TARGET_DIR="$work/target-$1" "${@:2}" \
+        "$cargo" build "${cargo_flags[@]}" -p faultline-derive)
+}
+derive_build fallback PATH="$fake/clang:$PATH" >"$work/fallback.log" 2>&1 ||
+    { cat "$work/fallback.log" >&2; fail "fallback: a failing clang++ was not followed by c++"; }
+grep -qF "\`$fake/clang/clang++\` cannot compile the engine" "$work/fallback.log" ||
+    { cat "$work/fallback.log" >&2; fail "fallback: no warning names the failing clang++"; }
+expect_failure fallback-all "compiling the C++20 engine with \`$fake/all/c++\` failed" \
+    derive_build fallback-all PATH="$fake/all:$PATH"
+grep -qF "c++: fatal error: no C++ headers" "$work/fallback-all.log" ||
+    { cat "$work/fallback-all.log" >&2; fail "fallback-all: the last compiler's errors are not shown"; }
+expect_failure named-cxx "compiling the C++20 engine with \`$fake/clang/clang++\` failed" \
+    derive_build named-cxx CXX="$fake/clang/clang++"
+if grep -qF "trying" "$work/named-cxx.log"; then
+    cat "$work/named-cxx.log" >&2
+    fail "named-cxx: the compiler set in CXX was replaced"
+fi
 
 # Without std, the first compiler with `core::error::Error` is 1.81: one error saying so.
 expect_failure nostd-old "faultline without its \`std\` feature needs Rust 1.81 or newer" \
