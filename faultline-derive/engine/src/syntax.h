@@ -235,6 +235,8 @@ class Cursor {
         size_(tokens.size()),
         end_span_(end_span),
         pos_(pos) {}
+  /// The contents of `group` (a group tree of `outer`'s), sharing `outer`'s error slot.
+  Cursor(const Cursor& outer, const TokenTree& group);
 
   bool eof() const { return pos_ >= size_; }
   /// The token `n` ahead of the position, or null past the end.
@@ -251,8 +253,11 @@ class Cursor {
 
   /// The puncts at the position spell `op`, joint between characters (the last may be alone).
   bool peek_punct(StrView op) const;
+  bool peek_punct(const char* op) const { return peek_punct(StrView(op)); }
   /// The current token is the non-raw identifier `word`.
   bool peek_keyword(StrView word) const;
+  // For a literal word: measured inside, not at every call (each is a call unoptimised).
+  bool peek_keyword(const char* word) const;
   /// A lifetime (`'` joint, then an identifier) is at the position.
   bool peek_lifetime() const;
 
@@ -261,6 +266,13 @@ class Cursor {
   SpannedError error(StrView message) const;
   /// The tokens from `from` up to the current position: a slice of the stream, not a copy.
   TokenStream since(size_t from) const;
+  /// Sets `out` to since(from), without a temporary at the caller.
+  void since_into(TokenStream& out, size_t from) const;
+
+  /// Where the parser's steps leave the error that makes them answer false: one slot per
+  /// public parse call, shared with the cursors of the groups inside (null outside a parse).
+  SpannedError* error_slot() const { return error_slot_; }
+  void set_error_slot(SpannedError* slot) { error_slot_ = slot; }
 
  private:
   // The stream, and its trees as a plain run: the parser reads them without a call per token
@@ -270,6 +282,7 @@ class Cursor {
   size_t size_;
   Span end_span_;
   size_t pos_;
+  SpannedError* error_slot_ = nullptr;
 };
 
 /// Collects what may come next and reports "expected a" (one alternative), "expected a or b"
@@ -280,6 +293,7 @@ class Lookahead {
   explicit Lookahead(const Cursor& cursor) : cursor_(&cursor) {}
   /// Records `display` as expected and returns whether `matches`.
   bool peek(bool matches, StrView display);
+  bool peek(bool matches, const char* display) { return peek(matches, StrView(display)); }
   SpannedError error() const;
 
  private:
