@@ -6,7 +6,7 @@
 namespace faultline {
 
 FL_VALUE_MEMBERS_DEFINE(Display);
-FL_MOVE_MEMBERS_DEFINE(Attrs);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Attrs);
 
 namespace {
 

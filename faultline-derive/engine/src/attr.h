@@ -85,7 +85,7 @@ struct Display {
 
 /// The helper attributes of one attribute list.
 struct Attrs {
-  FL_MOVE_MEMBERS(Attrs);
+  FL_MOVE_BUILT_MEMBERS(Attrs);
   Opt<Display> display;
   Opt<SpannedAttr> source;
   const Attribute* backtrace = nullptr;

@@ -10,21 +10,21 @@
 
 namespace faultline {
 
-FL_MOVE_MEMBERS_DEFINE(Lifetime);
-FL_MOVE_MEMBERS_DEFINE(GenericArgument);
-FL_MOVE_MEMBERS_DEFINE(PathSegment);
-FL_MOVE_MEMBERS_DEFINE(Path);
-FL_MOVE_MEMBERS_DEFINE(QSelf);
-FL_MOVE_MEMBERS_DEFINE(Type);
-FL_MOVE_MEMBERS_DEFINE(ExprPath);
-FL_MOVE_MEMBERS_DEFINE(Attribute);
-FL_MOVE_MEMBERS_DEFINE(GenericParam);
-FL_MOVE_MEMBERS_DEFINE(WherePredicate);
-FL_MOVE_MEMBERS_DEFINE(WhereClause);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Lifetime);
+FL_BUILT_MEMBERS_DEFINE(GenericArgument);
+FL_BUILT_MEMBERS_DEFINE(PathSegment);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Path);
+FL_MOVE_BUILT_MEMBERS_DEFINE(QSelf);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Type);
+FL_MOVE_BUILT_MEMBERS_DEFINE(ExprPath);
+FL_BUILT_MEMBERS_DEFINE(Attribute);
+FL_BUILT_MEMBERS_DEFINE(GenericParam);
+FL_MOVE_BUILT_MEMBERS_DEFINE(WherePredicate);
+FL_MOVE_BUILT_MEMBERS_DEFINE(WhereClause);
 FL_MOVE_MEMBERS_DEFINE(Generics);
-FL_MOVE_MEMBERS_DEFINE(ParsedField);
+FL_BUILT_MEMBERS_DEFINE(ParsedField);
 FL_MOVE_MEMBERS_DEFINE(ParsedFields);
-FL_MOVE_MEMBERS_DEFINE(ParsedVariant);
+FL_BUILT_MEMBERS_DEFINE(ParsedVariant);
 FL_MOVE_MEMBERS_DEFINE(ParsedItem);
 namespace {
 
@@ -684,7 +684,10 @@ bool path_type_at(Cursor& c, Type& ty, size_t from, bool has_for, bool allow_plu
     bool trailing = false;
     if (allow_plus) FL_PARSE_TRY(more_bounds_at(c, depth + 1, true, count, trailing));
     if (bare_single != nullptr) *bare_single = count == 1 && !trailing;
-    ty.path = Path{};
+    // Not a path type after all: no path is kept.
+    ty.path.leading_colon = false;
+    ty.path.segments.clear();
+    ty.path.tokens = TokenStream();
     finish(ty, Type::Kind::TraitObject, c, from);
     return true;
   }

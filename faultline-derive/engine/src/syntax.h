@@ -19,7 +19,7 @@ struct Type;
 
 /// A lifetime `'name`: `ident` holds the name without the apostrophe.
 struct Lifetime {
-  FL_MOVE_MEMBERS(Lifetime);
+  FL_MOVE_BUILT_MEMBERS(Lifetime);
   Span apostrophe;
   Ident ident;
   TokenStream tokens;
@@ -27,7 +27,7 @@ struct Lifetime {
 
 /// One generic argument inside `<...>`.
 struct GenericArgument {
-  FL_MOVE_MEMBERS(GenericArgument);
+  FL_BUILT_MEMBERS(GenericArgument);
   enum class Kind : uint8_t {
     Lifetime,    // 'a
     Type,        // T
@@ -45,7 +45,7 @@ struct GenericArgument {
 
 /// One segment of a path: `ident`, `ident<args>`, `ident::<args>` or `ident(A, B) -> C`.
 struct PathSegment {
-  FL_MOVE_MEMBERS(PathSegment);
+  FL_BUILT_MEMBERS(PathSegment);
   enum class Arguments : uint8_t { None, AngleBracketed, Parenthesized };
   Ident ident;
   Arguments arguments = Arguments::None;
@@ -59,7 +59,7 @@ struct PathSegment {
 /// A path `a::b::<C>::d`, possibly with a leading `::`. In a qualified path `<Q as Trait>::x`
 /// the segments are Trait's followed by `x`, and `tokens` holds the whole path from the `<`.
 struct Path {
-  FL_MOVE_MEMBERS(Path);
+  FL_MOVE_BUILT_MEMBERS(Path);
   bool leading_colon = false;
   Vec<PathSegment> segments;
   TokenStream tokens;
@@ -68,14 +68,14 @@ struct Path {
 /// The qualified-self part of `<Q as Trait>::rest` (or `<Q>::rest`): `ty` is Q, `position` the
 /// number of segments of the path that belong to `Trait` (0 without `as`).
 struct QSelf {
-  FL_MOVE_MEMBERS(QSelf);
+  FL_MOVE_BUILT_MEMBERS(QSelf);
   Vec<Type> ty;  // one element
   size_t position = 0;
 };
 
 /// A type of the language's full type grammar.
 struct Type {
-  FL_MOVE_MEMBERS(Type);
+  FL_MOVE_BUILT_MEMBERS(Type);
   enum class Kind : uint8_t {
     Path,         // T, Vec<T>, <T as Trait>::Item
     Reference,    // &'a mut T
@@ -107,7 +107,7 @@ const Type& strip_groups(const Type& ty);
 
 /// An expression path `a::b`, `Vec::<u8>::new`, `<T as Trait>::f`.
 struct ExprPath {
-  FL_MOVE_MEMBERS(ExprPath);
+  FL_MOVE_BUILT_MEMBERS(ExprPath);
   Opt<QSelf> qself;
   Path path;
   TokenStream tokens;
@@ -115,7 +115,7 @@ struct ExprPath {
 
 /// An outer attribute `#[path]`, `#[path(args)]` or `#[path = value]`.
 struct Attribute {
-  FL_MOVE_MEMBERS(Attribute);
+  FL_BUILT_MEMBERS(Attribute);
   enum class Meta : uint8_t { Path, List, NameValue };
   Span pound;    // the `#`
   Span bracket;  // the whole `[...]` group
@@ -136,7 +136,7 @@ struct Attribute {
 
 /// A generic parameter of an item.
 struct GenericParam {
-  FL_MOVE_MEMBERS(GenericParam);
+  FL_BUILT_MEMBERS(GenericParam);
   enum class Kind : uint8_t { Lifetime, Type, Const };
   Kind kind = Kind::Type;
   TokenStream attrs;          // outer attributes as written
@@ -152,14 +152,14 @@ struct GenericParam {
 
 /// One where-clause predicate with the comma written after it, if any.
 struct WherePredicate {
-  FL_MOVE_MEMBERS(WherePredicate);
+  FL_MOVE_BUILT_MEMBERS(WherePredicate);
   TokenStream tokens;
   Opt<TokenTree> comma;
 };
 
 /// `where` and its predicates as written.
 struct WhereClause {
-  FL_MOVE_MEMBERS(WhereClause);
+  FL_MOVE_BUILT_MEMBERS(WhereClause);
   TokenTree where_token;
   Vec<WherePredicate> predicates;
 
@@ -183,7 +183,7 @@ struct Generics {
 
 /// A field of a struct, union or variant.
 struct ParsedField {
-  FL_MOVE_MEMBERS(ParsedField);
+  FL_BUILT_MEMBERS(ParsedField);
   Vec<Attribute> attrs;
   TokenStream vis;
   Opt<Ident> ident;  // named fields
@@ -202,7 +202,7 @@ struct ParsedFields {
 
 /// One variant of an enum; a `pub` written before it is accepted and dropped.
 struct ParsedVariant {
-  FL_MOVE_MEMBERS(ParsedVariant);
+  FL_BUILT_MEMBERS(ParsedVariant);
   Vec<Attribute> attrs;
   Ident ident;
   ParsedFields fields;
