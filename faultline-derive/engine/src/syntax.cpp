@@ -51,62 +51,69 @@ constexpr StrView KEYWORDS_V[] = {"virtual"};
 constexpr StrView KEYWORDS_W[] = {"where", "while"};
 constexpr StrView KEYWORDS_Y[] = {"yield"};
 
-bool one_of(StrView w, const StrView* words, const StrView* end) {
-  for (; words != end; ++words) {
-    if (w == *words) return true;
-  }
-  return false;
-}
+#define FL_WORDS(list) \
+  { list, sizeof(list) / sizeof(list[0]) }
+// The tables by first letter, from 'S' to 'y'; a letter without keywords has none.
+constexpr Slice<StrView> KEYWORDS_BY_LETTER['y' - 'S' + 1] = {
+    FL_WORDS(KEYWORDS_UPPER_S),
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    FL_WORDS(KEYWORDS_A),
+    FL_WORDS(KEYWORDS_B),
+    FL_WORDS(KEYWORDS_C),
+    FL_WORDS(KEYWORDS_D),
+    FL_WORDS(KEYWORDS_E),
+    FL_WORDS(KEYWORDS_F),
+    {},
+    {},
+    FL_WORDS(KEYWORDS_I),
+    {},
+    {},
+    FL_WORDS(KEYWORDS_L),
+    FL_WORDS(KEYWORDS_M),
+    {},
+    FL_WORDS(KEYWORDS_O),
+    FL_WORDS(KEYWORDS_P),
+    {},
+    FL_WORDS(KEYWORDS_R),
+    FL_WORDS(KEYWORDS_S),
+    FL_WORDS(KEYWORDS_T),
+    FL_WORDS(KEYWORDS_U),
+    FL_WORDS(KEYWORDS_V),
+    FL_WORDS(KEYWORDS_W),
+    {},
+    FL_WORDS(KEYWORDS_Y),
+};
+#undef FL_WORDS
 
-template <size_t N>
-FL_INLINE inline bool one_of(StrView w, const StrView (&words)[N]) {
-  return one_of(w, words, words + N);
+constexpr bool keywords_in_place() {
+  for (size_t i = 0; i < sizeof(KEYWORDS_BY_LETTER) / sizeof(KEYWORDS_BY_LETTER[0]); ++i) {
+    for (const StrView& word : KEYWORDS_BY_LETTER[i]) {
+      if (word[0] != static_cast<char>('S' + i)) return false;
+    }
+  }
+  return true;
 }
+static_assert(keywords_in_place(), "each table sits at its letter");
 
 bool is_keyword(StrView w) {
   if (w.size() < 2) return w == "_";
-  switch (w[0]) {
-    case 'S':
-      return one_of(w, KEYWORDS_UPPER_S);
-    case 'a':
-      return one_of(w, KEYWORDS_A);
-    case 'b':
-      return one_of(w, KEYWORDS_B);
-    case 'c':
-      return one_of(w, KEYWORDS_C);
-    case 'd':
-      return one_of(w, KEYWORDS_D);
-    case 'e':
-      return one_of(w, KEYWORDS_E);
-    case 'f':
-      return one_of(w, KEYWORDS_F);
-    case 'i':
-      return one_of(w, KEYWORDS_I);
-    case 'l':
-      return one_of(w, KEYWORDS_L);
-    case 'm':
-      return one_of(w, KEYWORDS_M);
-    case 'o':
-      return one_of(w, KEYWORDS_O);
-    case 'p':
-      return one_of(w, KEYWORDS_P);
-    case 'r':
-      return one_of(w, KEYWORDS_R);
-    case 's':
-      return one_of(w, KEYWORDS_S);
-    case 't':
-      return one_of(w, KEYWORDS_T);
-    case 'u':
-      return one_of(w, KEYWORDS_U);
-    case 'v':
-      return one_of(w, KEYWORDS_V);
-    case 'w':
-      return one_of(w, KEYWORDS_W);
-    case 'y':
-      return one_of(w, KEYWORDS_Y);
-    default:
-      return false;
+  if (w[0] < 'S' || w[0] > 'y') return false;
+  for (const StrView& word : KEYWORDS_BY_LETTER[w[0] - 'S']) {
+    if (w == word) return true;
   }
+  return false;
 }
 
 // What may start a type, in the order the language's parser lists it.
@@ -180,14 +187,22 @@ bool too_deep(const Cursor& c) {
   return fail_with(c, SpannedError::at(c.span(), "nesting too deep"));
 }
 
+// "expected `what`".
+bool fail_expected(const Cursor& c, StrView what) {
+  Str message("expected `");
+  message += what;
+  message += '`';
+  return fail(c, message);
+}
+
 bool expect_punct(Cursor& c, const char* op) {
-  if (!c.peek_punct(op)) return fail(c, "expected `" + Str(op) + "`");
+  if (!c.peek_punct(op)) return fail_expected(c, op);
   c.advance(std::strlen(op));
   return true;
 }
 
 bool expect_keyword(Cursor& c, const char* word) {
-  if (!c.peek_keyword(word)) return fail(c, "expected `" + Str(word) + "`");
+  if (!c.peek_keyword(word)) return fail_expected(c, word);
   c.advance();
   return true;
 }
@@ -1134,7 +1149,10 @@ bool ident_at(Cursor& c, Ident& ident) {
       ident = c.next().as_ident();
       return true;
     }
-    return fail(c, "expected identifier, found keyword `" + t->text + "`");
+    Str message("expected identifier, found keyword `");
+    message += t->text.view();
+    message += '`';
+    return fail(c, message);
   }
   return fail(c, "expected identifier");
 }
@@ -1345,7 +1363,11 @@ bool Cursor::peek_lifetime() const {
 }
 
 SpannedError Cursor::error(StrView message) const {
-  if (eof()) return SpannedError::at(end_span_, "unexpected end of input, " + Str(message));
+  if (eof()) {
+    Str text("unexpected end of input, ");
+    text += message;
+    return SpannedError::at(end_span_, static_cast<Str&&>(text));
+  }
   const TokenTree& t = trees_[pos_];
   return SpannedError::at(t.is_group() ? t.span_open : t.span, Str(message));
 }
@@ -1364,14 +1386,12 @@ SpannedError Lookahead::error() const {
     case 0:
       if (cursor_->eof()) return SpannedError::at(cursor_->end_span(), "unexpected end of input");
       return SpannedError::at(cursor_->span(), "unexpected token");
-    case 1:
-      return cursor_->error("expected " + expected_[0]);
-    case 2:
-      return cursor_->error("expected " + expected_[0] + " or " + expected_[1]);
     default: {
-      Str message = "expected one of: ";
+      // "expected a", "expected a or b", "expected one of: a, b, c"
+      bool list = expected_.size() > 2;
+      Str message(list ? "expected one of: " : "expected ");
       for (size_t i = 0; i < expected_.size(); ++i) {
-        if (i > 0) message += ", ";
+        if (i > 0) message += list ? ", " : " or ";
         message += expected_[i];
       }
       return cursor_->error(message);
