@@ -353,4 +353,8 @@ SpannedError error_over(const Attribute& attribute, Str message) {
   return SpannedError::over(attribute.pound, attribute.bracket, std::move(message));
 }
 
+SpannedError error_over(const Attribute& attribute, const char* message) {
+  return SpannedError::over(attribute.pound, attribute.bracket, message);
+}
+
 }  // namespace faultline

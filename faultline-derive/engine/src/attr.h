@@ -112,5 +112,6 @@ bool follows_path_sep(const Vec<TokenTree>& tokens);
 
 /// The error over a whole attribute, from `#` to `]`.
 SpannedError error_over(const Attribute& attribute, Str message);
+SpannedError error_over(const Attribute& attribute, const char* message);
 
 }  // namespace faultline
