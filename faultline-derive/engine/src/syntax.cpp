@@ -116,6 +116,28 @@ bool is_keyword(StrView w) {
   return false;
 }
 
+// Keywords that name a path segment, start a path, start a bare fn type, or may follow `for<..>`
+// in a type.
+constexpr StrView SEGMENT_KEYWORDS[] = {"super", "self", "crate"};
+constexpr StrView PATH_START_KEYWORDS[] = {"super", "self", "Self", "crate"};
+constexpr StrView BARE_FN_KEYWORDS[] = {"fn", "unsafe", "extern"};
+constexpr StrView AFTER_FOR_KEYWORDS[] = {"fn",   "unsafe", "extern", "super",
+                                          "self", "Self",   "crate"};
+
+// `t` is a non-raw identifier spelling one of `words`; one call where a test per word was two.
+bool word_in(const TokenTree* t, const StrView* words, size_t n) {
+  if (t == nullptr || !t->is_ident() || t->raw) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (t->text == words[i]) return true;
+  }
+  return false;
+}
+
+template <size_t N>
+FL_INLINE inline bool word_in(const TokenTree* t, const StrView (&words)[N]) {
+  return word_in(t, words, N);
+}
+
 // What may start a type, in the order the language's parser lists it.
 constexpr StrView TYPE_EXPECTED =
     "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier, `::`, `<`, "
@@ -300,8 +322,7 @@ bool bound_lifetimes_at(Cursor& c) {
 bool segment_at(Cursor& c, PathSegment& segment, bool expr_style, size_t depth) {
   size_t from = c.pos();
   const TokenTree* t = c.peek();
-  if (t != nullptr && t->is_ident() && !t->raw &&
-      (t->text == "super" || t->text == "self" || t->text == "crate")) {
+  if (word_in(t, SEGMENT_KEYWORDS)) {
     segment.ident = c.next().as_ident();
     c.since_into(segment.tokens, from);
     return true;
@@ -780,8 +801,7 @@ bool peek_path_start(const Cursor& c) {
   const TokenTree* t = c.peek();
   if (t == nullptr) return false;
   if (t->is_ident()) {
-    return t->raw || !is_keyword(t->text) || t->text == "super" || t->text == "self" ||
-           t->text == "Self" || t->text == "crate";
+    return t->raw || !is_keyword(t->text) || word_in(t, PATH_START_KEYWORDS);
   }
   return c.peek_punct("::") || t->is_punct('<');
 }
@@ -800,9 +820,7 @@ bool type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_sing
   if (c.peek_keyword("for")) {
     FL_PARSE_TRY(bound_lifetimes_at(c));
     has_for = true;
-    bool fits = peek_ident(c) || c.peek_keyword("fn") || c.peek_keyword("unsafe") ||
-                c.peek_keyword("extern") || c.peek_keyword("super") || c.peek_keyword("self") ||
-                c.peek_keyword("Self") || c.peek_keyword("crate");
+    bool fits = peek_ident(c) || word_in(c.peek(), AFTER_FOR_KEYWORDS);
     if (!fits) {
       return fail(c,
                   "expected one of: identifier, `fn`, `unsafe`, `extern`, `super`, `self`, `Self`, "
@@ -812,7 +830,7 @@ bool type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_sing
   if (!has_for && group_at(c, 0, Delimiter::Parenthesis)) {
     return paren_type_at(c, ty, allow_plus, depth, bare_single);
   }
-  if (c.peek_keyword("fn") || c.peek_keyword("unsafe") || c.peek_keyword("extern")) {
+  if (word_in(c.peek(), BARE_FN_KEYWORDS)) {
     return bare_fn_at(c, ty, from, depth);
   }
   if (peek_path_start(c)) {
@@ -966,9 +984,7 @@ bool visibility_at(Cursor& c, TokenStream& vis) {
   const TokenTree* group = c.peek();
   if (group != nullptr && group->is_group(Delimiter::Parenthesis)) {
     Cursor inner(c, *group);
-    if ((inner.peek_keyword("crate") || inner.peek_keyword("self") ||
-         inner.peek_keyword("super")) &&
-        group->stream.size() == 1) {
+    if (word_in(inner.peek(), SEGMENT_KEYWORDS) && group->stream.size() == 1) {
       c.advance();
     } else if (inner.peek_keyword("in")) {
       c.advance();
