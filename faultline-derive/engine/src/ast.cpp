@@ -6,11 +6,11 @@
 
 namespace faultline {
 
-FL_MOVE_MEMBERS_DEFINE(Field);
-FL_MOVE_MEMBERS_DEFINE(Variant);
-FL_MOVE_MEMBERS_DEFINE(Struct);
-FL_MOVE_MEMBERS_DEFINE(Enum);
-FL_MOVE_MEMBERS_DEFINE(Input);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Field);
+FL_BUILT_MEMBERS_DEFINE(Variant);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Struct);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Enum);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Input);
 
 ContainerKind container_kind_from_struct(const ParsedFields& body) {
   switch (body.kind) {

@@ -31,7 +31,7 @@ ContainerKind container_kind_from_variant(const ParsedVariant& variant);
 StrView text(ContainerKind kind);
 
 struct Field {
-  FL_MOVE_MEMBERS(Field);
+  FL_MOVE_BUILT_MEMBERS(Field);
   const ParsedField* syntax = nullptr;
   Attrs attrs;
   MemberUnraw member = MemberUnraw::unnamed(0);
@@ -72,7 +72,7 @@ struct FieldRoles {
 };
 
 struct Variant {
-  FL_MOVE_MEMBERS(Variant);
+  FL_BUILT_MEMBERS(Variant);
   const ParsedVariant* syntax = nullptr;
   Attrs attrs;
   Ident ident;
@@ -93,7 +93,7 @@ struct Variant {
 };
 
 struct Struct {
-  FL_MOVE_MEMBERS(Struct);
+  FL_MOVE_BUILT_MEMBERS(Struct);
   const ParsedItem* syntax = nullptr;
   Attrs attrs;
   Ident ident;
@@ -115,7 +115,7 @@ struct Struct {
 };
 
 struct Enum {
-  FL_MOVE_MEMBERS(Enum);
+  FL_MOVE_BUILT_MEMBERS(Enum);
   const ParsedItem* syntax = nullptr;
   Attrs attrs;
   Ident ident;
@@ -135,7 +135,7 @@ struct Enum {
 
 /// A struct or an enum.
 struct Input {
-  FL_MOVE_MEMBERS(Input);
+  FL_MOVE_BUILT_MEMBERS(Input);
   Opt<Struct> struct_;
   Opt<Enum> enum_;
 

@@ -6,7 +6,7 @@
 namespace faultline {
 
 FL_VALUE_MEMBERS_DEFINE(Display);
-FL_MOVE_MEMBERS_DEFINE(Attrs);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Attrs);
 
 namespace {
 
@@ -351,6 +351,10 @@ bool follows_path_sep(const Vec<TokenTree>& tokens) {
 
 SpannedError error_over(const Attribute& attribute, Str message) {
   return SpannedError::over(attribute.pound, attribute.bracket, std::move(message));
+}
+
+SpannedError error_over(const Attribute& attribute, const char* message) {
+  return SpannedError::over(attribute.pound, attribute.bracket, message);
 }
 
 }  // namespace faultline

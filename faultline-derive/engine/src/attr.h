@@ -85,7 +85,7 @@ struct Display {
 
 /// The helper attributes of one attribute list.
 struct Attrs {
-  FL_MOVE_MEMBERS(Attrs);
+  FL_MOVE_BUILT_MEMBERS(Attrs);
   Opt<Display> display;
   Opt<SpannedAttr> source;
   const Attribute* backtrace = nullptr;
@@ -112,5 +112,6 @@ bool follows_path_sep(const Vec<TokenTree>& tokens);
 
 /// The error over a whole attribute, from `#` to `]`.
 SpannedError error_over(const Attribute& attribute, Str message);
+SpannedError error_over(const Attribute& attribute, const char* message);
 
 }  // namespace faultline

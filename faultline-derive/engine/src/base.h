@@ -611,6 +611,30 @@ class Opt {
   T& T::operator=(T&&) noexcept = default; \
   T::~T() = default
 
+/// For a record that is never moved either: built where it lives (a Vec grows by moving its
+/// elements bitwise), read in place and dropped. Only its construction and destruction are
+/// emitted, out of line with FL_BUILT_MEMBERS_DEFINE.
+#define FL_BUILT_MEMBERS(T)        \
+  T();                             \
+  T(const T&) = delete;            \
+  T& operator=(const T&) = delete; \
+  ~T()
+#define FL_BUILT_MEMBERS_DEFINE(T) \
+  T::T() = default;                \
+  T::~T() = default
+
+/// Between the two: moved into a result or an option, never assigned.
+#define FL_MOVE_BUILT_MEMBERS(T)   \
+  T();                             \
+  T(const T&) = delete;            \
+  T(T&&) noexcept;                 \
+  T& operator=(const T&) = delete; \
+  ~T()
+#define FL_MOVE_BUILT_MEMBERS_DEFINE(T) \
+  T::T() = default;                     \
+  T::T(T&&) noexcept = default;         \
+  T::~T() = default
+
 /// A read-only run of elements: a pointer and a length.
 template <class T>
 struct Slice {

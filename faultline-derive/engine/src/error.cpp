@@ -4,6 +4,18 @@
 
 namespace faultline {
 
+SpannedError SpannedError::at(Span span, const char* message) {
+  return SpannedError{Str(message), span, span};
+}
+
+SpannedError SpannedError::over(Span first, Span last, const char* message) {
+  return SpannedError{Str(message), first, last};
+}
+
+SpannedError error_over(const TokenStream& tokens, const char* message) {
+  return error_over(tokens, Str(message));
+}
+
 SpannedError error_over(const TokenStream& tokens, Str message) {
   if (tokens.empty()) return SpannedError::at(Span::call_site(), std::move(message));
   // A group token's `span` is its whole span, so a group at either end is covered entirely.

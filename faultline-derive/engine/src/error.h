@@ -21,10 +21,15 @@ struct SpannedError {
   static SpannedError over(Span first, Span last, Str message) {
     return SpannedError{static_cast<Str&&>(message), first, last};
   }
+  // For a literal message: its string is made inside, not as a temporary at every call site
+  // (two calls fewer per site, unoptimised).
+  static SpannedError at(Span span, const char* message);
+  static SpannedError over(Span first, Span last, const char* message);
 };
 
 /// An error over every token of `tokens` (first to last); the call-site span when empty.
 SpannedError error_over(const TokenStream& tokens, Str message);
+SpannedError error_over(const TokenStream& tokens, const char* message);
 
 /// Renders the error as `::core::compile_error! { "message" }`: the two `::`, `core`,
 /// `compile_error` and `!` are located at the start span, the brace group and the literal at the

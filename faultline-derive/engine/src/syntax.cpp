@@ -10,21 +10,21 @@
 
 namespace faultline {
 
-FL_MOVE_MEMBERS_DEFINE(Lifetime);
-FL_MOVE_MEMBERS_DEFINE(GenericArgument);
-FL_MOVE_MEMBERS_DEFINE(PathSegment);
-FL_MOVE_MEMBERS_DEFINE(Path);
-FL_MOVE_MEMBERS_DEFINE(QSelf);
-FL_MOVE_MEMBERS_DEFINE(Type);
-FL_MOVE_MEMBERS_DEFINE(ExprPath);
-FL_MOVE_MEMBERS_DEFINE(Attribute);
-FL_MOVE_MEMBERS_DEFINE(GenericParam);
-FL_MOVE_MEMBERS_DEFINE(WherePredicate);
-FL_MOVE_MEMBERS_DEFINE(WhereClause);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Lifetime);
+FL_BUILT_MEMBERS_DEFINE(GenericArgument);
+FL_BUILT_MEMBERS_DEFINE(PathSegment);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Path);
+FL_MOVE_BUILT_MEMBERS_DEFINE(QSelf);
+FL_MOVE_BUILT_MEMBERS_DEFINE(Type);
+FL_MOVE_BUILT_MEMBERS_DEFINE(ExprPath);
+FL_BUILT_MEMBERS_DEFINE(Attribute);
+FL_BUILT_MEMBERS_DEFINE(GenericParam);
+FL_MOVE_BUILT_MEMBERS_DEFINE(WherePredicate);
+FL_MOVE_BUILT_MEMBERS_DEFINE(WhereClause);
 FL_MOVE_MEMBERS_DEFINE(Generics);
-FL_MOVE_MEMBERS_DEFINE(ParsedField);
+FL_BUILT_MEMBERS_DEFINE(ParsedField);
 FL_MOVE_MEMBERS_DEFINE(ParsedFields);
-FL_MOVE_MEMBERS_DEFINE(ParsedVariant);
+FL_BUILT_MEMBERS_DEFINE(ParsedVariant);
 FL_MOVE_MEMBERS_DEFINE(ParsedItem);
 namespace {
 
@@ -51,62 +51,91 @@ constexpr StrView KEYWORDS_V[] = {"virtual"};
 constexpr StrView KEYWORDS_W[] = {"where", "while"};
 constexpr StrView KEYWORDS_Y[] = {"yield"};
 
-bool one_of(StrView w, const StrView* words, const StrView* end) {
-  for (; words != end; ++words) {
-    if (w == *words) return true;
+#define FL_WORDS(list) \
+  { list, sizeof(list) / sizeof(list[0]) }
+// The tables by first letter, from 'S' to 'y'; a letter without keywords has none.
+constexpr Slice<StrView> KEYWORDS_BY_LETTER['y' - 'S' + 1] = {
+    FL_WORDS(KEYWORDS_UPPER_S),
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    FL_WORDS(KEYWORDS_A),
+    FL_WORDS(KEYWORDS_B),
+    FL_WORDS(KEYWORDS_C),
+    FL_WORDS(KEYWORDS_D),
+    FL_WORDS(KEYWORDS_E),
+    FL_WORDS(KEYWORDS_F),
+    {},
+    {},
+    FL_WORDS(KEYWORDS_I),
+    {},
+    {},
+    FL_WORDS(KEYWORDS_L),
+    FL_WORDS(KEYWORDS_M),
+    {},
+    FL_WORDS(KEYWORDS_O),
+    FL_WORDS(KEYWORDS_P),
+    {},
+    FL_WORDS(KEYWORDS_R),
+    FL_WORDS(KEYWORDS_S),
+    FL_WORDS(KEYWORDS_T),
+    FL_WORDS(KEYWORDS_U),
+    FL_WORDS(KEYWORDS_V),
+    FL_WORDS(KEYWORDS_W),
+    {},
+    FL_WORDS(KEYWORDS_Y),
+};
+#undef FL_WORDS
+
+constexpr bool keywords_in_place() {
+  for (size_t i = 0; i < sizeof(KEYWORDS_BY_LETTER) / sizeof(KEYWORDS_BY_LETTER[0]); ++i) {
+    for (const StrView& word : KEYWORDS_BY_LETTER[i]) {
+      if (word[0] != static_cast<char>('S' + i)) return false;
+    }
+  }
+  return true;
+}
+static_assert(keywords_in_place(), "each table sits at its letter");
+
+bool is_keyword(StrView w) {
+  if (w.size() < 2) return w == "_";
+  if (w[0] < 'S' || w[0] > 'y') return false;
+  for (const StrView& word : KEYWORDS_BY_LETTER[w[0] - 'S']) {
+    if (w == word) return true;
+  }
+  return false;
+}
+
+// Keywords that name a path segment, start a path, start a bare fn type, or may follow `for<..>`
+// in a type.
+constexpr StrView SEGMENT_KEYWORDS[] = {"super", "self", "crate"};
+constexpr StrView PATH_START_KEYWORDS[] = {"super", "self", "Self", "crate"};
+constexpr StrView BARE_FN_KEYWORDS[] = {"fn", "unsafe", "extern"};
+constexpr StrView AFTER_FOR_KEYWORDS[] = {"fn",   "unsafe", "extern", "super",
+                                          "self", "Self",   "crate"};
+
+// `t` is a non-raw identifier spelling one of `words`; one call where a test per word was two.
+bool word_in(const TokenTree* t, const StrView* words, size_t n) {
+  if (t == nullptr || !t->is_ident() || t->raw) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (t->text == words[i]) return true;
   }
   return false;
 }
 
 template <size_t N>
-FL_INLINE inline bool one_of(StrView w, const StrView (&words)[N]) {
-  return one_of(w, words, words + N);
-}
-
-bool is_keyword(StrView w) {
-  if (w.size() < 2) return w == "_";
-  switch (w[0]) {
-    case 'S':
-      return one_of(w, KEYWORDS_UPPER_S);
-    case 'a':
-      return one_of(w, KEYWORDS_A);
-    case 'b':
-      return one_of(w, KEYWORDS_B);
-    case 'c':
-      return one_of(w, KEYWORDS_C);
-    case 'd':
-      return one_of(w, KEYWORDS_D);
-    case 'e':
-      return one_of(w, KEYWORDS_E);
-    case 'f':
-      return one_of(w, KEYWORDS_F);
-    case 'i':
-      return one_of(w, KEYWORDS_I);
-    case 'l':
-      return one_of(w, KEYWORDS_L);
-    case 'm':
-      return one_of(w, KEYWORDS_M);
-    case 'o':
-      return one_of(w, KEYWORDS_O);
-    case 'p':
-      return one_of(w, KEYWORDS_P);
-    case 'r':
-      return one_of(w, KEYWORDS_R);
-    case 's':
-      return one_of(w, KEYWORDS_S);
-    case 't':
-      return one_of(w, KEYWORDS_T);
-    case 'u':
-      return one_of(w, KEYWORDS_U);
-    case 'v':
-      return one_of(w, KEYWORDS_V);
-    case 'w':
-      return one_of(w, KEYWORDS_W);
-    case 'y':
-      return one_of(w, KEYWORDS_Y);
-    default:
-      return false;
-  }
+FL_INLINE inline bool word_in(const TokenTree* t, const StrView (&words)[N]) {
+  return word_in(t, words, N);
 }
 
 // What may start a type, in the order the language's parser lists it.
@@ -160,23 +189,44 @@ size_t entries_at_most(const TokenStream& stream) {
 // The span of the token that ends the node just parsed (the cursor is past it).
 Span last_span(const Cursor& c) { return c.stream()[c.pos() - 1].span; }
 
-SpannedError too_deep(const Cursor& c) { return SpannedError::at(c.span(), "nesting too deep"); }
+// The parse steps answer true, or false with their error left in the cursor's error slot, and
+// pass a failure on with FL_PARSE_TRY: unoptimised, a bool is tested and returned in a few
+// instructions, where a Status was constructed, moved into the caller's and destroyed at each
+// of the ~120 sites. The errors are made out of line, here.
+#define FL_PARSE_TRY(expr)     \
+  do {                         \
+    if (!(expr)) return false; \
+  } while (0)
 
-// A parse function's error, made out of line: at each of the many sites that fail, the error is
-// only passed on, not moved into a result and destroyed there too.
-Status fail(const Cursor& c, StrView message) { return c.error(message); }
-Status fail(const Lookahead& look) { return look.error(); }
-
-Status expect_punct(Cursor& c, StrView op) {
-  if (!c.peek_punct(op)) return fail(c, "expected `" + Str(op) + "`");
-  c.advance(op.size());
-  return {};
+bool fail_with(const Cursor& c, SpannedError&& error) {
+  *c.error_slot() = static_cast<SpannedError&&>(error);
+  return false;
+}
+bool fail(const Cursor& c, StrView message) { return fail_with(c, c.error(message)); }
+bool fail(const Cursor& c, const char* message) { return fail(c, StrView(message)); }
+bool fail(const Lookahead& look, const Cursor& c) { return fail_with(c, look.error()); }
+bool too_deep(const Cursor& c) {
+  return fail_with(c, SpannedError::at(c.span(), "nesting too deep"));
 }
 
-Status expect_keyword(Cursor& c, StrView word) {
-  if (!c.peek_keyword(word)) return fail(c, "expected `" + Str(word) + "`");
+// "expected `what`".
+bool fail_expected(const Cursor& c, StrView what) {
+  Str message("expected `");
+  message += what;
+  message += '`';
+  return fail(c, message);
+}
+
+bool expect_punct(Cursor& c, const char* op) {
+  if (!c.peek_punct(op)) return fail_expected(c, op);
+  c.advance(std::strlen(op));
+  return true;
+}
+
+bool expect_keyword(Cursor& c, const char* word) {
+  if (!c.peek_keyword(word)) return fail_expected(c, word);
   c.advance();
-  return {};
+  return true;
 }
 
 // The first token of `stream` from `from` on that is not an empty invisible group, looking into
@@ -191,6 +241,17 @@ const TokenTree* first_unexpected(const TokenStream& stream, size_t from, size_t
   return nullptr;
 }
 
+// Nothing but empty invisible groups is left at the cursor.
+bool at_end(const Cursor& c) { return first_unexpected(c.stream(), c.pos(), 0) == nullptr; }
+
+// at_end, or "unexpected token" at the first token left.
+bool end_at(const Cursor& c) {
+  if (const TokenTree* t = first_unexpected(c.stream(), c.pos(), 0)) {
+    return fail_with(c, SpannedError::at(t->span, "unexpected token"));
+  }
+  return true;
+}
+
 struct BoundsShape {
   size_t count = 0;
   bool trailing_plus = false;
@@ -198,145 +259,151 @@ struct BoundsShape {
   Span last_lifetime;
 };
 
-Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single = nullptr);
-Status path_at(Cursor& c, Path& path, bool expr_style, size_t depth);
-Status angle_args_at(Cursor& c, Vec<GenericArgument>& args, size_t depth);
-Status bound_at(Cursor& c, size_t depth, bool* is_lifetime);
-Status generic_param_at(Cursor& c, GenericParam& param);
-Status attrs_at(Cursor& c, Vec<Attribute>& attrs);
-Status ident_at(Cursor& c, Ident& ident);
+bool type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single = nullptr);
+bool path_at(Cursor& c, Path& path, bool expr_style, size_t depth);
+bool angle_args_at(Cursor& c, Vec<GenericArgument>& args, size_t depth);
+bool bound_at(Cursor& c, size_t depth, bool* is_lifetime);
+bool generic_param_at(Cursor& c, GenericParam& param);
+bool attrs_at(Cursor& c, Vec<Attribute>& attrs);
+bool ident_at(Cursor& c, Ident& ident);
+bool where_clause_at(Cursor& c, Opt<WhereClause>& clause);
 
 // A type whose tree is not kept (bare fn arguments, bounded types of predicates, defaults).
-Status skip_type_at(Cursor& c, bool allow_plus, size_t depth) {
+bool skip_type_at(Cursor& c, bool allow_plus, size_t depth) {
   Type scratch;
   return type_at(c, scratch, allow_plus, depth);
 }
 
 // lifetime: `'` ident
-Result<Lifetime> lifetime_at(Cursor& c) {
-  if (!c.peek_lifetime()) return c.error("expected lifetime");
+bool lifetime_at(Cursor& c, Lifetime& lifetime) {
+  if (!c.peek_lifetime()) return fail(c, "expected lifetime");
   size_t from = c.pos();
-  Lifetime lifetime;
   lifetime.apostrophe = c.next().span;
   lifetime.ident = c.next().as_ident();
-  lifetime.tokens = c.since(from);
-  return lifetime;
+  c.since_into(lifetime.tokens, from);
+  return true;
+}
+
+// A lifetime whose record is not kept.
+bool skip_lifetime_at(Cursor& c) {
+  if (!c.peek_lifetime()) return fail(c, "expected lifetime");
+  c.advance(2);
+  return true;
 }
 
 // const_arg: literal | `-` literal | ident | block
-Status const_arg_at(Cursor& c) {
+bool const_arg_at(Cursor& c) {
   if (size_t width = literal_width(c)) {
     c.advance(width);
   } else if (peek_ident(c) || group_at(c, 0, Delimiter::Brace)) {
     c.advance();
   } else {
-    return Lookahead(c).error();
+    return fail(Lookahead(c), c);
   }
-  return {};
+  return true;
 }
 
 // for_lifetimes: `for` `<` (generic_param `,`)* `>`
-Status bound_lifetimes_at(Cursor& c) {
+bool bound_lifetimes_at(Cursor& c) {
   c.advance();
-  FL_TRY(expect_punct(c, "<"));
+  FL_PARSE_TRY(expect_punct(c, "<"));
   while (!punct_at(c, 0, '>')) {
     GenericParam scratch;
-    FL_TRY(generic_param_at(c, scratch));
+    FL_PARSE_TRY(generic_param_at(c, scratch));
     if (punct_at(c, 0, '>')) break;
-    FL_TRY(expect_punct(c, ","));
+    FL_PARSE_TRY(expect_punct(c, ","));
   }
   c.advance();
-  return {};
+  return true;
 }
 
 // segment: `super` | `self` | `crate` | (ident | `Self`) (`::`? `<` args `>`)?
 // In expression style the arguments need the `::`.
-Status segment_at(Cursor& c, PathSegment& segment, bool expr_style, size_t depth) {
+bool segment_at(Cursor& c, PathSegment& segment, bool expr_style, size_t depth) {
   size_t from = c.pos();
   const TokenTree* t = c.peek();
-  if (t != nullptr && t->is_ident() && !t->raw &&
-      (t->text == "super" || t->text == "self" || t->text == "crate")) {
+  if (word_in(t, SEGMENT_KEYWORDS)) {
     segment.ident = c.next().as_ident();
-    segment.tokens = c.since(from);
-    return {};
+    c.since_into(segment.tokens, from);
+    return true;
   }
   if (t != nullptr && t->is_keyword("Self")) {
     segment.ident = c.next().as_ident();
   } else {
-    FL_TRY(ident_at(c, segment.ident));
+    FL_PARSE_TRY(ident_at(c, segment.ident));
   }
   bool turbofish = c.peek_punct("::") && punct_at(c, 2, '<');
   if (turbofish || (!expr_style && punct_at(c, 0, '<') && !c.peek_punct("<="))) {
     if (turbofish) c.advance(2);
     segment.turbofish = turbofish;
     segment.arguments = PathSegment::Arguments::AngleBracketed;
-    FL_TRY(angle_args_at(c, segment.args, depth));
+    FL_PARSE_TRY(angle_args_at(c, segment.args, depth));
   }
-  segment.tokens = c.since(from);
-  return {};
+  c.since_into(segment.tokens, from);
+  return true;
 }
 
 // The `::segment` continuations of a path; a `::` before parentheses is left to the caller.
-Status path_rest_at(Cursor& c, Path& path, bool expr_style, size_t depth) {
+bool path_rest_at(Cursor& c, Path& path, bool expr_style, size_t depth) {
   while (c.peek_punct("::") && !group_at(c, 2, Delimiter::Parenthesis)) {
     c.advance(2);
-    FL_TRY(segment_at(c, path.segments.emplace_back(), expr_style, depth));
+    FL_PARSE_TRY(segment_at(c, path.segments.emplace_back(), expr_style, depth));
   }
-  return {};
+  return true;
 }
 
 // path: `::`? segment (`::` segment)*
-Status path_at(Cursor& c, Path& path, bool expr_style, size_t depth) {
+bool path_at(Cursor& c, Path& path, bool expr_style, size_t depth) {
   size_t from = c.pos();
   if (c.peek_punct("::")) {
     c.advance(2);
     path.leading_colon = true;
   }
-  FL_TRY(segment_at(c, path.segments.emplace_back(), expr_style, depth));
-  FL_TRY(path_rest_at(c, path, expr_style, depth));
-  path.tokens = c.since(from);
-  return {};
+  FL_PARSE_TRY(segment_at(c, path.segments.emplace_back(), expr_style, depth));
+  FL_PARSE_TRY(path_rest_at(c, path, expr_style, depth));
+  c.since_into(path.tokens, from);
+  return true;
 }
 
 // qpath: `<` type (`as` path)? `>` `::` segment (`::` segment)* | path
-Status qpath_at(Cursor& c, Opt<QSelf>& qself, Path& path, bool expr_style, size_t depth) {
+bool qpath_at(Cursor& c, Opt<QSelf>& qself, Path& path, bool expr_style, size_t depth) {
   size_t from = c.pos();
   if (!punct_at(c, 0, '<')) return path_at(c, path, expr_style, depth);
   c.advance();
   QSelf& q = qself.emplace();
-  FL_TRY(type_at(c, q.ty.emplace_back(), true, depth + 1));
+  FL_PARSE_TRY(type_at(c, q.ty.emplace_back(), true, depth + 1));
   if (c.peek_keyword("as")) {
     c.advance();
-    FL_TRY(path_at(c, path, false, depth));
+    FL_PARSE_TRY(path_at(c, path, false, depth));
     q.position = path.segments.size();
   } else {
     path.leading_colon = true;
   }
-  FL_TRY(expect_punct(c, ">"));
-  FL_TRY(expect_punct(c, "::"));
+  FL_PARSE_TRY(expect_punct(c, ">"));
+  FL_PARSE_TRY(expect_punct(c, "::"));
   while (true) {
-    FL_TRY(segment_at(c, path.segments.emplace_back(), expr_style, depth));
+    FL_PARSE_TRY(segment_at(c, path.segments.emplace_back(), expr_style, depth));
     if (!c.peek_punct("::")) break;
     c.advance(2);
   }
-  path.tokens = c.since(from);
-  return {};
+  c.since_into(path.tokens, from);
+  return true;
 }
 
 // generic_arg: lifetime | const_arg | type | ident args? `=` (type | const_arg)
 //            | ident args? `:` bounds
-Status generic_arg_at(Cursor& c, GenericArgument& arg, size_t depth) {
+bool generic_arg_at(Cursor& c, GenericArgument& arg, size_t depth) {
   size_t from = c.pos();
   if (c.peek_lifetime() && !punct_at(c, 2, '+')) {
     arg.kind = GenericArgument::Kind::Lifetime;
-    FL_TRY_ASSIGN(arg.lifetime, lifetime_at(c));
+    FL_PARSE_TRY(lifetime_at(c, arg.lifetime));
   } else if (literal_width(c) > 0 || group_at(c, 0, Delimiter::Brace)) {
     arg.kind = GenericArgument::Kind::Const;
-    FL_TRY(const_arg_at(c));
+    FL_PARSE_TRY(const_arg_at(c));
   } else {
     arg.kind = GenericArgument::Kind::Type;
     Type& ty = arg.ty.emplace_back();
-    FL_TRY(type_at(c, ty, true, depth + 1));
+    FL_PARSE_TRY(type_at(c, ty, true, depth + 1));
     bool named = ty.kind == Type::Kind::Path && !ty.qself && !ty.path.leading_colon &&
                  ty.path.segments.size() == 1 &&
                  ty.path.segments[0].arguments != PathSegment::Arguments::Parenthesized;
@@ -346,10 +413,10 @@ Status generic_arg_at(Cursor& c, GenericArgument& arg, size_t depth) {
       arg.ty.clear();
       if (literal_width(c) > 0 || group_at(c, 0, Delimiter::Brace)) {
         arg.kind = GenericArgument::Kind::AssocConst;
-        FL_TRY(const_arg_at(c));
+        FL_PARSE_TRY(const_arg_at(c));
       } else {
         arg.kind = GenericArgument::Kind::AssocType;
-        FL_TRY(type_at(c, arg.ty.emplace_back(), true, depth + 1));
+        FL_PARSE_TRY(type_at(c, arg.ty.emplace_back(), true, depth + 1));
       }
     } else if (named && punct_at(c, 0, ':')) {
       c.advance();
@@ -357,93 +424,93 @@ Status generic_arg_at(Cursor& c, GenericArgument& arg, size_t depth) {
       arg.ident = ty.path.segments[0].ident;
       arg.ty.clear();
       while (!punct_at(c, 0, ',') && !punct_at(c, 0, '>')) {
-        FL_TRY(bound_at(c, depth + 1, nullptr));
+        FL_PARSE_TRY(bound_at(c, depth + 1, nullptr));
         if (!punct_at(c, 0, '+')) break;
         c.advance();
       }
     }
   }
-  arg.tokens = c.since(from);
-  return {};
+  c.since_into(arg.tokens, from);
+  return true;
 }
 
 // angle_args: `<` (generic_arg `,`)* generic_arg? `>`
-Status angle_args_at(Cursor& c, Vec<GenericArgument>& args, size_t depth) {
-  FL_TRY(expect_punct(c, "<"));
+bool angle_args_at(Cursor& c, Vec<GenericArgument>& args, size_t depth) {
+  FL_PARSE_TRY(expect_punct(c, "<"));
   while (!punct_at(c, 0, '>')) {
-    FL_TRY(generic_arg_at(c, args.emplace_back(), depth));
+    FL_PARSE_TRY(generic_arg_at(c, args.emplace_back(), depth));
     if (punct_at(c, 0, '>')) break;
-    FL_TRY(expect_punct(c, ","));
+    FL_PARSE_TRY(expect_punct(c, ","));
   }
   c.advance();
-  return {};
+  return true;
 }
 
 // paren_args: `(` (type `,`)* type? `)` (`->` type)?
-Status paren_args_at(Cursor& c, PathSegment& segment, size_t depth) {
+bool paren_args_at(Cursor& c, PathSegment& segment, size_t depth) {
   const TokenTree& group = c.next();
-  Cursor inner(group.stream, group.span_close);
+  Cursor inner(c, group);
   segment.arguments = PathSegment::Arguments::Parenthesized;
   while (!inner.eof()) {
-    FL_TRY(type_at(inner, segment.inputs.emplace_back(), true, depth + 1));
+    FL_PARSE_TRY(type_at(inner, segment.inputs.emplace_back(), true, depth + 1));
     if (inner.eof()) break;
-    FL_TRY(expect_punct(inner, ","));
+    FL_PARSE_TRY(expect_punct(inner, ","));
   }
   if (c.peek_punct("->")) {
     c.advance(2);
-    FL_TRY(type_at(c, segment.output.emplace_back(), false, depth + 1));
+    FL_PARSE_TRY(type_at(c, segment.output.emplace_back(), false, depth + 1));
   }
-  return {};
+  return true;
 }
 
 // trait_bound: for_lifetimes? (`~`? `const`)? `?`? for_lifetimes? path paren_args?
-Status trait_bound_at(Cursor& c, size_t depth) {
+bool trait_bound_at(Cursor& c, size_t depth) {
   bool has_for = false;
   if (c.peek_keyword("for")) {
-    FL_TRY(bound_lifetimes_at(c));
+    FL_PARSE_TRY(bound_lifetimes_at(c));
     has_for = true;
   }
   if (punct_at(c, 0, '~')) {
     c.advance();
-    FL_TRY(expect_keyword(c, "const"));
+    FL_PARSE_TRY(expect_keyword(c, "const"));
   } else if (c.peek_keyword("const")) {
     c.advance();
   }
   if (punct_at(c, 0, '?')) {
     c.advance();
-    if (!has_for && c.peek_keyword("for")) FL_TRY(bound_lifetimes_at(c));
+    if (!has_for && c.peek_keyword("for")) FL_PARSE_TRY(bound_lifetimes_at(c));
   }
   Path path;
-  FL_TRY(path_at(c, path, false, depth));
+  FL_PARSE_TRY(path_at(c, path, false, depth));
   if (path.segments.back().arguments == PathSegment::Arguments::None &&
       (group_at(c, 0, Delimiter::Parenthesis) ||
        (c.peek_punct("::") && group_at(c, 2, Delimiter::Parenthesis)))) {
     if (c.peek_punct("::")) c.advance(2);
-    FL_TRY(paren_args_at(c, path.segments.back(), depth));
+    FL_PARSE_TRY(paren_args_at(c, path.segments.back(), depth));
   }
-  return {};
+  return true;
 }
 
 // bound: lifetime | `(` trait_bound `)` | trait_bound
 // An invisible group (a macro fragment) holds one bound.
-Status bound_at(Cursor& c, size_t depth, bool* is_lifetime) {
+bool bound_at(Cursor& c, size_t depth, bool* is_lifetime) {
   if (depth >= MAX_NESTING) return too_deep(c);
   if (is_lifetime != nullptr) *is_lifetime = false;
   if (c.peek_lifetime()) {
     if (is_lifetime != nullptr) *is_lifetime = true;
     c.advance(2);
-    return {};
+    return true;
   }
   const TokenTree* t = c.peek();
   if (t != nullptr && (t->is_group(Delimiter::Parenthesis) || t->is_group(Delimiter::None))) {
     c.advance();
-    Cursor inner(t->stream, t->span_close);
+    Cursor inner(c, *t);
     if (t->is_group(Delimiter::None)) {
-      FL_TRY(bound_at(inner, depth + 1, is_lifetime));
+      FL_PARSE_TRY(bound_at(inner, depth + 1, is_lifetime));
     } else {
-      FL_TRY(trait_bound_at(inner, depth));
+      FL_PARSE_TRY(trait_bound_at(inner, depth));
     }
-    return expect_end(inner);
+    return end_at(inner);
   }
   return trait_bound_at(c, depth);
 }
@@ -455,10 +522,10 @@ bool peek_bound_start(const Cursor& c) {
 }
 
 // bounds: bound (`+` bound)* `+`?   (one bound only without allow_plus)
-Status bounds_at(Cursor& c, bool allow_plus, size_t depth, BoundsShape& shape) {
+bool bounds_at(Cursor& c, bool allow_plus, size_t depth, BoundsShape& shape) {
   while (true) {
     bool is_lifetime = false;
-    FL_TRY(bound_at(c, depth, &is_lifetime));
+    FL_PARSE_TRY(bound_at(c, depth, &is_lifetime));
     ++shape.count;
     shape.trailing_plus = false;
     if (is_lifetime) {
@@ -471,101 +538,102 @@ Status bounds_at(Cursor& c, bool allow_plus, size_t depth, BoundsShape& shape) {
     shape.trailing_plus = true;
     if (!peek_bound_start(c)) break;
   }
-  return {};
+  return true;
 }
 
 void finish(Type& ty, Type::Kind kind, const Cursor& c, size_t from) {
   ty.kind = kind;
-  ty.tokens = c.since(from);
+  c.since_into(ty.tokens, from);
 }
 
 // `dyn` bounds | `impl` bounds | lifetime bounds (a bare object led by a lifetime)
-Status bounds_type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, Type::Kind kind) {
+bool bounds_type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, Type::Kind kind) {
   size_t from = c.pos();
   Span keyword = c.span();
   if (c.peek_keyword("dyn") || c.peek_keyword("impl")) c.advance();
   BoundsShape shape;
-  FL_TRY(bounds_at(c, allow_plus, depth, shape));
+  FL_PARSE_TRY(bounds_at(c, allow_plus, depth, shape));
   if (!shape.any_trait) {
-    return SpannedError::over(keyword, shape.last_lifetime,
-                              kind == Type::Kind::ImplTrait
-                                  ? "at least one trait must be specified"
-                                  : "at least one trait is required for an object type");
+    return fail_with(c,
+                     SpannedError::over(keyword, shape.last_lifetime,
+                                        kind == Type::Kind::ImplTrait
+                                            ? "at least one trait must be specified"
+                                            : "at least one trait is required for an object type"));
   }
   finish(ty, kind, c, from);
-  return {};
+  return true;
 }
 
 // A bare trait object continuing after its first bound: (`+` bound)*. With `check_next`, a `+`
 // that no bound follows ends the list.
-Status more_bounds_at(Cursor& c, size_t depth, bool check_next, size_t& count, bool& trailing) {
+bool more_bounds_at(Cursor& c, size_t depth, bool check_next, size_t& count, bool& trailing) {
   while (punct_at(c, 0, '+')) {
     c.advance();
     trailing = true;
     if (check_next && !peek_bound_start(c)) break;
-    FL_TRY(bound_at(c, depth, nullptr));
+    FL_PARSE_TRY(bound_at(c, depth, nullptr));
     ++count;
     trailing = false;
   }
-  return {};
+  return true;
 }
 
 // paren_type: `(` `)` | `(` type `,` ... `)` | `(` type `)` | `(` bounds `)` `+` ...
-Status paren_type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single) {
+bool paren_type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single) {
   size_t from = c.pos();
   const TokenTree& group = c.next();
-  Cursor inner(group.stream, group.span_close);
+  Cursor inner(c, group);
   if (inner.eof()) {
     finish(ty, Type::Kind::Tuple, c, from);
-    return {};
+    return true;
   }
   if (inner.peek_lifetime()) {
-    FL_TRY(
+    FL_PARSE_TRY(
         bounds_type_at(inner, ty.elems.emplace_back(), true, depth + 1, Type::Kind::TraitObject));
-    FL_TRY(expect_end(inner));
+    FL_PARSE_TRY(end_at(inner));
     finish(ty, Type::Kind::Paren, c, from);
-    return {};
+    return true;
   }
   if (punct_at(inner, 0, '?')) {
-    FL_TRY(trait_bound_at(inner, depth + 1));
-    FL_TRY(expect_end(inner));
+    FL_PARSE_TRY(trait_bound_at(inner, depth + 1));
+    FL_PARSE_TRY(end_at(inner));
     size_t count = 1;
     bool trailing = false;
-    FL_TRY(more_bounds_at(c, depth + 1, false, count, trailing));
+    FL_PARSE_TRY(more_bounds_at(c, depth + 1, false, count, trailing));
     finish(ty, Type::Kind::TraitObject, c, from);
-    return {};
+    return true;
   }
   bool first_bare_single = false;
   Type& first = ty.elems.emplace_back();
-  FL_TRY(type_at(inner, first, true, depth + 1, &first_bare_single));
+  FL_PARSE_TRY(type_at(inner, first, true, depth + 1, &first_bare_single));
   if (punct_at(inner, 0, ',')) {
     inner.advance();
     while (!inner.eof()) {
-      FL_TRY(type_at(inner, ty.elems.emplace_back(), true, depth + 1));
+      FL_PARSE_TRY(type_at(inner, ty.elems.emplace_back(), true, depth + 1));
       if (inner.eof()) break;
-      FL_TRY(expect_punct(inner, ","));
+      FL_PARSE_TRY(expect_punct(inner, ","));
     }
     finish(ty, Type::Kind::Tuple, c, from);
-    return {};
+    return true;
   }
-  FL_TRY(expect_end(inner));
+  FL_PARSE_TRY(end_at(inner));
   bool plain_path = first.kind == Type::Kind::Path && !first.qself;
   if (allow_plus && punct_at(c, 0, '+') && (plain_path || first_bare_single)) {
     size_t count = 1;
     bool trailing = false;
-    FL_TRY(more_bounds_at(c, depth + 1, false, count, trailing));
+    FL_PARSE_TRY(more_bounds_at(c, depth + 1, false, count, trailing));
     if (bare_single != nullptr) *bare_single = count == 1 && !trailing;
     ty.elems.clear();
     finish(ty, Type::Kind::TraitObject, c, from);
-    return {};
+    return true;
   }
   finish(ty, Type::Kind::Paren, c, from);
-  return {};
+  return true;
 }
 
 // bare_fn: for_lifetimes? `unsafe`? (`extern` string?)? `fn` `(` args `)` (`->` type)?
 // args: (attrs (name `:`)? (type | `...`) `,`)*
-Status bare_fn_at(Cursor& c, Type& ty, size_t from, size_t depth) {
+bool bare_fn_at(Cursor& c, Type& ty, size_t from, size_t depth) {
   if (c.peek_keyword("unsafe")) c.advance();
   if (c.peek_keyword("extern")) {
     c.advance();
@@ -575,13 +643,13 @@ Status bare_fn_at(Cursor& c, Type& ty, size_t from, size_t depth) {
       c.advance();
     }
   }
-  FL_TRY(expect_keyword(c, "fn"));
+  FL_PARSE_TRY(expect_keyword(c, "fn"));
   if (!group_at(c, 0, Delimiter::Parenthesis)) return fail(c, "expected parentheses");
   const TokenTree& group = c.next();
-  Cursor inner(group.stream, group.span_close);
+  Cursor inner(c, group);
   while (!inner.eof()) {
     Vec<Attribute> attrs;
-    FL_TRY(attrs_at(inner, attrs));
+    FL_PARSE_TRY(attrs_at(inner, attrs));
     const TokenTree* name = inner.peek();
     bool named =
         name != nullptr && name->is_ident() &&
@@ -593,27 +661,27 @@ Status bare_fn_at(Cursor& c, Type& ty, size_t from, size_t depth) {
     if (inner.peek_punct("...")) {
       inner.advance(3);
       if (punct_at(inner, 0, ',')) inner.advance();
-      FL_TRY(expect_end(inner));
+      FL_PARSE_TRY(end_at(inner));
       break;
     }
-    FL_TRY(skip_type_at(inner, true, depth + 1));
+    FL_PARSE_TRY(skip_type_at(inner, true, depth + 1));
     if (inner.eof()) break;
-    FL_TRY(expect_punct(inner, ","));
+    FL_PARSE_TRY(expect_punct(inner, ","));
   }
   if (c.peek_punct("->")) {
     c.advance(2);
-    FL_TRY(skip_type_at(c, false, depth + 1));
+    FL_PARSE_TRY(skip_type_at(c, false, depth + 1));
   }
   finish(ty, Type::Kind::BareFn, c, from);
-  return {};
+  return true;
 }
 
 // A type starting with a path: a path type, a macro `m!(...)`, or a bare trait object.
-Status path_type_at(Cursor& c, Type& ty, size_t from, bool has_for, bool allow_plus, size_t depth,
-                    bool* bare_single) {
+bool path_type_at(Cursor& c, Type& ty, size_t from, bool has_for, bool allow_plus, size_t depth,
+                  bool* bare_single) {
   size_t path_from = c.pos();
   Path& path = ty.path;
-  FL_TRY(qpath_at(c, ty.qself, path, false, depth));
+  FL_PARSE_TRY(qpath_at(c, ty.qself, path, false, depth));
   // `Fn(A) -> B`, and after it only an associated item when the output allows one.
   bool parenthesized = false;
   while (path.segments.back().arguments == PathSegment::Arguments::None &&
@@ -623,15 +691,15 @@ Status path_type_at(Cursor& c, Type& ty, size_t from, bool has_for, bool allow_p
     PathSegment& last = path.segments.back();
     size_t segment_from = c.pos() - last.tokens.size();
     if (c.peek_punct("::")) c.advance(2);
-    FL_TRY(paren_args_at(c, last, depth));
-    last.tokens = c.since(segment_from);
+    FL_PARSE_TRY(paren_args_at(c, last, depth));
+    c.since_into(last.tokens, segment_from);
     bool allow_assoc = last.output.empty() || last.output[0].kind == Type::Kind::Paren;
-    if (allow_assoc) FL_TRY(path_rest_at(c, path, false, depth));
+    if (allow_assoc) FL_PARSE_TRY(path_rest_at(c, path, false, depth));
   }
-  if (parenthesized) path.tokens = c.since(path_from);
+  if (parenthesized) c.since_into(path.tokens, path_from);
   if (ty.qself) {
     finish(ty, Type::Kind::Path, c, from);
-    return {};
+    return true;
   }
   bool mod_style = true;
   for (const PathSegment& s : path.segments) {
@@ -645,47 +713,54 @@ Status path_type_at(Cursor& c, Type& ty, size_t from, bool has_for, bool allow_p
     }
     c.advance();
     finish(ty, Type::Kind::Macro, c, from);
-    return {};
+    return true;
   }
   if (has_for || (allow_plus && punct_at(c, 0, '+'))) {
     size_t count = 1;
     bool trailing = false;
-    if (allow_plus) FL_TRY(more_bounds_at(c, depth + 1, true, count, trailing));
+    if (allow_plus) FL_PARSE_TRY(more_bounds_at(c, depth + 1, true, count, trailing));
     if (bare_single != nullptr) *bare_single = count == 1 && !trailing;
-    ty.path = Path{};
+    // Not a path type after all: no path is kept.
+    ty.path.leading_colon = false;
+    ty.path.segments.clear();
+    ty.path.tokens = TokenStream();
     finish(ty, Type::Kind::TraitObject, c, from);
-    return {};
+    return true;
   }
   // A plain path is the whole type: its tokens serve both.
   ty.kind = Type::Kind::Path;
-  ty.tokens = from == path_from ? path.tokens : c.since(from);
-  return {};
+  if (from == path_from) {
+    ty.tokens = path.tokens;
+  } else {
+    c.since_into(ty.tokens, from);
+  }
+  return true;
 }
 
 // array_or_slice: `[` type (`;` expr)? `]`
-Status bracket_type_at(Cursor& c, Type& ty, size_t depth) {
+bool bracket_type_at(Cursor& c, Type& ty, size_t depth) {
   size_t from = c.pos();
   const TokenTree& group = c.next();
-  Cursor inner(group.stream, group.span_close);
-  FL_TRY(type_at(inner, ty.elems.emplace_back(), true, depth + 1));
+  Cursor inner(c, group);
+  FL_PARSE_TRY(type_at(inner, ty.elems.emplace_back(), true, depth + 1));
   Type::Kind kind = Type::Kind::Slice;
   if (punct_at(inner, 0, ';')) {
     inner.advance();
     if (inner.eof()) return fail(inner, "expected an expression");
     size_t len_from = inner.pos();
     inner.set_pos(group.stream.size());
-    ty.len = inner.since(len_from);
+    inner.since_into(ty.len, len_from);
     kind = Type::Kind::Array;
   } else {
-    FL_TRY(expect_end(inner));
+    FL_PARSE_TRY(end_at(inner));
   }
   finish(ty, kind, c, from);
-  return {};
+  return true;
 }
 
 // ptr: `*` (`const` | `mut`) type_no_plus
 // reference: `&` lifetime? `mut`? type_no_plus
-Status pointer_type_at(Cursor& c, Type& ty, size_t depth) {
+bool pointer_type_at(Cursor& c, Type& ty, size_t depth) {
   size_t from = c.pos();
   bool is_ptr = punct_at(c, 0, '*');
   c.advance();
@@ -697,39 +772,36 @@ Status pointer_type_at(Cursor& c, Type& ty, size_t depth) {
       c.advance();
       ty.mutability = true;
     } else {
-      return fail(look);
+      return fail(look, c);
     }
   } else {
-    if (c.peek_lifetime()) {
-      FL_TRY_ASSIGN(ty.lifetime, lifetime_at(c));
-    }
+    if (c.peek_lifetime()) FL_PARSE_TRY(lifetime_at(c, ty.lifetime.emplace()));
     if (c.peek_keyword("mut")) {
       c.advance();
       ty.mutability = true;
     }
   }
-  FL_TRY(type_at(c, ty.elems.emplace_back(), false, depth + 1));
+  FL_PARSE_TRY(type_at(c, ty.elems.emplace_back(), false, depth + 1));
   finish(ty, is_ptr ? Type::Kind::Ptr : Type::Kind::Reference, c, from);
-  return {};
+  return true;
 }
 
 // An invisible group from a macro fragment holds exactly one type.
-Status group_type_at(Cursor& c, Type& ty, size_t depth) {
+bool group_type_at(Cursor& c, Type& ty, size_t depth) {
   size_t from = c.pos();
   const TokenTree& group = c.next();
-  Cursor inner(group.stream, group.span_close);
-  FL_TRY(type_at(inner, ty.elems.emplace_back(), true, depth + 1));
-  FL_TRY(expect_end(inner));
+  Cursor inner(c, group);
+  FL_PARSE_TRY(type_at(inner, ty.elems.emplace_back(), true, depth + 1));
+  FL_PARSE_TRY(end_at(inner));
   finish(ty, Type::Kind::Group, c, from);
-  return {};
+  return true;
 }
 
 bool peek_path_start(const Cursor& c) {
   const TokenTree* t = c.peek();
   if (t == nullptr) return false;
   if (t->is_ident()) {
-    return t->raw || !is_keyword(t->text) || t->text == "super" || t->text == "self" ||
-           t->text == "Self" || t->text == "crate";
+    return t->raw || !is_keyword(t->text) || word_in(t, PATH_START_KEYWORDS);
   }
   return c.peek_punct("::") || t->is_punct('<');
 }
@@ -738,7 +810,7 @@ bool peek_path_start(const Cursor& c) {
 //     | `!` | `impl` bounds | `_` | lifetime bounds | invisible group
 // `ty` must be freshly made. `bare_single` learns whether the result is a bare trait object of
 // exactly one bound.
-Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single) {
+bool type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single) {
   if (depth >= MAX_NESTING) return too_deep(c);
   if (bare_single != nullptr) *bare_single = false;
   size_t from = c.pos();
@@ -746,11 +818,9 @@ Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_si
   if (group_at(c, 0, Delimiter::None)) return group_type_at(c, ty, depth);
   bool has_for = false;
   if (c.peek_keyword("for")) {
-    FL_TRY(bound_lifetimes_at(c));
+    FL_PARSE_TRY(bound_lifetimes_at(c));
     has_for = true;
-    bool fits = peek_ident(c) || c.peek_keyword("fn") || c.peek_keyword("unsafe") ||
-                c.peek_keyword("extern") || c.peek_keyword("super") || c.peek_keyword("self") ||
-                c.peek_keyword("Self") || c.peek_keyword("crate");
+    bool fits = peek_ident(c) || word_in(c.peek(), AFTER_FOR_KEYWORDS);
     if (!fits) {
       return fail(c,
                   "expected one of: identifier, `fn`, `unsafe`, `extern`, `super`, `self`, `Self`, "
@@ -760,7 +830,7 @@ Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_si
   if (!has_for && group_at(c, 0, Delimiter::Parenthesis)) {
     return paren_type_at(c, ty, allow_plus, depth, bare_single);
   }
-  if (c.peek_keyword("fn") || c.peek_keyword("unsafe") || c.peek_keyword("extern")) {
+  if (word_in(c.peek(), BARE_FN_KEYWORDS)) {
     return bare_fn_at(c, ty, from, depth);
   }
   if (peek_path_start(c)) {
@@ -774,7 +844,7 @@ Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_si
   if (punct_at(c, 0, '!')) {
     c.advance();
     finish(ty, Type::Kind::Never, c, from);
-    return {};
+    return true;
   }
   if (c.peek_keyword("impl")) {
     return bounds_type_at(c, ty, allow_plus, depth, Type::Kind::ImplTrait);
@@ -782,14 +852,14 @@ Status type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_si
   if (c.peek_keyword("_")) {
     c.advance();
     finish(ty, Type::Kind::Infer, c, from);
-    return {};
+    return true;
   }
   if (c.peek_lifetime()) return bounds_type_at(c, ty, true, depth, Type::Kind::TraitObject);
   return fail(c, TYPE_EXPECTED);
 }
 
 // Bounds of a parameter or predicate up to one of the stop tokens: (bound `+`)* bound?
-Status param_bounds_at(Cursor& c, bool stop_at_eq, bool where_style) {
+bool param_bounds_at(Cursor& c, bool stop_at_eq, bool where_style) {
   while (true) {
     if (c.eof() || punct_at(c, 0, ',') || (stop_at_eq && punct_at(c, 0, '='))) break;
     if (where_style) {
@@ -800,15 +870,15 @@ Status param_bounds_at(Cursor& c, bool stop_at_eq, bool where_style) {
     } else if (punct_at(c, 0, '>')) {
       break;
     }
-    FL_TRY(bound_at(c, 0, nullptr));
+    FL_PARSE_TRY(bound_at(c, 0, nullptr));
     if (!punct_at(c, 0, '+')) break;
     c.advance();
   }
-  return {};
+  return true;
 }
 
 // lifetime bounds: (lifetime `+`)* lifetime?, up to `,` or `>` (or a where clause's end)
-Status lifetime_bounds_at(Cursor& c, bool where_style) {
+bool lifetime_bounds_at(Cursor& c, bool where_style) {
   while (true) {
     if (punct_at(c, 0, ',')) break;
     if (where_style) {
@@ -819,33 +889,34 @@ Status lifetime_bounds_at(Cursor& c, bool where_style) {
     } else if (punct_at(c, 0, '>')) {
       break;
     }
-    FL_TRY(lifetime_at(c));
+    FL_PARSE_TRY(skip_lifetime_at(c));
     if (!punct_at(c, 0, '+')) break;
     c.advance();
   }
-  return {};
+  return true;
 }
 
 // generic_param: attrs (lifetime (`:` lifetime_bounds)?
 //                      | ident (`:` bounds)? (`=` type)?
 //                      | `const` ident `:` type (`=` const_arg)?)
-Status generic_param_at(Cursor& c, GenericParam& param) {
+bool generic_param_at(Cursor& c, GenericParam& param) {
   size_t from = c.pos();
   Vec<Attribute> attrs;
-  FL_TRY(attrs_at(c, attrs));
-  param.attrs = c.since(from);
+  FL_PARSE_TRY(attrs_at(c, attrs));
+  c.since_into(param.attrs, from);
   Lookahead look(c);
   if (look.peek(c.peek_lifetime(), "lifetime")) {
     param.kind = GenericParam::Kind::Lifetime;
-    FL_TRY_ASSIGN(Lifetime lifetime, lifetime_at(c));
-    param.ident = std::move(lifetime.ident);
-    param.lifetime = std::move(lifetime.tokens);
+    size_t lifetime_from = c.pos();
+    c.advance();
+    param.ident = c.next().as_ident();
+    c.since_into(param.lifetime, lifetime_from);
     if (punct_at(c, 0, ':')) {
       c.advance();
       param.colon = true;
       size_t bounds_from = c.pos();
-      FL_TRY(lifetime_bounds_at(c, false));
-      param.bounds = c.since(bounds_from);
+      FL_PARSE_TRY(lifetime_bounds_at(c, false));
+      c.since_into(param.bounds, bounds_from);
     }
   } else if (look.peek(peek_ident(c), "identifier") || c.peek_keyword("_")) {
     param.kind = GenericParam::Kind::Type;
@@ -854,65 +925,66 @@ Status generic_param_at(Cursor& c, GenericParam& param) {
       c.advance();
       param.colon = true;
       size_t bounds_from = c.pos();
-      FL_TRY(param_bounds_at(c, true, false));
-      param.bounds = c.since(bounds_from);
+      FL_PARSE_TRY(param_bounds_at(c, true, false));
+      c.since_into(param.bounds, bounds_from);
     }
     if (punct_at(c, 0, '=')) {
       c.advance();
       size_t default_from = c.pos();
-      FL_TRY(skip_type_at(c, true, 0));
-      param.default_value = c.since(default_from);
+      FL_PARSE_TRY(skip_type_at(c, true, 0));
+      c.since_into(param.default_value, default_from);
     }
   } else if (look.peek(c.peek_keyword("const"), "`const`")) {
     param.kind = GenericParam::Kind::Const;
     c.advance();
-    FL_TRY(ident_at(c, param.ident));
-    FL_TRY(expect_punct(c, ":"));
+    FL_PARSE_TRY(ident_at(c, param.ident));
+    FL_PARSE_TRY(expect_punct(c, ":"));
     param.colon = true;
     size_t ty_from = c.pos();
-    FL_TRY(skip_type_at(c, true, 0));
-    param.const_ty = c.since(ty_from);
+    FL_PARSE_TRY(skip_type_at(c, true, 0));
+    c.since_into(param.const_ty, ty_from);
     if (punct_at(c, 0, '=')) {
       c.advance();
       size_t default_from = c.pos();
-      FL_TRY(const_arg_at(c));
-      param.default_value = c.since(default_from);
+      FL_PARSE_TRY(const_arg_at(c));
+      c.since_into(param.default_value, default_from);
     }
   } else {
-    return fail(look);
+    return fail(look, c);
   }
-  param.tokens = c.since(from);
-  return {};
+  c.since_into(param.tokens, from);
+  return true;
 }
 
 // A field's or variant's visibility is only kept as tokens; an invisible group around it comes
 // from a `$vis` fragment.
-Result<TokenStream> visibility_at(Cursor& c) {
+// `vis` must be empty.
+bool visibility_at(Cursor& c, TokenStream& vis) {
   size_t from = c.pos();
   const TokenTree* t = c.peek();
   if (t != nullptr && t->is_group(Delimiter::None)) {
-    Cursor inner(t->stream, t->span_close);
+    Cursor inner(c, *t);
     if (inner.eof()) {
       c.advance();
-      return c.since(from);
+      c.since_into(vis, from);
+      return true;
     }
     if (inner.peek_keyword("pub")) {
-      FL_TRY(visibility_at(inner));
-      if (expect_end(inner).ok()) {
+      TokenStream scratch;
+      FL_PARSE_TRY(visibility_at(inner, scratch));
+      if (at_end(inner)) {
         c.advance();
-        return c.since(from);
+        c.since_into(vis, from);
       }
     }
-    return TokenStream{};
+    return true;
   }
-  if (!c.peek_keyword("pub")) return TokenStream{};
+  if (!c.peek_keyword("pub")) return true;
   c.advance();
   const TokenTree* group = c.peek();
   if (group != nullptr && group->is_group(Delimiter::Parenthesis)) {
-    Cursor inner(group->stream, group->span_close);
-    if ((inner.peek_keyword("crate") || inner.peek_keyword("self") ||
-         inner.peek_keyword("super")) &&
-        group->stream.size() == 1) {
+    Cursor inner(c, *group);
+    if (word_in(inner.peek(), SEGMENT_KEYWORDS) && group->stream.size() == 1) {
       c.advance();
     } else if (inner.peek_keyword("in")) {
       c.advance();
@@ -921,126 +993,126 @@ Result<TokenStream> visibility_at(Cursor& c) {
       if (inner.peek_punct("::")) inner.advance(2);
       while (true) {
         const TokenTree* segment = inner.peek();
-        if (segment == nullptr || !segment->is_ident()) {
-          FL_TRY(parse_ident(inner));
-        }
+        if (segment == nullptr || !segment->is_ident()) return fail(inner, "expected identifier");
         inner.advance();
         if (!inner.peek_punct("::")) break;
         inner.advance(2);
       }
-      FL_TRY(expect_end(inner));
+      FL_PARSE_TRY(end_at(inner));
     }
   }
-  return c.since(from);
+  c.since_into(vis, from);
+  return true;
 }
 
 // field: attrs vis (ident `:`)? type
-Status field_at(Cursor& c, ParsedField& field, bool named) {
+bool field_at(Cursor& c, ParsedField& field, bool named) {
   size_t from = c.pos();
-  FL_TRY(attrs_at(c, field.attrs));
-  FL_TRY_ASSIGN(field.vis, visibility_at(c));
+  FL_PARSE_TRY(attrs_at(c, field.attrs));
+  FL_PARSE_TRY(visibility_at(c, field.vis));
   if (named) {
-    FL_TRY_ASSIGN(field.ident, parse_ident(c));
-    FL_TRY(expect_punct(c, ":"));
+    FL_PARSE_TRY(ident_at(c, field.ident.emplace()));
+    FL_PARSE_TRY(expect_punct(c, ":"));
   }
-  FL_TRY(type_at(c, field.ty, true, 0));
+  FL_PARSE_TRY(type_at(c, field.ty, true, 0));
   field.first = c.stream()[from].span;
   field.last = last_span(c);
-  return {};
+  return true;
 }
 
 // fields: `{` (field `,`)* field? `}` | `(` (field `,`)* field? `)`
-Status fields_at(Cursor& c, ParsedFields& fields) {
+bool fields_at(Cursor& c, ParsedFields& fields) {
   const TokenTree& group = c.next();
   bool named = group.is_group(Delimiter::Brace);
   fields.kind = named ? ParsedFields::Kind::Named : ParsedFields::Kind::Unnamed;
   fields.span = group.span;
-  Cursor inner(group.stream, group.span_close);
+  Cursor inner(c, group);
   fields.fields.reserve(entries_at_most(group.stream));
   while (!inner.eof()) {
-    FL_TRY(field_at(inner, fields.fields.emplace_back(), named));
+    FL_PARSE_TRY(field_at(inner, fields.fields.emplace_back(), named));
     if (inner.eof()) break;
-    FL_TRY(expect_punct(inner, ","));
+    FL_PARSE_TRY(expect_punct(inner, ","));
   }
-  return {};
+  return true;
 }
 
 // variant: attrs vis ident fields? (`=` expr)?
-Status variant_at(Cursor& c, ParsedVariant& variant) {
+bool variant_at(Cursor& c, ParsedVariant& variant) {
   size_t from = c.pos();
-  FL_TRY(attrs_at(c, variant.attrs));
-  FL_TRY(visibility_at(c));
-  FL_TRY(ident_at(c, variant.ident));
+  FL_PARSE_TRY(attrs_at(c, variant.attrs));
+  TokenStream vis;
+  FL_PARSE_TRY(visibility_at(c, vis));
+  FL_PARSE_TRY(ident_at(c, variant.ident));
   variant.fields.span = Span::call_site();
   if (group_at(c, 0, Delimiter::Brace) || group_at(c, 0, Delimiter::Parenthesis)) {
-    FL_TRY(fields_at(c, variant.fields));
+    FL_PARSE_TRY(fields_at(c, variant.fields));
   }
   if (punct_at(c, 0, '=')) {
     c.advance();
     size_t expr_from = c.pos();
     while (!c.eof() && !punct_at(c, 0, ',')) c.advance();
     if (c.pos() == expr_from) return fail(c, "expected an expression");
-    variant.discriminant = c.since(expr_from);
+    c.since_into(variant.discriminant, expr_from);
   }
   variant.first = c.stream()[from].span;
   variant.last = last_span(c);
-  return {};
+  return true;
 }
 
 // The body of a struct: where? `{` fields `}` | `(` fields `)` where? `;` | where? `;`
-Status struct_body_at(Cursor& c, ParsedItem& item) {
+bool struct_body_at(Cursor& c, ParsedItem& item) {
   Lookahead look(c);
   if (look.peek(c.peek_keyword("where"), "`where`")) {
-    FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
+    FL_PARSE_TRY(where_clause_at(c, item.generics.where_clause));
     look = Lookahead(c);
   }
   if (!item.generics.where_clause &&
       look.peek(group_at(c, 0, Delimiter::Parenthesis), "parentheses")) {
-    FL_TRY(fields_at(c, item.fields));
+    FL_PARSE_TRY(fields_at(c, item.fields));
     look = Lookahead(c);
     if (look.peek(c.peek_keyword("where"), "`where`")) {
-      FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
+      FL_PARSE_TRY(where_clause_at(c, item.generics.where_clause));
       look = Lookahead(c);
     }
-    if (!look.peek(punct_at(c, 0, ';'), "`;`")) return fail(look);
+    if (!look.peek(punct_at(c, 0, ';'), "`;`")) return fail(look, c);
     c.advance();
   } else if (look.peek(group_at(c, 0, Delimiter::Brace), "curly braces")) {
-    FL_TRY(fields_at(c, item.fields));
+    FL_PARSE_TRY(fields_at(c, item.fields));
   } else if (look.peek(punct_at(c, 0, ';'), "`;`")) {
     c.advance();
     item.fields.kind = ParsedFields::Kind::Unit;
     item.fields.span = Span::call_site();
   } else {
-    return fail(look);
+    return fail(look, c);
   }
-  return {};
+  return true;
 }
 
 // The body of an enum: where? `{` (variant `,`)* variant? `}`
-Status enum_body_at(Cursor& c, ParsedItem& item) {
-  FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
+bool enum_body_at(Cursor& c, ParsedItem& item) {
+  FL_PARSE_TRY(where_clause_at(c, item.generics.where_clause));
   if (!group_at(c, 0, Delimiter::Brace)) return fail(c, "expected curly braces");
   const TokenTree& group = c.next();
-  Cursor inner(group.stream, group.span_close);
+  Cursor inner(c, group);
   item.variants.reserve(entries_at_most(group.stream));
   while (!inner.eof()) {
-    FL_TRY(variant_at(inner, item.variants.emplace_back()));
+    FL_PARSE_TRY(variant_at(inner, item.variants.emplace_back()));
     if (inner.eof()) break;
-    FL_TRY(expect_punct(inner, ","));
+    FL_PARSE_TRY(expect_punct(inner, ","));
   }
-  return {};
+  return true;
 }
 
 // The body of a union: where? `{` fields `}`
-Status union_body_at(Cursor& c, ParsedItem& item) {
-  FL_TRY_ASSIGN(item.generics.where_clause, parse_where_clause(c));
+bool union_body_at(Cursor& c, ParsedItem& item) {
+  FL_PARSE_TRY(where_clause_at(c, item.generics.where_clause));
   if (!group_at(c, 0, Delimiter::Brace)) return fail(c, "expected curly braces");
-  FL_TRY(fields_at(c, item.fields));
-  return {};
+  FL_PARSE_TRY(fields_at(c, item.fields));
+  return true;
 }
 
 // meta: path (`(` tokens `)` | `[` tokens `]` | `{` tokens `}` | `=` tokens)?
-Status meta_at(Cursor& c, Attribute& attr) {
+bool meta_at(Cursor& c, Attribute& attr) {
   size_t from = c.pos();
   if (c.peek_punct("::")) {
     c.advance(2);
@@ -1058,11 +1130,11 @@ Status meta_at(Cursor& c, Attribute& attr) {
     size_t segment_from = c.pos();
     PathSegment& segment = attr.path.segments.emplace_back();
     segment.ident = c.next().as_ident();
-    segment.tokens = c.since(segment_from);
+    c.since_into(segment.tokens, segment_from);
     if (!c.peek_punct("::")) break;
     c.advance(2);
   }
-  attr.path.tokens = c.since(from);
+  c.since_into(attr.path.tokens, from);
   const TokenTree* t = c.peek();
   if (t != nullptr && t->is_group() && !t->is_group(Delimiter::None)) {
     attr.meta = Attribute::Meta::List;
@@ -1078,10 +1150,161 @@ Status meta_at(Cursor& c, Attribute& attr) {
     if (c.eof()) return fail(c, "expected an expression");
     size_t value_from = c.pos();
     c.set_pos(c.stream().size());
-    attr.value = c.since(value_from);
+    c.since_into(attr.value, value_from);
   }
-  return expect_end(c);
+  return end_at(c);
 }
+
+// The parse steps fill a record the caller owns and answer with a bool: one shape for all of
+// them, where a result per record type would be constructed, checked, moved from and
+// destroyed at every call.
+bool ident_at(Cursor& c, Ident& ident) {
+  const TokenTree* t = c.peek();
+  if (t != nullptr && t->is_ident()) {
+    if (t->raw || !is_keyword(t->text)) {
+      ident = c.next().as_ident();
+      return true;
+    }
+    Str message("expected identifier, found keyword `");
+    message += t->text.view();
+    message += '`';
+    return fail(c, message);
+  }
+  return fail(c, "expected identifier");
+}
+
+// generics: (`<` (generic_param `,`)* generic_param? `>`)?
+bool generics_at(Cursor& c, Generics& generics) {
+  if (!punct_at(c, 0, '<')) return true;
+  generics.lt = c.next();
+  while (!punct_at(c, 0, '>')) {
+    FL_PARSE_TRY(generic_param_at(c, generics.params.emplace_back()));
+    if (punct_at(c, 0, '>')) break;
+    FL_PARSE_TRY(expect_punct(c, ","));
+    generics.params.back().comma = c.stream()[c.pos() - 1];
+  }
+  generics.gt = c.next();
+  return true;
+}
+
+// predicate: lifetime `:` lifetime_bounds | for_lifetimes? type `:` bounds
+bool predicate_at(Cursor& c, WherePredicate& predicate) {
+  size_t from = c.pos();
+  if (c.peek_lifetime() && punct_at(c, 2, ':')) {
+    c.advance(3);
+    FL_PARSE_TRY(lifetime_bounds_at(c, true));
+  } else {
+    if (c.peek_keyword("for")) FL_PARSE_TRY(bound_lifetimes_at(c));
+    FL_PARSE_TRY(skip_type_at(c, true, 0));
+    FL_PARSE_TRY(expect_punct(c, ":"));
+    FL_PARSE_TRY(param_bounds_at(c, true, true));
+  }
+  c.since_into(predicate.tokens, from);
+  return true;
+}
+
+// where_clause: `where` (predicate `,`)* predicate?   (`clause` is left empty without `where`)
+bool where_clause_at(Cursor& c, Opt<WhereClause>& clause_out) {
+  if (!c.peek_keyword("where")) return true;
+  WhereClause& clause = clause_out.emplace();
+  clause.where_token = c.next();
+  while (!(c.eof() || group_at(c, 0, Delimiter::Brace) || punct_at(c, 0, ',') ||
+           punct_at(c, 0, ';') || (punct_at(c, 0, ':') && !c.peek_punct("::")) ||
+           punct_at(c, 0, '='))) {
+    WherePredicate& predicate = clause.predicates.emplace_back();
+    FL_PARSE_TRY(predicate_at(c, predicate));
+    bool comma = punct_at(c, 0, ',');
+    if (comma) predicate.comma = c.next();
+    if (!comma) break;
+  }
+  return true;
+}
+
+// attrs: (`#` `[` meta `]`)*
+bool attrs_at(Cursor& c, Vec<Attribute>& attrs) {
+  while (punct_at(c, 0, '#')) {
+    size_t from = c.pos();
+    // Built in place: an attribute record is large, and on an error the list is dropped anyway.
+    Attribute& attr = attrs.emplace_back();
+    attr.pound = c.next().span;
+    if (!group_at(c, 0, Delimiter::Bracket)) return fail(c, "expected square brackets");
+    const TokenTree& bracket = c.next();
+    attr.bracket = bracket.span;
+    // A `$meta` fragment arrives as one invisible group inside the brackets.
+    bool fragment = bracket.stream.size() == 1 && bracket.stream[0].is_group(Delimiter::None);
+    Cursor meta(c, fragment ? bracket.stream[0] : bracket);
+    FL_PARSE_TRY(meta_at(meta, attr));
+    c.since_into(attr.tokens, from);
+  }
+  return true;
+}
+
+bool expr_path_at(Cursor& c, ExprPath& path, size_t depth) {
+  if (depth >= MAX_NESTING) return too_deep(c);
+  size_t from = c.pos();
+  // A `$path` or `$expr` fragment: the path inside, with the group kept around its tokens.
+  if (const TokenTree* t = c.peek(); t != nullptr && t->is_group(Delimiter::None)) {
+    Cursor inner(c, *t);
+    FL_PARSE_TRY(expr_path_at(inner, path, depth + 1));
+    FL_PARSE_TRY(end_at(inner));
+    c.advance();
+  } else {
+    FL_PARSE_TRY(qpath_at(c, path.qself, path.path, true, 0));
+  }
+  c.since_into(path.tokens, from);
+  return true;
+}
+
+// item: attrs vis (`struct` | `enum` | `union`) ident generics body
+bool item_at(Cursor& c, ParsedItem& item) {
+  FL_PARSE_TRY(attrs_at(c, item.attrs));
+  FL_PARSE_TRY(visibility_at(c, item.vis));
+  Lookahead look(c);
+  if (look.peek(c.peek_keyword("struct"), "`struct`")) {
+    item.kind = ParsedItem::Kind::Struct;
+  } else if (look.peek(c.peek_keyword("enum"), "`enum`")) {
+    item.kind = ParsedItem::Kind::Enum;
+  } else if (look.peek(c.peek_keyword("union"), "`union`")) {
+    item.kind = ParsedItem::Kind::Union;
+  } else {
+    return fail(look, c);
+  }
+  item.keyword = c.next();
+  FL_PARSE_TRY(ident_at(c, item.ident));
+  FL_PARSE_TRY(generics_at(c, item.generics));
+  switch (item.kind) {
+    case ParsedItem::Kind::Struct:
+      FL_PARSE_TRY(struct_body_at(c, item));
+      break;
+    case ParsedItem::Kind::Enum:
+      FL_PARSE_TRY(enum_body_at(c, item));
+      break;
+    case ParsedItem::Kind::Union:
+      FL_PARSE_TRY(union_body_at(c, item));
+      break;
+  }
+  FL_PARSE_TRY(end_at(c));
+  item.first = c.stream()[0].span;
+  item.last = last_span(c);
+  return true;
+}
+
+// One public parse call: the error slot of its steps, set in the caller's cursor while it runs
+// (a call made from inside another parse keeps its own slot, and the outer one is restored).
+class ParseCall {
+ public:
+  explicit ParseCall(Cursor& c) : cursor_(c), outer_(c.error_slot()) { c.set_error_slot(&error_); }
+  ~ParseCall() { cursor_.set_error_slot(outer_); }
+  ParseCall(const ParseCall&) = delete;
+  ParseCall& operator=(const ParseCall&) = delete;
+
+  SpannedError&& error() { return static_cast<SpannedError&&>(error_); }
+
+ private:
+  Cursor& cursor_;
+  SpannedError* outer_;
+  SpannedError error_;
+};
 
 }  // namespace
 
@@ -1116,6 +1339,14 @@ bool Generics::has_lifetime_params() const {
   return false;
 }
 
+Cursor::Cursor(const Cursor& outer, const TokenTree& group)
+    : tokens_(&group.stream),
+      trees_(group.stream.begin()),
+      size_(group.stream.size()),
+      end_span_(group.span_close),
+      pos_(0),
+      error_slot_(outer.error_slot_) {}
+
 const TokenTree* Cursor::peek(size_t n) const {
   return pos_ + n < size_ ? trees_ + pos_ + n : nullptr;
 }
@@ -1138,6 +1369,8 @@ bool Cursor::peek_keyword(StrView word) const {
   return t != nullptr && t->is_keyword(word);
 }
 
+bool Cursor::peek_keyword(const char* word) const { return peek_keyword(StrView(word)); }
+
 bool Cursor::peek_lifetime() const {
   const TokenTree* apostrophe = peek();
   const TokenTree* name = peek(1);
@@ -1146,12 +1379,18 @@ bool Cursor::peek_lifetime() const {
 }
 
 SpannedError Cursor::error(StrView message) const {
-  if (eof()) return SpannedError::at(end_span_, "unexpected end of input, " + Str(message));
+  if (eof()) {
+    Str text("unexpected end of input, ");
+    text += message;
+    return SpannedError::at(end_span_, static_cast<Str&&>(text));
+  }
   const TokenTree& t = trees_[pos_];
   return SpannedError::at(t.is_group() ? t.span_open : t.span, Str(message));
 }
 
 TokenStream Cursor::since(size_t from) const { return tokens_->slice(from, pos_); }
+
+void Cursor::since_into(TokenStream& out, size_t from) const { out = tokens_->slice(from, pos_); }
 
 bool Lookahead::peek(bool matches, StrView display) {
   if (!matches) expected_.emplace_back(display);
@@ -1163,14 +1402,12 @@ SpannedError Lookahead::error() const {
     case 0:
       if (cursor_->eof()) return SpannedError::at(cursor_->end_span(), "unexpected end of input");
       return SpannedError::at(cursor_->span(), "unexpected token");
-    case 1:
-      return cursor_->error("expected " + expected_[0]);
-    case 2:
-      return cursor_->error("expected " + expected_[0] + " or " + expected_[1]);
     default: {
-      Str message = "expected one of: ";
+      // "expected a", "expected a or b", "expected one of: a, b, c"
+      bool list = expected_.size() > 2;
+      Str message(list ? "expected one of: " : "expected ");
       for (size_t i = 0; i < expected_.size(); ++i) {
-        if (i > 0) message += ", ";
+        if (i > 0) message += list ? ", " : " or ";
         message += expected_[i];
       }
       return cursor_->error(message);
@@ -1185,151 +1422,77 @@ Status expect_end(const Cursor& cursor) {
   return {};
 }
 
-namespace {
-
-// The parse functions fill a record the caller owns and answer with a Status: one result type
-// for all of them, where a result per record type would be constructed, checked, moved from and
-// destroyed at every call.
-Status ident_at(Cursor& c, Ident& ident) {
-  const TokenTree* t = c.peek();
-  if (t != nullptr && t->is_ident()) {
-    if (t->raw || !is_keyword(t->text)) {
-      ident = c.next().as_ident();
-      return {};
-    }
-    return fail(c, "expected identifier, found keyword `" + t->text + "`");
-  }
-  return fail(c, "expected identifier");
-}
-
-}  // namespace
+// The public entry points: each runs one step with an error slot of its own.
 
 Result<Ident> parse_ident(Cursor& cursor) {
+  ParseCall call(cursor);
   Ident ident;
-  FL_TRY(ident_at(cursor, ident));
+  if (!ident_at(cursor, ident)) return call.error();
   return ident;
 }
 
-Result<Lifetime> parse_lifetime(Cursor& cursor) { return lifetime_at(cursor); }
+Result<Lifetime> parse_lifetime(Cursor& cursor) {
+  ParseCall call(cursor);
+  Lifetime lifetime;
+  if (!lifetime_at(cursor, lifetime)) return call.error();
+  return lifetime;
+}
 
 Result<Path> parse_path(Cursor& cursor) {
+  ParseCall call(cursor);
   Path path;
-  FL_TRY(path_at(cursor, path, false, 0));
+  if (!path_at(cursor, path, false, 0)) return call.error();
   return path;
 }
 
-Result<TokenStream> parse_visibility(Cursor& cursor) { return visibility_at(cursor); }
+Result<TokenStream> parse_visibility(Cursor& cursor) {
+  ParseCall call(cursor);
+  TokenStream vis;
+  if (!visibility_at(cursor, vis)) return call.error();
+  return vis;
+}
 
-// generics: (`<` (generic_param `,`)* generic_param? `>`)?
 Result<Generics> parse_generics(Cursor& cursor) {
+  ParseCall call(cursor);
   Generics generics;
-  if (!punct_at(cursor, 0, '<')) return generics;
-  generics.lt = cursor.next();
-  while (!punct_at(cursor, 0, '>')) {
-    FL_TRY(generic_param_at(cursor, generics.params.emplace_back()));
-    if (punct_at(cursor, 0, '>')) break;
-    FL_TRY(expect_punct(cursor, ","));
-    generics.params.back().comma = cursor.stream()[cursor.pos() - 1];
-  }
-  generics.gt = cursor.next();
+  if (!generics_at(cursor, generics)) return call.error();
   return generics;
 }
 
-// where_clause: `where` (predicate `,`)* predicate?
 Result<Opt<WhereClause>> parse_where_clause(Cursor& cursor) {
-  if (!cursor.peek_keyword("where")) return Opt<WhereClause>{};
-  WhereClause clause;
-  clause.where_token = cursor.next();
-  while (!(cursor.eof() || group_at(cursor, 0, Delimiter::Brace) || punct_at(cursor, 0, ',') ||
-           punct_at(cursor, 0, ';') || (punct_at(cursor, 0, ':') && !cursor.peek_punct("::")) ||
-           punct_at(cursor, 0, '='))) {
-    FL_TRY_ASSIGN(WherePredicate predicate, parse_where_predicate(cursor));
-    bool comma = punct_at(cursor, 0, ',');
-    if (comma) predicate.comma = cursor.next();
-    clause.predicates.push_back(std::move(predicate));
-    if (!comma) break;
-  }
-  return Opt<WhereClause>(std::move(clause));
+  ParseCall call(cursor);
+  Opt<WhereClause> clause;
+  if (!where_clause_at(cursor, clause)) return call.error();
+  return clause;
 }
 
-// predicate: lifetime `:` lifetime_bounds | for_lifetimes? type `:` bounds
 Result<WherePredicate> parse_where_predicate(Cursor& cursor) {
-  size_t from = cursor.pos();
-  if (cursor.peek_lifetime() && punct_at(cursor, 2, ':')) {
-    cursor.advance(3);
-    FL_TRY(lifetime_bounds_at(cursor, true));
-  } else {
-    if (cursor.peek_keyword("for")) FL_TRY(bound_lifetimes_at(cursor));
-    FL_TRY(skip_type_at(cursor, true, 0));
-    FL_TRY(expect_punct(cursor, ":"));
-    FL_TRY(param_bounds_at(cursor, true, true));
-  }
+  ParseCall call(cursor);
   WherePredicate predicate;
-  predicate.tokens = cursor.since(from);
+  if (!predicate_at(cursor, predicate)) return call.error();
   return predicate;
 }
 
-namespace {
-
-// attrs: (`#` `[` meta `]`)*
-Status attrs_at(Cursor& cursor, Vec<Attribute>& attrs) {
-  while (punct_at(cursor, 0, '#')) {
-    size_t from = cursor.pos();
-    // Built in place: an attribute record is large, and on an error the list is dropped anyway.
-    Attribute& attr = attrs.emplace_back();
-    attr.pound = cursor.next().span;
-    if (!group_at(cursor, 0, Delimiter::Bracket)) return fail(cursor, "expected square brackets");
-    const TokenTree& bracket = cursor.next();
-    attr.bracket = bracket.span;
-    // A `$meta` fragment arrives as one invisible group inside the brackets.
-    const TokenTree* inner_group =
-        bracket.stream.size() == 1 && bracket.stream[0].is_group(Delimiter::None)
-            ? &bracket.stream[0]
-            : nullptr;
-    Cursor meta = inner_group != nullptr ? Cursor(inner_group->stream, inner_group->span_close)
-                                         : Cursor(bracket.stream, bracket.span_close);
-    FL_TRY(meta_at(meta, attr));
-    attr.tokens = cursor.since(from);
-  }
-  return {};
-}
-
-}  // namespace
-
 Result<Vec<Attribute>> parse_outer_attrs(Cursor& cursor) {
+  ParseCall call(cursor);
   Vec<Attribute> attrs;
-  FL_TRY(attrs_at(cursor, attrs));
+  if (!attrs_at(cursor, attrs)) return call.error();
   return attrs;
 }
 
 Result<Type> parse_type(Cursor& cursor, bool allow_plus) {
+  ParseCall call(cursor);
   Type ty;
-  FL_TRY(type_at(cursor, ty, allow_plus, 0));
+  if (!type_at(cursor, ty, allow_plus, 0)) return call.error();
   return ty;
 }
 
-namespace {
-
-Result<ExprPath> expr_path_at(Cursor& cursor, size_t depth) {
-  if (depth >= MAX_NESTING) return too_deep(cursor);
-  size_t from = cursor.pos();
+Result<ExprPath> parse_expr_path(Cursor& cursor) {
+  ParseCall call(cursor);
   ExprPath path;
-  // A `$path` or `$expr` fragment: the path inside, with the group kept around its tokens.
-  if (const TokenTree* t = cursor.peek(); t != nullptr && t->is_group(Delimiter::None)) {
-    Cursor inner(t->stream, t->span_close);
-    FL_TRY_ASSIGN(path, expr_path_at(inner, depth + 1));
-    FL_TRY(expect_end(inner));
-    cursor.advance();
-  } else {
-    FL_TRY(qpath_at(cursor, path.qself, path.path, true, 0));
-  }
-  path.tokens = cursor.since(from);
+  if (!expr_path_at(cursor, path, 0)) return call.error();
   return path;
 }
-
-}  // namespace
-
-Result<ExprPath> parse_expr_path(Cursor& cursor) { return expr_path_at(cursor, 0); }
 
 const Type& strip_groups(const Type& ty) {
   const Type* inner = &ty;
@@ -1344,54 +1507,29 @@ const TokenTree& strip_invisible(const TokenTree& tree) {
 }
 
 Result<Vec<GenericArgument>> parse_turbofish(Cursor& cursor) {
-  FL_TRY(expect_punct(cursor, "::"));
+  ParseCall call(cursor);
   Vec<GenericArgument> args;
-  FL_TRY(angle_args_at(cursor, args, 0));
+  if (!expect_punct(cursor, "::") || !angle_args_at(cursor, args, 0)) return call.error();
   return args;
 }
 
 Result<Vec<GenericArgument>> parse_angle_bracketed_args(Cursor& cursor) {
+  ParseCall call(cursor);
   Vec<GenericArgument> args;
-  FL_TRY(angle_args_at(cursor, args, 0));
+  if (!angle_args_at(cursor, args, 0)) return call.error();
   return args;
 }
 
-// item: attrs vis (`struct` | `enum` | `union`) ident generics body
 Result<ParsedItem> parse_item(const TokenStream& tokens) {
   Cursor cursor(tokens);
+  ParseCall call(cursor);
   ParsedItem item;
-  FL_TRY(attrs_at(cursor, item.attrs));
-  FL_TRY_ASSIGN(item.vis, visibility_at(cursor));
-  Lookahead look(cursor);
-  if (look.peek(cursor.peek_keyword("struct"), "`struct`")) {
-    item.kind = ParsedItem::Kind::Struct;
-  } else if (look.peek(cursor.peek_keyword("enum"), "`enum`")) {
-    item.kind = ParsedItem::Kind::Enum;
-  } else if (look.peek(cursor.peek_keyword("union"), "`union`")) {
-    item.kind = ParsedItem::Kind::Union;
-  } else {
-    return look.error();
-  }
-  item.keyword = cursor.next();
-  FL_TRY(ident_at(cursor, item.ident));
-  FL_TRY_ASSIGN(item.generics, parse_generics(cursor));
-  switch (item.kind) {
-    case ParsedItem::Kind::Struct:
-      FL_TRY(struct_body_at(cursor, item));
-      break;
-    case ParsedItem::Kind::Enum:
-      FL_TRY(enum_body_at(cursor, item));
-      break;
-    case ParsedItem::Kind::Union:
-      FL_TRY(union_body_at(cursor, item));
-      break;
-  }
-  FL_TRY(expect_end(cursor));
-  item.first = tokens[0].span;
-  item.last = last_span(cursor);
+  if (!item_at(cursor, item)) return call.error();
   return item;
 }
 
 Str to_string(const Type& ty) { return to_string(ty.tokens); }
 
 }  // namespace faultline
+
+#undef FL_PARSE_TRY

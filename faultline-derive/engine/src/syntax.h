@@ -19,7 +19,7 @@ struct Type;
 
 /// A lifetime `'name`: `ident` holds the name without the apostrophe.
 struct Lifetime {
-  FL_MOVE_MEMBERS(Lifetime);
+  FL_MOVE_BUILT_MEMBERS(Lifetime);
   Span apostrophe;
   Ident ident;
   TokenStream tokens;
@@ -27,7 +27,7 @@ struct Lifetime {
 
 /// One generic argument inside `<...>`.
 struct GenericArgument {
-  FL_MOVE_MEMBERS(GenericArgument);
+  FL_BUILT_MEMBERS(GenericArgument);
   enum class Kind : uint8_t {
     Lifetime,    // 'a
     Type,        // T
@@ -45,7 +45,7 @@ struct GenericArgument {
 
 /// One segment of a path: `ident`, `ident<args>`, `ident::<args>` or `ident(A, B) -> C`.
 struct PathSegment {
-  FL_MOVE_MEMBERS(PathSegment);
+  FL_BUILT_MEMBERS(PathSegment);
   enum class Arguments : uint8_t { None, AngleBracketed, Parenthesized };
   Ident ident;
   Arguments arguments = Arguments::None;
@@ -59,7 +59,7 @@ struct PathSegment {
 /// A path `a::b::<C>::d`, possibly with a leading `::`. In a qualified path `<Q as Trait>::x`
 /// the segments are Trait's followed by `x`, and `tokens` holds the whole path from the `<`.
 struct Path {
-  FL_MOVE_MEMBERS(Path);
+  FL_MOVE_BUILT_MEMBERS(Path);
   bool leading_colon = false;
   Vec<PathSegment> segments;
   TokenStream tokens;
@@ -68,14 +68,14 @@ struct Path {
 /// The qualified-self part of `<Q as Trait>::rest` (or `<Q>::rest`): `ty` is Q, `position` the
 /// number of segments of the path that belong to `Trait` (0 without `as`).
 struct QSelf {
-  FL_MOVE_MEMBERS(QSelf);
+  FL_MOVE_BUILT_MEMBERS(QSelf);
   Vec<Type> ty;  // one element
   size_t position = 0;
 };
 
 /// A type of the language's full type grammar.
 struct Type {
-  FL_MOVE_MEMBERS(Type);
+  FL_MOVE_BUILT_MEMBERS(Type);
   enum class Kind : uint8_t {
     Path,         // T, Vec<T>, <T as Trait>::Item
     Reference,    // &'a mut T
@@ -107,7 +107,7 @@ const Type& strip_groups(const Type& ty);
 
 /// An expression path `a::b`, `Vec::<u8>::new`, `<T as Trait>::f`.
 struct ExprPath {
-  FL_MOVE_MEMBERS(ExprPath);
+  FL_MOVE_BUILT_MEMBERS(ExprPath);
   Opt<QSelf> qself;
   Path path;
   TokenStream tokens;
@@ -115,7 +115,7 @@ struct ExprPath {
 
 /// An outer attribute `#[path]`, `#[path(args)]` or `#[path = value]`.
 struct Attribute {
-  FL_MOVE_MEMBERS(Attribute);
+  FL_BUILT_MEMBERS(Attribute);
   enum class Meta : uint8_t { Path, List, NameValue };
   Span pound;    // the `#`
   Span bracket;  // the whole `[...]` group
@@ -136,7 +136,7 @@ struct Attribute {
 
 /// A generic parameter of an item.
 struct GenericParam {
-  FL_MOVE_MEMBERS(GenericParam);
+  FL_BUILT_MEMBERS(GenericParam);
   enum class Kind : uint8_t { Lifetime, Type, Const };
   Kind kind = Kind::Type;
   TokenStream attrs;          // outer attributes as written
@@ -152,14 +152,14 @@ struct GenericParam {
 
 /// One where-clause predicate with the comma written after it, if any.
 struct WherePredicate {
-  FL_MOVE_MEMBERS(WherePredicate);
+  FL_MOVE_BUILT_MEMBERS(WherePredicate);
   TokenStream tokens;
   Opt<TokenTree> comma;
 };
 
 /// `where` and its predicates as written.
 struct WhereClause {
-  FL_MOVE_MEMBERS(WhereClause);
+  FL_MOVE_BUILT_MEMBERS(WhereClause);
   TokenTree where_token;
   Vec<WherePredicate> predicates;
 
@@ -183,7 +183,7 @@ struct Generics {
 
 /// A field of a struct, union or variant.
 struct ParsedField {
-  FL_MOVE_MEMBERS(ParsedField);
+  FL_BUILT_MEMBERS(ParsedField);
   Vec<Attribute> attrs;
   TokenStream vis;
   Opt<Ident> ident;  // named fields
@@ -202,7 +202,7 @@ struct ParsedFields {
 
 /// One variant of an enum; a `pub` written before it is accepted and dropped.
 struct ParsedVariant {
-  FL_MOVE_MEMBERS(ParsedVariant);
+  FL_BUILT_MEMBERS(ParsedVariant);
   Vec<Attribute> attrs;
   Ident ident;
   ParsedFields fields;
@@ -235,6 +235,8 @@ class Cursor {
         size_(tokens.size()),
         end_span_(end_span),
         pos_(pos) {}
+  /// The contents of `group` (a group tree of `outer`'s), sharing `outer`'s error slot.
+  Cursor(const Cursor& outer, const TokenTree& group);
 
   bool eof() const { return pos_ >= size_; }
   /// The token `n` ahead of the position, or null past the end.
@@ -251,8 +253,11 @@ class Cursor {
 
   /// The puncts at the position spell `op`, joint between characters (the last may be alone).
   bool peek_punct(StrView op) const;
+  bool peek_punct(const char* op) const { return peek_punct(StrView(op)); }
   /// The current token is the non-raw identifier `word`.
   bool peek_keyword(StrView word) const;
+  // For a literal word: measured inside, not at every call (each is a call unoptimised).
+  bool peek_keyword(const char* word) const;
   /// A lifetime (`'` joint, then an identifier) is at the position.
   bool peek_lifetime() const;
 
@@ -261,6 +266,13 @@ class Cursor {
   SpannedError error(StrView message) const;
   /// The tokens from `from` up to the current position: a slice of the stream, not a copy.
   TokenStream since(size_t from) const;
+  /// Sets `out` to since(from), without a temporary at the caller.
+  void since_into(TokenStream& out, size_t from) const;
+
+  /// Where the parser's steps leave the error that makes them answer false: one slot per
+  /// public parse call, shared with the cursors of the groups inside (null outside a parse).
+  SpannedError* error_slot() const { return error_slot_; }
+  void set_error_slot(SpannedError* slot) { error_slot_ = slot; }
 
  private:
   // The stream, and its trees as a plain run: the parser reads them without a call per token
@@ -270,6 +282,7 @@ class Cursor {
   size_t size_;
   Span end_span_;
   size_t pos_;
+  SpannedError* error_slot_ = nullptr;
 };
 
 /// Collects what may come next and reports "expected a" (one alternative), "expected a or b"
@@ -280,6 +293,7 @@ class Lookahead {
   explicit Lookahead(const Cursor& cursor) : cursor_(&cursor) {}
   /// Records `display` as expected and returns whether `matches`.
   bool peek(bool matches, StrView display);
+  bool peek(bool matches, const char* display) { return peek(matches, StrView(display)); }
   SpannedError error() const;
 
  private:
