@@ -542,6 +542,9 @@ def main():
                         help="a smoke run: 1 round, small sizes, short engine benchmark")
     parser.add_argument("--dir", default=os.path.join(REPO, "build/bench"),
                         help="where the generated projects are built (build/bench)")
+    parser.add_argument("--cxx", metavar="COMPILER",
+                        help="the C++ compiler faultline-derive's build uses (set as CXX; by "
+                             "default the one its build script picks: clang++, else c++, g++)")
     args = parser.parse_args()
     all_sections = ["clean", "derive", "engine"]
     args.sections = args.sections or all_sections
@@ -552,9 +555,12 @@ def main():
     root = os.path.abspath(args.dir)
     os.makedirs(root, exist_ok=True)
     runs = 1 if args.quick else args.runs
+    if args.cxx:
+        ENV["CXX"] = args.cxx
+    cxx = args.cxx or next((c for c in ["clang++", "c++", "g++"] if shutil.which(c)), "c++")
     print(f"machine: {os.cpu_count()} cores; "
-          + run(["rustc", "--version"], REPO).strip() + "; "
-          + run(["c++", "--version"], REPO).splitlines()[0])
+          + run(["rustc", "--version"], REPO).strip() + "; engine compiler: "
+          + run([cxx, "--version"], REPO).splitlines()[0])
     sys.stdout.flush()
 
     tools = build_engine_tools(root)

@@ -11,6 +11,8 @@
 #   bench/run.sh engine          3. Google Benchmark of the C++ engine alone
 #   bench/run.sh --runs 3 ...    fewer rounds;  --quick: a one-round smoke run of small sizes
 #   bench/run.sh --dir DIR ...   build the generated projects in DIR (default build/bench)
+#   bench/run.sh --cxx g++ ...   the engine compiled by this C++ compiler (default: the one
+#                                faultline-derive's build script picks, clang++ first)
 #
 # Needs cargo, cmake, ninja, a C++ compiler, python3, libbenchmark-dev, and Debian's syn, quote
 # and proc-macro2 sources (installed here with apt-get when missing; the syn-based project alone
