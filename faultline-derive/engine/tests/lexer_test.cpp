@@ -190,6 +190,8 @@ constexpr ErrorCase ERROR_CASES[] = {
     {"1else", "expected at least one digit in exponent", 1, 1, 1, 3},
     {"r#crate", "`crate` cannot be a raw identifier", 1, 1, 1, 8},
     {"r#_", "`_` cannot be a raw identifier", 1, 1, 1, 4},
+    {"'r#_", "`_` cannot be a raw lifetime", 1, 1, 1, 5},
+    {"x 'r#self y", "`self` cannot be a raw lifetime", 1, 3, 1, 10},
     {"r#(", "found invalid character; only `#` is allowed in raw string delimitation", 1, 3, 1, 4},
     {"r##x", "found invalid character; only `#` is allowed in raw string delimitation", 1, 4, 1, 5},
     {"\xC3\xA9 \"", "unterminated double quote string", 1, 3, 1, 4},

@@ -350,7 +350,7 @@ Status Lexer::raw_ident(Mark m) {
   size_t start = pos_;
   eat_ident_continue();
   Str text(src_.substr(start, pos_ - start));
-  if (text == "crate" || text == "self" || text == "super" || text == "Self" || text == "_") {
+  if (cannot_be_raw(text)) {
     return error_from(m, "`" + text + "` cannot be a raw identifier");
   }
   out().push(TokenTree::make_ident(std::move(text), true, span_from(m)));
@@ -442,6 +442,8 @@ Status Lexer::apostrophe() {
     return error_from(m, "character literal may only contain one codepoint");
   }
   Str text(src_.substr(start, pos_ - start));
+  // The compiler refuses these, so no macro input holds one (and no output can carry one).
+  if (raw && cannot_be_raw(text)) return error_from(m, "`" + text + "` cannot be a raw lifetime");
   out().push(TokenTree::make_punct('\'', Spacing::Joint, apostrophe_span));
   out().push(TokenTree::make_ident(std::move(text), raw, span_from(name)));
   return {};
