@@ -28,7 +28,7 @@ struct PunctTable {
 };
 inline constexpr PunctTable PUNCT_TABLE;
 
-inline bool is_punct_char(uint8_t c) { return PUNCT_TABLE.is_punct[c]; }
+FL_INLINE inline bool is_punct_char(uint8_t c) { return PUNCT_TABLE.is_punct[c]; }
 
 // Classes of the bytes of plain identifiers: 1 starts one, 2 continues one; 0 is anything else.
 struct IdentByteTable {
@@ -68,7 +68,7 @@ inline constexpr bool LITTLE_ENDIAN_HOST = true;
 inline constexpr bool LITTLE_ENDIAN_HOST = false;
 #endif
 
-inline uint32_t get_u32(const uint8_t* at) {
+FL_INLINE inline uint32_t get_u32(const uint8_t* at) {
   if constexpr (LITTLE_ENDIAN_HOST) {
     uint32_t v;
     std::memcpy(&v, at, 4);
@@ -78,7 +78,7 @@ inline uint32_t get_u32(const uint8_t* at) {
          static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
-inline void put_u32(uint8_t* at, uint32_t v) {
+FL_INLINE inline void put_u32(uint8_t* at, uint32_t v) {
   if constexpr (LITTLE_ENDIAN_HOST) {
     std::memcpy(at, &v, 4);
     return;
