@@ -43,19 +43,20 @@ struct IdentByteTable {
 inline constexpr IdentByteTable IDENT_BYTES;
 
 // Whether `text` is a non-empty ASCII identifier (the plain case of is_ident_text, and UTF-8).
-inline bool is_plain_ident(const uint8_t* text, size_t n) {
+// Always inlined into its two callers, the loops by pointer: every token's text is checked.
+FL_INLINE inline bool is_plain_ident(const uint8_t* text, size_t n) {
   if (n == 0 || IDENT_BYTES.of[text[0]] != 1) return false;
-  for (size_t i = 1; i < n; ++i) {
-    if (IDENT_BYTES.of[text[i]] == 0) return false;
+  for (const uint8_t *p = text + 1, *end = text + n; p != end; ++p) {
+    if (IDENT_BYTES.of[*p] == 0) return false;
   }
   return true;
 }
 
 // Whether `text` is non-empty ASCII (and so UTF-8).
-inline bool is_plain_text(const uint8_t* text, size_t n) {
+FL_INLINE inline bool is_plain_text(const uint8_t* text, size_t n) {
   if (n == 0) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (text[i] >= 0x80) return false;
+  for (const uint8_t *p = text, *end = text + n; p != end; ++p) {
+    if (*p >= 0x80) return false;
   }
   return true;
 }
