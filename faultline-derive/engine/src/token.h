@@ -235,6 +235,10 @@ class TokenStream {
   static void free_block(TokenBlock* block);
   // Drops the trees [from, to).
   static void destroy_trees(TokenTree* trees, size_t from, size_t to);
+  // Makes a tree at `to` (raw room) from `from`: copied, or moved bitwise with `from`'s stream
+  // left empty. Unoptimised, the implicit copy and move of a tree copy member by member.
+  static void copy_tree(TokenTree* to, const TokenTree& from);
+  static void move_tree(TokenTree* to, TokenTree& from);
   // Shows [begin, end) of `block`, whose count already includes this stream, instead.
   void assign(TokenBlock* block, uint32_t begin, uint32_t end) noexcept {
     TokenBlock* old = block_;
