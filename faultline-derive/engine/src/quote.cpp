@@ -25,7 +25,7 @@ struct TemplateToken {
   Spacing spacing;
   Delimiter delimiter;
   uint8_t hole;
-  uint32_t size;  // Ident: the text's length
+  uint32_t size;  // Ident: the text's length; Open: the tokens up to its Close
   const char* text;
   FL_INLINE StrView view() const { return StrView(text, size); }
 };
@@ -183,6 +183,7 @@ bool scan_template(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan
   const Hole* hole_list = holes.begin();
   size_t hole_count = holes.size();
   Delimiter open[MAX_NESTING];
+  size_t open_at[MAX_NESTING];
   size_t depth = 0;
   for (;;) {
     TemplateToken token = scanner.next();
@@ -194,11 +195,13 @@ bool scan_template(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan
         return false;
       case TemplateTokenKind::Open:
         if (depth == MAX_NESTING) return false;
+        open_at[depth] = scan.count;
         open[depth++] = token.delimiter;
         break;
       case TemplateTokenKind::Close:
         if (depth == 0 || open[depth - 1] != token.delimiter) return false;
         --depth;
+        scan.tokens[open_at[depth]].size = static_cast<uint32_t>(scan.count - open_at[depth] - 1);
         break;
       case TemplateTokenKind::Ident:
         if (scan.count > 0) {
@@ -243,8 +246,10 @@ class TemplateEmitter {
           group.span = span_;
           group.span_open = span_;
           group.span_close = span_;
-          // The group is filled in a stream of its own: `out` may grow while it is filled.
+          // The group is filled in a stream of its own: `out` may grow while it is filled. Room
+          // for its tokens up front, not a reallocation each time it doubles.
           TokenStream inner;
+          inner.reserve(token.size);
           at = emit(at, inner);
           out.trees().back().stream = std::move(inner);
           break;
