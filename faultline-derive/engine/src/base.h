@@ -248,8 +248,8 @@ class Str {
 
 // Free functions rather than friends, so that Str and the standard strings of the tests find them
 // and convert to StrView.
-FL_INLINE inline bool operator==(StrView a, StrView b) { return a.equals(b); }
-FL_INLINE inline bool operator!=(StrView a, StrView b) { return !a.equals(b); }
+inline bool operator==(StrView a, StrView b) { return a.equals(b); }
+inline bool operator!=(StrView a, StrView b) { return !a.equals(b); }
 inline bool operator<(StrView a, StrView b) { return a.compare(b) < 0; }
 
 Str operator+(StrView a, StrView b);

@@ -147,12 +147,12 @@ struct TokenBlock {
 /// block of its own (copy-on-write). An empty stream holds no block.
 class TokenStream {
  public:
-  FL_INLINE TokenStream() = default;
-  FL_INLINE TokenStream(const TokenStream& other) noexcept
+  TokenStream() = default;
+  TokenStream(const TokenStream& other) noexcept
       : block_(other.block_), begin_(other.begin_), end_(other.end_) {
     if (block_) ++block_->refs;
   }
-  FL_INLINE TokenStream(TokenStream&& other) noexcept
+  TokenStream(TokenStream&& other) noexcept
       : block_(other.block_), begin_(other.begin_), end_(other.end_) {
     other.block_ = nullptr;
     other.begin_ = other.end_ = 0;
@@ -287,7 +287,7 @@ struct TokenTree {
 
   /// A lone call-site punct. (Written out: a union with a member that has a constructor of its
   /// own leaves the implicit one deleted.)
-  FL_INLINE TokenTree() {}  // NOLINT(modernize-use-equals-default)
+  TokenTree() {}  // NOLINT(modernize-use-equals-default)
 
   /// An identifier tree; `text` without `r#`.
   static TokenTree make_ident(StrView text, bool raw, Span span);
