@@ -37,7 +37,7 @@ class StrView {
   static constexpr size_t npos = static_cast<size_t>(-1);
 
   constexpr StrView() = default;
-  constexpr StrView(const char* data, size_t size) : data_(data), size_(size) {}
+  FL_INLINE constexpr StrView(const char* data, size_t size) : data_(data), size_(size) {}
   /// A NUL-terminated string.
   constexpr StrView(const char* text)  // NOLINT(google-explicit-constructor)
       : data_(text), size_(text ? length_of(text) : 0) {}
@@ -58,7 +58,7 @@ class StrView {
   FL_INLINE constexpr const char* begin() const { return data_; }
   FL_INLINE constexpr const char* end() const { return data_ + size_; }
 
-  constexpr void remove_prefix(size_t n) {
+  FL_INLINE constexpr void remove_prefix(size_t n) {
     data_ += n;
     size_ -= n;
   }
@@ -166,7 +166,7 @@ class Str {
     if (heap_) std::free(heap_);
   }
 
-  const char* data() const { return heap_ ? heap_ : small_; }
+  FL_INLINE const char* data() const { return heap_ ? heap_ : small_; }
   const char* c_str() const { return data(); }
   FL_INLINE size_t size() const { return size_; }
   FL_INLINE size_t length() const { return size_; }
@@ -177,7 +177,7 @@ class Str {
   char back() const { return data()[size_ - 1]; }
   const char* begin() const { return data(); }
   const char* end() const { return data() + size_; }
-  StrView view() const { return StrView(data(), size_); }
+  FL_INLINE StrView view() const { return StrView(heap_ ? heap_ : small_, size_); }
   /// Converts to the standard strings and views (for the tests, which use them).
   template <class S, class = typename S::traits_type>
   operator S() const {  // NOLINT(google-explicit-constructor)

@@ -25,9 +25,9 @@ struct TemplateToken {
   Spacing spacing;
   Delimiter delimiter;
   uint8_t hole;
-  uint32_t size;  // Ident: the text's length
+  uint32_t size;  // Ident: the text's length; Open: the tokens up to its Close
   const char* text;
-  StrView view() const { return StrView(text, size); }
+  FL_INLINE StrView view() const { return StrView(text, size); }
 };
 
 // Character classes of the template scanner; every byte of 0x80 and above is TMPL_OTHER.
@@ -68,7 +68,8 @@ class TemplateScanner {
  public:
   explicit TemplateScanner(StrView text) : at_(text.data()), end_(text.data() + text.size()) {}
 
-  TemplateToken next() {
+  // Always inlined into its one caller: unoptimised, a call and a returned copy per token.
+  FL_INLINE TemplateToken next() {
     TemplateToken token{};
     token.kind = TemplateTokenKind::End;
     const char* p = at_;
@@ -78,9 +79,14 @@ class TemplateScanner {
     if (p == end) return token;
     token.kind = TemplateTokenKind::Other;
     char c = *p;
-    char c1 = end - p > 1 ? p[1] : '\0';
-    char c2 = end - p > 2 ? p[2] : '\0';
-    switch (TMPL_CLASSES.of[static_cast<uint8_t>(c)]) {
+    // The two characters after `c` (NUL past the end), read by the puncts and lifetimes only.
+    uint8_t cls = TMPL_CLASSES.of[static_cast<uint8_t>(c)];
+    char c1 = '\0', c2 = '\0';
+    if (cls == TMPL_PUNCT || cls == TMPL_APOSTROPHE) {
+      c1 = end - p > 1 ? p[1] : '\0';
+      c2 = end - p > 2 ? p[2] : '\0';
+    }
+    switch (cls) {
       case TMPL_IDENT: {
         const char* q = ident_end(p + 1, end);
         char after = q != end ? *q : '\0';
@@ -108,9 +114,7 @@ class TemplateScanner {
       }
       case TMPL_OPEN:
       case TMPL_CLOSE:
-        token.kind = TMPL_CLASSES.of[static_cast<uint8_t>(c)] == TMPL_OPEN
-                         ? TemplateTokenKind::Open
-                         : TemplateTokenKind::Close;
+        token.kind = cls == TMPL_OPEN ? TemplateTokenKind::Open : TemplateTokenKind::Close;
         token.ch = c;
         token.delimiter = c == '(' || c == ')'   ? Delimiter::Parenthesis
                           : c == '[' || c == ']' ? Delimiter::Bracket
@@ -150,14 +154,13 @@ class TemplateScanner {
   const char* end_;
 };
 
-// The index of the hole named `name`, or holes.size().
-size_t template_hole_index(std::initializer_list<Hole> holes, StrView name) {
-  size_t index = 0;
-  for (const Hole& hole : holes) {
-    if (hole.name == name) return index;
-    ++index;
+// The index of the hole named `name` among the `count` at `holes`, or `count`. (A pointer and a
+// count: unoptimised, initializer_list's begin() and end() are calls.)
+size_t template_hole_index(const Hole* holes, size_t count, StrView name) {
+  for (size_t index = 0; index < count; ++index) {
+    if (holes[index].name == name) return index;
   }
-  return index;
+  return count;
 }
 
 constexpr size_t MAX_FAST_HOLES = 16;
@@ -177,7 +180,10 @@ struct TemplateScan {
 // The first pass: false when the scanner cannot read the template (or it is too long).
 bool scan_template(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan& scan) {
   TemplateScanner scanner(tmpl);
+  const Hole* hole_list = holes.begin();
+  size_t hole_count = holes.size();
   Delimiter open[MAX_NESTING];
+  size_t open_at[MAX_NESTING];
   size_t depth = 0;
   for (;;) {
     TemplateToken token = scanner.next();
@@ -189,18 +195,20 @@ bool scan_template(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan
         return false;
       case TemplateTokenKind::Open:
         if (depth == MAX_NESTING) return false;
+        open_at[depth] = scan.count;
         open[depth++] = token.delimiter;
         break;
       case TemplateTokenKind::Close:
         if (depth == 0 || open[depth - 1] != token.delimiter) return false;
         --depth;
+        scan.tokens[open_at[depth]].size = static_cast<uint32_t>(scan.count - open_at[depth] - 1);
         break;
       case TemplateTokenKind::Ident:
         if (scan.count > 0) {
           TemplateToken& last = scan.tokens[scan.count - 1];
           if (last.kind == TemplateTokenKind::Punct && last.ch == '$') {
-            size_t index = template_hole_index(holes, token.view());
-            if (index < holes.size()) {
+            size_t index = template_hole_index(hole_list, hole_count, token.view());
+            if (index < hole_count) {
               ++scan.remaining[index];
               last.kind = TemplateTokenKind::Hole;
               last.hole = static_cast<uint8_t>(index);
@@ -223,7 +231,7 @@ bool scan_template(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan
 class TemplateEmitter {
  public:
   TemplateEmitter(std::initializer_list<Hole> holes, TemplateScan& scan, Span span)
-      : holes_(holes), scan_(scan), span_(span) {}
+      : holes_(holes.begin()), scan_(scan), span_(span) {}
 
   size_t emit(size_t at, TokenStream& out) {
     while (at < scan_.count) {
@@ -238,8 +246,10 @@ class TemplateEmitter {
           group.span = span_;
           group.span_open = span_;
           group.span_close = span_;
-          // The group is filled in a stream of its own: `out` may grow while it is filled.
+          // The group is filled in a stream of its own: `out` may grow while it is filled. Room
+          // for its tokens up front, not a reallocation each time it doubles.
           TokenStream inner;
+          inner.reserve(token.size);
           at = emit(at, inner);
           out.trees().back().stream = std::move(inner);
           break;
@@ -260,7 +270,7 @@ class TemplateEmitter {
           break;
         }
         case TemplateTokenKind::Hole:
-          holes_.begin()[token.hole].append_to(out, --scan_.remaining[token.hole] == 0);
+          holes_[token.hole].append_to(out, --scan_.remaining[token.hole] == 0);
           break;
         case TemplateTokenKind::End:
         case TemplateTokenKind::Other:  // not kept by the first pass
@@ -271,7 +281,7 @@ class TemplateEmitter {
   }
 
  private:
-  std::initializer_list<Hole> holes_;
+  const Hole* holes_;
   TemplateScan& scan_;
   Span span_;
 };

@@ -24,6 +24,18 @@ TokenBlock* allocate_block(size_t capacity) {
 
 }  // namespace
 
+// Trees hold nothing that points into themselves (see make_room), so their bytes move as they are.
+FL_INLINE inline void TokenStream::copy_tree(TokenTree* to, const TokenTree& from) {
+  std::memcpy(static_cast<void*>(to), static_cast<const void*>(&from), sizeof(TokenTree));
+  if (from.stream.block_) ++from.stream.block_->refs;
+}
+
+FL_INLINE inline void TokenStream::move_tree(TokenTree* to, TokenTree& from) {
+  std::memcpy(static_cast<void*>(to), static_cast<const void*>(&from), sizeof(TokenTree));
+  from.stream.block_ = nullptr;
+  from.stream.begin_ = from.stream.end_ = 0;
+}
+
 void TokenStream::destroy_trees(TokenTree* trees, size_t from, size_t to) {
   // A tree holds nothing to free but its stream's block (its text is a view): trees without
   // one are left as they are, with no call per tree.
@@ -41,7 +53,7 @@ TokenStream::TokenStream(Vec<TokenTree>&& trees) {
   if (trees.empty()) return;
   block_ = allocate_block(trees.size());
   TokenTree* to = trees_of(block_);
-  for (size_t i = 0; i < trees.size(); ++i) new (to + i) TokenTree(std::move(trees[i]));
+  for (size_t i = 0; i < trees.size(); ++i) move_tree(to + i, trees[i]);
   block_->size = end_ = static_cast<uint32_t>(trees.size());
   trees.clear();
 }
@@ -82,7 +94,7 @@ void TokenStream::make_room(size_t more, bool exact) {
   if (!exact && capacity < 4) capacity = 4;
   TokenBlock* fresh = allocate_block(capacity);
   TokenTree* to = trees_of(fresh);
-  for (size_t i = 0; i < count; ++i) new (to + i) TokenTree((*this)[i]);
+  for (size_t i = 0; i < count; ++i) copy_tree(to + i, (*this)[i]);
   fresh->size = static_cast<uint32_t>(count);
   assign(fresh, 0, static_cast<uint32_t>(count));
 }
@@ -99,19 +111,25 @@ TokenTree& TokenStream::emplace_back() {
   if (!block_ || block_->refs != 1 || end_ != block_->size || end_ == block_->capacity) {
     make_room(1, false);
   }
-  TokenTree* slot = new (trees_of(block_) + end_) TokenTree();
+  // A default tree, written as its fields rather than by the constructor: unoptimised, that is a
+  // call to placement new and a read-modify-write per bit field.
+  TokenTree* slot = trees_of(block_) + end_;
+  std::memset(static_cast<void*>(slot), 0, sizeof(TokenTree));
+  slot->kind = TokenKind::Punct;
+  slot->delimiter = Delimiter::None;
   block_->size = ++end_;
   return *slot;
 }
 
 TokenStream& TokenStream::push(const TokenTree& tree) {
   if (block_ && block_->refs == 1 && end_ == block_->size && end_ < block_->capacity) {
-    new (trees_of(block_) + end_) TokenTree(tree);
+    copy_tree(trees_of(block_) + end_, tree);
   } else {
     // `tree` may live in this stream's block, which making room can move or drop.
-    TokenTree copy(tree);
+    TokenTree copy;
+    copy_tree(&copy, tree);
     make_room(1, false);
-    new (trees_of(block_) + end_) TokenTree(std::move(copy));
+    move_tree(trees_of(block_) + end_, copy);
   }
   block_->size = ++end_;
   return *this;
@@ -119,11 +137,12 @@ TokenStream& TokenStream::push(const TokenTree& tree) {
 
 TokenStream& TokenStream::push(TokenTree&& tree) {
   if (block_ && block_->refs == 1 && end_ == block_->size && end_ < block_->capacity) {
-    new (trees_of(block_) + end_) TokenTree(std::move(tree));
+    move_tree(trees_of(block_) + end_, tree);
   } else {
-    TokenTree moved(std::move(tree));
+    TokenTree moved;
+    move_tree(&moved, tree);
     make_room(1, false);
-    new (trees_of(block_) + end_) TokenTree(std::move(moved));
+    move_tree(trees_of(block_) + end_, moved);
   }
   block_->size = ++end_;
   return *this;
@@ -138,16 +157,16 @@ TokenStream& TokenStream::extend(const TokenStream& other) {
   size_t count = source.size();
   make_room(count, false);
   TokenTree* to = trees_of(block_) + end_;
-  for (size_t i = 0; i < count; ++i) new (to + i) TokenTree(source[i]);
+  for (size_t i = 0; i < count; ++i) copy_tree(to + i, source[i]);
   end_ += static_cast<uint32_t>(count);
   block_->size = end_;
   return *this;
 }
 
 TokenStream& TokenStream::extend(TokenStream&& other) {
-  TokenStream source(std::move(other));
+  TokenStream source(static_cast<TokenStream&&>(other));
   if (source.empty()) return *this;
-  if (block_ == nullptr) return *this = std::move(source);
+  if (block_ == nullptr) return *this = static_cast<TokenStream&&>(source);
   size_t count = source.size();
   make_room(count, false);
   TokenTree* to = trees_of(block_) + end_;
@@ -161,7 +180,7 @@ TokenStream& TokenStream::extend(TokenStream&& other) {
     source.block_ = nullptr;
     source.begin_ = source.end_ = 0;
   } else {
-    for (size_t i = 0; i < count; ++i) new (to + i) TokenTree(source[i]);
+    for (size_t i = 0; i < count; ++i) copy_tree(to + i, source[i]);
   }
   end_ += static_cast<uint32_t>(count);
   block_->size = end_;

@@ -78,7 +78,7 @@ class TextArena {
 /// so that a tree packs it with 4-byte members): trees copy and drop it for free.
 class TokenText {
  public:
-  TokenText() = default;
+  FL_INLINE TokenText() = default;
   TokenText(StrView text)  // NOLINT(google-explicit-constructor)
   {
     set(text.empty() ? nullptr : copy_text(text), text.size());
@@ -89,25 +89,25 @@ class TokenText {
   }
   TokenText& operator=(const char* text) { return *this = StrView(text); }
   /// A view of `text` without a copy: the caller guarantees it outlives the expansion.
-  static TokenText borrowed(StrView text) {
+  FL_INLINE static TokenText borrowed(StrView text) {
     TokenText out;
     out.set(text.data(), text.size());
     return out;
   }
 
-  const char* data() const {
+  FL_INLINE const char* data() const {
     const char* p;
     std::memcpy(&p, ptr_, sizeof p);
     return p;
   }
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  char operator[](size_t i) const { return data()[i]; }
+  FL_INLINE size_t size() const { return size_; }
+  FL_INLINE bool empty() const { return size_ == 0; }
+  FL_INLINE char operator[](size_t i) const { return data()[i]; }
   char front() const { return data()[0]; }
   char back() const { return data()[size_ - 1]; }
   const char* begin() const { return data(); }
   const char* end() const { return data() + size_; }
-  StrView view() const { return StrView(data(), size_); }
+  FL_INLINE StrView view() const { return StrView(data(), size_); }
   /// Converts to the standard strings and views (for the tests, which use them).
   template <class S, class = typename S::traits_type>
   operator S() const {  // NOLINT(google-explicit-constructor)
@@ -119,7 +119,7 @@ class TokenText {
 
  private:
   static const char* copy_text(StrView text);
-  void set(const char* p, size_t n) {
+  FL_INLINE void set(const char* p, size_t n) {
     if (n > UINT32_MAX) std::abort();
     std::memcpy(ptr_, &p, sizeof p);
     size_ = static_cast<uint32_t>(n);
@@ -179,9 +179,9 @@ class TokenStream {
   }
 
   /// Whether the stream holds no token trees.
-  bool empty() const { return begin_ == end_; }
+  FL_INLINE bool empty() const { return begin_ == end_; }
   /// The number of top-level token trees.
-  size_t size() const { return end_ - begin_; }
+  FL_INLINE size_t size() const { return end_ - begin_; }
   /// The `i`th top-level token tree; `i` must be below size().
   const TokenTree& operator[](size_t i) const;
   /// Iteration over the top-level token trees.
@@ -228,11 +228,17 @@ class TokenStream {
 
  private:
   friend class TokenEdit;
-  static TokenTree* trees_of(TokenBlock* block) { return reinterpret_cast<TokenTree*>(block + 1); }
+  FL_INLINE static TokenTree* trees_of(TokenBlock* block) {
+    return reinterpret_cast<TokenTree*>(block + 1);
+  }
   // Drops the block's trees and frees it.
   static void free_block(TokenBlock* block);
   // Drops the trees [from, to).
   static void destroy_trees(TokenTree* trees, size_t from, size_t to);
+  // Makes a tree at `to` (raw room) from `from`: copied, or moved bitwise with `from`'s stream
+  // left empty. Unoptimised, the implicit copy and move of a tree copy member by member.
+  static void copy_tree(TokenTree* to, const TokenTree& from);
+  static void move_tree(TokenTree* to, TokenTree& from);
   // Shows [begin, end) of `block`, whose count already includes this stream, instead.
   void assign(TokenBlock* block, uint32_t begin, uint32_t end) noexcept {
     TokenBlock* old = block_;
@@ -297,14 +303,14 @@ struct TokenTree {
                               Span close);
 
   /// Kind tests.
-  bool is_ident() const { return kind == TokenKind::Ident; }
-  bool is_punct() const { return kind == TokenKind::Punct; }
-  bool is_literal() const { return kind == TokenKind::Literal; }
-  bool is_group() const { return kind == TokenKind::Group; }
+  FL_INLINE bool is_ident() const { return kind == TokenKind::Ident; }
+  FL_INLINE bool is_punct() const { return kind == TokenKind::Punct; }
+  FL_INLINE bool is_literal() const { return kind == TokenKind::Literal; }
+  FL_INLINE bool is_group() const { return kind == TokenKind::Group; }
   /// A non-raw identifier with exactly this text (keywords are matched this way).
   bool is_keyword(StrView word) const { return is_ident() && !raw && text == word; }
   /// A punct with this character.
-  bool is_punct(char c) const { return is_punct() && ch == c; }
+  FL_INLINE bool is_punct(char c) const { return is_punct() && ch == c; }
   /// A group with this delimiter.
   bool is_group(Delimiter d) const { return is_group() && delimiter == d; }
   /// The identifier view of an ident token.
@@ -334,16 +340,16 @@ class TokenEdit {
   TokenStream* stream_;
 };
 
-inline const TokenTree& TokenStream::operator[](size_t i) const {
+FL_INLINE inline const TokenTree& TokenStream::operator[](size_t i) const {
   return trees_of(block_)[begin_ + i];
 }
-inline const TokenTree* TokenStream::begin() const {
+FL_INLINE inline const TokenTree* TokenStream::begin() const {
   return block_ ? trees_of(block_) + begin_ : nullptr;
 }
-inline const TokenTree* TokenStream::end() const {
+FL_INLINE inline const TokenTree* TokenStream::end() const {
   return block_ ? trees_of(block_) + end_ : nullptr;
 }
-inline const TokenTree& TokenStream::back() const { return trees_of(block_)[end_ - 1]; }
+FL_INLINE inline const TokenTree& TokenStream::back() const { return trees_of(block_)[end_ - 1]; }
 inline TokenEdit TokenStream::trees() & {
   own();
   return TokenEdit(*this);

@@ -42,7 +42,7 @@ Status check_output_tree(const TokenTree& tree);
 // Whether `tree` is one of the plain tokens almost all output is made of, which
 // check_output_tree accepts: a non-raw ASCII identifier, a known punct, a non-empty ASCII
 // literal, a group. Anything else is left to check_output_tree.
-bool plain_output_tree(const TokenTree& tree) {
+FL_INLINE inline bool plain_output_tree(const TokenTree& tree) {
   switch (tree.kind) {
     case TokenKind::Ident:
       return !tree.raw &&

@@ -28,7 +28,7 @@ struct PunctTable {
 };
 inline constexpr PunctTable PUNCT_TABLE;
 
-inline bool is_punct_char(uint8_t c) { return PUNCT_TABLE.is_punct[c]; }
+FL_INLINE inline bool is_punct_char(uint8_t c) { return PUNCT_TABLE.is_punct[c]; }
 
 // Classes of the bytes of plain identifiers: 1 starts one, 2 continues one; 0 is anything else.
 struct IdentByteTable {
@@ -43,19 +43,20 @@ struct IdentByteTable {
 inline constexpr IdentByteTable IDENT_BYTES;
 
 // Whether `text` is a non-empty ASCII identifier (the plain case of is_ident_text, and UTF-8).
-inline bool is_plain_ident(const uint8_t* text, size_t n) {
+// Always inlined into its two callers, the loops by pointer: every token's text is checked.
+FL_INLINE inline bool is_plain_ident(const uint8_t* text, size_t n) {
   if (n == 0 || IDENT_BYTES.of[text[0]] != 1) return false;
-  for (size_t i = 1; i < n; ++i) {
-    if (IDENT_BYTES.of[text[i]] == 0) return false;
+  for (const uint8_t *p = text + 1, *end = text + n; p != end; ++p) {
+    if (IDENT_BYTES.of[*p] == 0) return false;
   }
   return true;
 }
 
 // Whether `text` is non-empty ASCII (and so UTF-8).
-inline bool is_plain_text(const uint8_t* text, size_t n) {
+FL_INLINE inline bool is_plain_text(const uint8_t* text, size_t n) {
   if (n == 0) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (text[i] >= 0x80) return false;
+  for (const uint8_t *p = text, *end = text + n; p != end; ++p) {
+    if (*p >= 0x80) return false;
   }
   return true;
 }
@@ -68,7 +69,7 @@ inline constexpr bool LITTLE_ENDIAN_HOST = true;
 inline constexpr bool LITTLE_ENDIAN_HOST = false;
 #endif
 
-inline uint32_t get_u32(const uint8_t* at) {
+FL_INLINE inline uint32_t get_u32(const uint8_t* at) {
   if constexpr (LITTLE_ENDIAN_HOST) {
     uint32_t v;
     std::memcpy(&v, at, 4);
@@ -78,7 +79,7 @@ inline uint32_t get_u32(const uint8_t* at) {
          static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
-inline void put_u32(uint8_t* at, uint32_t v) {
+FL_INLINE inline void put_u32(uint8_t* at, uint32_t v) {
   if constexpr (LITTLE_ENDIAN_HOST) {
     std::memcpy(at, &v, 4);
     return;

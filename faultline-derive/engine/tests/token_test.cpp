@@ -157,6 +157,26 @@ TEST(Token, SharedTreesCopyOnWrite) {
          return dump(ts);
        },
        "I:a I:b (I:x) I:c I:a I:b (I:x) I:c I:a I:b (I:x) I:c"},
+      {"a group pushed by copy (into no block, then into room) counts as a user of its contents",
+       [](TokenStream& ts) {
+         TokenStream out;
+         out.push(ts[2]);
+         out.push(ts[2]);
+         out.trees()[1].stream.trees()[0].text = "X";
+         return dump(ts) + " | " + dump(out);
+       },
+       "I:a I:b (I:x) I:c | (I:x) (I:X)"},
+      {"a group pushed by move leaves its tree without contents",
+       [](TokenStream& ts) {
+         TokenTree first = ts[2];
+         TokenTree second = ts[2];
+         TokenStream out;
+         out.push(std::move(first));
+         out.push(std::move(second));
+         return dump(out) + " | " + std::to_string(first.stream.size() + second.stream.size()) +
+                " | " + dump(ts);
+       },
+       "(I:x) (I:x) | 0 | I:a I:b (I:x) I:c"},
   };
   for (const Case& c : cases) {
     TokenStream ts = make();
