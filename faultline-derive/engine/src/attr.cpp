@@ -167,13 +167,11 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
 
 void FieldBounds::insert(uint32_t field, Trait trait) {
   // Messages mostly name fields in order, so the binary search usually lands at the end.
-  auto before = [&](const FieldBound& b) {
-    return b.field < field || (b.field == field && b.trait < trait);
-  };
   size_t at = 0, end = items_.size();
   while (at < end) {
     size_t mid = (at + end) / 2;
-    if (before(items_[mid])) {
+    const FieldBound& b = items_[mid];
+    if (b.field < field || (b.field == field && b.trait < trait)) {
       at = mid + 1;
     } else {
       end = mid;

@@ -137,13 +137,32 @@ TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds&
   return arm;
 }
 
-// The arms of a match, one per variant, made by `arm` in variant order. The first arm sizes the
-// whole list, so a long list does not move its trees over and over while it grows.
-template <typename MakeArm>
-TokenStream arms_for(const Vec<Variant>& variants, MakeArm arm) {
+enum class ArmKind { Source, Provide, Display };
+
+// The arms of a match, one per variant, in variant order: a switch rather than a template
+// taking a lambda per kind (each its own functions unoptimised). The first arm sizes the whole
+// list, so a long list does not move its trees over and over while it grows. `tail` is the
+// source and provide arms' catch-all; a display arm that needs `AsDisplay` sets
+// `needs_as_display`.
+TokenStream arms_for(const Vec<Variant>& variants, ArmKind kind, const Ident& ty,
+                     const TokenStream& tail, InferredBounds& bounds, bool& needs_as_display) {
   TokenStream arms;
   for (size_t i = 0; i < variants.size(); ++i) {
-    arms.extend(arm(variants[i]));
+    const Variant& variant = variants[i];
+    switch (kind) {
+      case ArmKind::Source:
+        arms.extend(source_arm(ty, variant, tail, bounds));
+        break;
+      case ArmKind::Provide:
+        arms.extend(provide_arm(ty, variant, tail));
+        break;
+      case ArmKind::Display:
+        if (variant.attrs.display && variant.attrs.display->needs_as_display) {
+          needs_as_display = true;
+        }
+        arms.extend(display_arm(ty, variant, bounds));
+        break;
+    }
     if (i == 0) arms.trees().reserve(variants.size() * (arms.size() + arms.size() / 2));
   }
   return arms;
@@ -158,19 +177,18 @@ TokenStream impl_enum(const Enum& input) {
   InferredBounds error_bounds;
 
   TokenStream methods;
+  bool needs_as_display = false;
   if (input.has_source()) {
     const TokenStream none_tail = quote("{..} => ::core::option::Option::None,");
-    TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
-      return source_arm(ty, variant, none_tail, error_bounds);
-    });
+    TokenStream arms = arms_for(input.variants, ArmKind::Source, ty, none_tail, error_bounds,
+                                needs_as_display);
     methods.extend(source_method(
         quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
   }
   if (input.has_backtrace()) {
     const TokenStream none_tail = quote("{..} => {}");
-    TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
-      return provide_arm(ty, variant, none_tail);
-    });
+    TokenStream arms = arms_for(input.variants, ArmKind::Provide, ty, none_tail, error_bounds,
+                                needs_as_display);
     methods.extend(provide_method(
         quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
   }
@@ -178,13 +196,8 @@ TokenStream impl_enum(const Enum& input) {
   TokenStream display_impl;
   if (input.has_display()) {
     InferredBounds display_bounds;
-    bool needs_as_display = false;
-    TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
-      if (variant.attrs.display && variant.attrs.display->needs_as_display) {
-        needs_as_display = true;
-      }
-      return display_arm(ty, variant, display_bounds);
-    });
+    TokenStream arms = arms_for(input.variants, ArmKind::Display, ty, TokenStream(),
+                                display_bounds, needs_as_display);
     // Matching `*self` lets a match without arms type-check for an enum without variants.
     TokenStream void_deref;
     if (input.variants.empty()) void_deref.punct("*");

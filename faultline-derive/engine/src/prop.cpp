@@ -4,10 +4,31 @@ namespace faultline {
 
 namespace {
 
-template <class Pred>
-const Field* first_field(const Vec<Field>& fields, Pred pred) {
+// What marks the field a role looks for: a switch over one function rather than a template
+// and a lambda per role (each its own functions in an unoptimised build).
+enum class Mark { From, FromOrSource, NamedSource, BacktraceAttr, BacktraceType, Location };
+
+bool has_mark(const Field& f, Mark mark) {
+  switch (mark) {
+    case Mark::From:
+      return f.attrs.from.has_value();
+    case Mark::FromOrSource:
+      return f.attrs.from.has_value() || f.attrs.source.has_value();
+    case Mark::NamedSource:
+      return f.member == "source";
+    case Mark::BacktraceAttr:
+      return f.attrs.backtrace != nullptr;
+    case Mark::BacktraceType:
+      return f.is_backtrace();
+    case Mark::Location:
+      return f.attrs.location != nullptr;
+  }
+  return false;
+}
+
+const Field* first_field(const Vec<Field>& fields, Mark mark) {
   for (const Field& field : fields) {
-    if (pred(field)) return &field;
+    if (has_mark(field, mark)) return &field;
   }
   return nullptr;
 }
@@ -15,25 +36,22 @@ const Field* first_field(const Vec<Field>& fields, Pred pred) {
 }  // namespace
 
 const Field* from_field(const Vec<Field>& fields) {
-  return first_field(fields, [](const Field& f) { return f.attrs.from.has_value(); });
+  return first_field(fields, Mark::From);
 }
 
 const Field* source_field(const Vec<Field>& fields) {
   // An explicit #[source] and a #[from] rank alike; only without either does the name count.
-  if (const Field* marked = first_field(fields, [](const Field& f) {
-        return f.attrs.from.has_value() || f.attrs.source.has_value();
-      })) {
+  if (const Field* marked = first_field(fields, Mark::FromOrSource)) {
     return marked;
   }
-  return first_field(fields, [](const Field& f) { return f.member == "source"; });
+  return first_field(fields, Mark::NamedSource);
 }
 
 const Field* backtrace_field(const Vec<Field>& fields) {
-  if (const Field* marked =
-          first_field(fields, [](const Field& f) { return f.attrs.backtrace != nullptr; })) {
+  if (const Field* marked = first_field(fields, Mark::BacktraceAttr)) {
     return marked;
   }
-  return first_field(fields, [](const Field& f) { return f.is_backtrace(); });
+  return first_field(fields, Mark::BacktraceType);
 }
 
 const Field* distinct_backtrace_field(const Field* backtrace_field, const Field* from_field) {
@@ -45,7 +63,7 @@ const Field* distinct_backtrace_field(const Field* backtrace_field, const Field*
 }
 
 const Field* location_field(const Vec<Field>& fields) {
-  return first_field(fields, [](const Field& f) { return f.attrs.location != nullptr; });
+  return first_field(fields, Mark::Location);
 }
 
 bool type_is_backtrace(const Type& written) {
@@ -72,15 +90,18 @@ Span Field::source_span() const {
 
 bool Field::is_backtrace() const { return backtrace_type; }
 
+namespace {
+uint32_t role_index(const Vec<Field>& fields, const Field* field) {
+  return field == nullptr ? FieldRoles::NONE : static_cast<uint32_t>(field - fields.begin());
+}
+}  // namespace
+
 FieldRoles FieldRoles::of(const Vec<Field>& fields) {
-  auto index = [&](const Field* field) {
-    return field == nullptr ? NONE : static_cast<uint32_t>(field - fields.begin());
-  };
   FieldRoles roles;
-  roles.from = index(faultline::from_field(fields));
-  roles.source = index(faultline::source_field(fields));
-  roles.backtrace = index(faultline::backtrace_field(fields));
-  roles.location = index(faultline::location_field(fields));
+  roles.from = role_index(fields, faultline::from_field(fields));
+  roles.source = role_index(fields, faultline::source_field(fields));
+  roles.backtrace = role_index(fields, faultline::backtrace_field(fields));
+  roles.location = role_index(fields, faultline::location_field(fields));
   return roles;
 }
 

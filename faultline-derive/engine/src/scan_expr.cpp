@@ -273,7 +273,9 @@ bool peek_expr_start(const Cursor& input) {
 
 // Whether `test` matches at the input, consuming what it names when it does. Only the three
 // parser-backed tests can fail.
-Result<bool> run_test(const ScanTest& test, Cursor& input, unsigned depth) {
+// The tests that read tokens only, so cannot fail: a plain bool, not a result made at each
+// of their returns.
+bool token_test(const ScanTest& test, Cursor& input, unsigned depth) {
   const TokenTree* tree = input.peek();
   switch (test.kind) {
     case MatchKeyword:
@@ -322,6 +324,22 @@ Result<bool> run_test(const ScanTest& test, Cursor& input, unsigned depth) {
       if (depth == 0 || tree == nullptr || !tree->is_group(Delimiter::Brace)) return false;
       input.advance();
       return true;
+    case ExprStart:
+      return peek_expr_start(input);
+    case Always:
+      return true;
+    case ArgumentEnd:
+      return tree == nullptr || tree->is_punct(',');
+    case RequirePath:
+    case OptionalTurbofish:
+    case RequireType:
+      break;
+  }
+  return false;
+}
+
+Result<bool> run_test(const ScanTest& test, Cursor& input, unsigned depth) {
+  switch (test.kind) {
     case RequirePath:
       FL_TRY(parse_expr_path(input));
       return true;
@@ -331,14 +349,9 @@ Result<bool> run_test(const ScanTest& test, Cursor& input, unsigned depth) {
     case RequireType:
       FL_TRY(parse_type(input, /*allow_plus=*/false));
       return true;
-    case ExprStart:
-      return peek_expr_start(input);
-    case Always:
-      return true;
-    case ArgumentEnd:
-      return tree == nullptr || tree->is_punct(',');
+    default:
+      return token_test(test, input, depth);
   }
-  return false;
 }
 
 // Whether a `name =` argument starts at the input: an identifier (keywords included), then a
