@@ -153,14 +153,14 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
       }
       Cursor inner(token.stream, token.span_close);
       FL_TRY_ASSIGN(TokenStream contents, scan_token_expr(inner, true, depth + 1));
-      tokens.push_back(TokenTree::make_group(token.delimiter, std::move(contents), token.span,
+      tokens.push_back(TokenTree::make_group(token.delimiter, FL_MOVE(contents), token.span,
                                              token.span_open, token.span_close));
     } else {
       tokens.push_back(token);
     }
     input.advance();
   }
-  return TokenStream(std::move(tokens));
+  return TokenStream(FL_MOVE(tokens));
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ TokenStream Display::to_tokens() const {
   }
 
   if (local_bindings.empty()) {
-    out.extend(std::move(write));
+    out.extend(FL_MOVE(write));
     return out;
   }
 
@@ -223,10 +223,10 @@ TokenStream Display::to_tokens() const {
     locals.ident(local).punct(",");
   }
   TokenStream arm;
-  arm.group(Delimiter::Parenthesis, std::move(locals)).punct("=>").extend(std::move(write));
+  arm.group(Delimiter::Parenthesis, FL_MOVE(locals)).punct("=>").extend(FL_MOVE(write));
   out.ident("match");
-  out.group(Delimiter::Parenthesis, std::move(values));
-  out.group(Delimiter::Brace, std::move(arm));
+  out.group(Delimiter::Parenthesis, FL_MOVE(values));
+  out.group(Delimiter::Brace, FL_MOVE(arm));
   return out;
 }
 
@@ -287,7 +287,7 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
   bool is_message = false;
   if (first != nullptr && first->is_literal()) {
     if (auto parsed = parse_lit_str(*first)) {
-      literal = std::move(*parsed);
+      literal = FL_MOVE(*parsed);
       is_message = true;
     }
   }
@@ -305,11 +305,11 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
     }
     Display display;
     display.attribute = &attribute;
-    display.format_string = std::move(literal);
+    display.format_string = FL_MOVE(literal);
     display.uses_format_macro = !explicit_args.empty();
-    display.explicit_args = std::move(explicit_args);
+    display.explicit_args = FL_MOVE(explicit_args);
     if (attrs.display) return error_over(attribute, "only one #[error(...)] attribute is allowed");
-    attrs.display = std::move(display);
+    attrs.display = FL_MOVE(display);
   } else if (lookahead.peek(input.peek_keyword("transparent"), "`transparent`")) {
     Span keyword = input.next().span;
     if (attrs.transparent) {
@@ -324,7 +324,7 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
     input.advance();
     FL_TRY_ASSIGN(ExprPath path, parse_expr_path(input));
     if (attrs.fmt) return error_over(attribute, "duplicate #[error(fmt = ...)] attribute");
-    attrs.fmt = Fmt{&attribute, std::move(path.tokens)};
+    attrs.fmt = Fmt{&attribute, FL_MOVE(path.tokens)};
   } else {
     return lookahead.error();
   }
@@ -348,7 +348,7 @@ bool follows_path_sep(const Vec<TokenTree>& tokens) {
 }
 
 SpannedError error_over(const Attribute& attribute, Str message) {
-  return SpannedError::over(attribute.pound, attribute.bracket, std::move(message));
+  return SpannedError::over(attribute.pound, attribute.bracket, FL_MOVE(message));
 }
 
 SpannedError error_over(const Attribute& attribute, const char* message) {

@@ -23,7 +23,7 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
         "::faultline::$private::Error::source(transparent.as_dyn_error())", {private_hole()});
     return quote(
         "$path {$member: transparent} => $expr,",
-        {{"path", std::move(path)}, {"member", member_tokens(only)}, {"expr", std::move(expr)}});
+        {{"path", FL_MOVE(path)}, {"member", member_tokens(only)}, {"expr", FL_MOVE(expr)}});
   }
   if (const Field* source = variant.source_field()) {
     if (source->mentions_type_param) {
@@ -35,11 +35,11 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
     }
     TokenStream dyn_error =
         quote_spanned(at_user(source->source_span()), "$source $asref.as_dyn_error()",
-                      {{"source", local_ident("source")}, {"asref", std::move(asref)}});
+                      {{"source", local_ident("source")}, {"asref", FL_MOVE(asref)}});
     return quote("$path {$member: source, ..} => ::core::option::Option::Some($dyn_error),",
-                 {{"path", std::move(path)},
+                 {{"path", FL_MOVE(path)},
                   {"member", member_tokens(*source)},
-                  {"dyn_error", std::move(dyn_error)}});
+                  {"dyn_error", FL_MOVE(dyn_error)}});
   }
   path.extend(none_tail);
   return path;
@@ -76,7 +76,7 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStre
             use ::faultline::$private::FaultlineProvide as _;
             $source_provide
         })rs",
-                 {{"path", std::move(path)},
+                 {{"path", FL_MOVE(path)},
                   {"backtrace", member_tokens(*backtrace)},
                   private_hole(),
                   {"source_provide", source_provide(*source, backtrace->member.span())}});
@@ -88,7 +88,7 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStre
             $source_provide
             $self_provide
         })rs",
-                 {{"path", std::move(path)},
+                 {{"path", FL_MOVE(path)},
                   {"backtrace", member_tokens(*backtrace)},
                   {"source", member_tokens(*source)},
                   private_hole(),
@@ -96,7 +96,7 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStre
                   {"self_provide", self_provide(*backtrace, backtrace_binding)}});
   }
   return quote("$path {$backtrace: backtrace, ..} => { $self_provide }",
-               {{"path", std::move(path)},
+               {{"path", FL_MOVE(path)},
                 {"backtrace", member_tokens(*backtrace)},
                 {"self_provide", self_provide(*backtrace, backtrace_binding)}});
 }
@@ -114,14 +114,14 @@ TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds&
     if (display.self_recursive) {
       // The recursion guard is an item and a match arm takes only an expression: a block holds
       // both, and the guard still warns at the user's format string.
-      body = TokenStream().group(Delimiter::Brace, std::move(body));
+      body = TokenStream().group(Delimiter::Brace, FL_MOVE(body));
     }
   } else if (variant.attrs.fmt) {
     TokenStream args;
     for (const Field& field : variant.fields) args.ident(field_binding(field)).punct(",");
     args.ident("__formatter");
     body = variant.attrs.fmt->path;
-    body.group(Delimiter::Parenthesis, std::move(args));
+    body.group(Delimiter::Parenthesis, FL_MOVE(args));
   } else if (!variant.fields.empty()) {
     own_pairs.insert(0, Trait::Display);
     body = quote("::core::fmt::Display::fmt($binding, __formatter)",
@@ -133,7 +133,7 @@ TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds&
   insert_display_bounds(*display_pairs, variant.fields, display_bounds);
   // `$path $pat => $body,`, built directly: one arm per variant.
   TokenStream arm = variant_path(ty, variant.ident);
-  arm.extend(fields_pat(variant.fields)).punct("=>").extend(std::move(body)).punct(",");
+  arm.extend(fields_pat(variant.fields)).punct("=>").extend(FL_MOVE(body)).punct(",");
   return arm;
 }
 
@@ -180,24 +180,24 @@ TokenStream impl_enum(const Enum& input) {
   bool needs_as_display = false;
   if (input.has_source()) {
     const TokenStream none_tail = quote("{..} => ::core::option::Option::None,");
-    TokenStream arms = arms_for(input.variants, ArmKind::Source, ty, none_tail, error_bounds,
-                                needs_as_display);
+    TokenStream arms =
+        arms_for(input.variants, ArmKind::Source, ty, none_tail, error_bounds, needs_as_display);
     methods.extend(source_method(
-        quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
   }
   if (input.has_backtrace()) {
     const TokenStream none_tail = quote("{..} => {}");
-    TokenStream arms = arms_for(input.variants, ArmKind::Provide, ty, none_tail, error_bounds,
-                                needs_as_display);
+    TokenStream arms =
+        arms_for(input.variants, ArmKind::Provide, ty, none_tail, error_bounds, needs_as_display);
     methods.extend(provide_method(
-        quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
   }
 
   TokenStream display_impl;
   if (input.has_display()) {
     InferredBounds display_bounds;
-    TokenStream arms = arms_for(input.variants, ArmKind::Display, ty, TokenStream(),
-                                display_bounds, needs_as_display);
+    TokenStream arms = arms_for(input.variants, ArmKind::Display, ty, TokenStream(), display_bounds,
+                                needs_as_display);
     // Matching `*self` lets a match without arms type-check for an enum without variants.
     TokenStream void_deref;
     if (input.variants.empty()) void_deref.punct("*");
@@ -217,8 +217,8 @@ TokenStream impl_enum(const Enum& input) {
                {"ty_generics", split.ty_generics},
                {"where_clause", display_bounds.augment_where_clause(generics)},
                {"use_as_display", use_as_display(needs_as_display).value_or(TokenStream())},
-               {"void_deref", std::move(void_deref)},
-               {"arms", std::move(arms)}});
+               {"void_deref", FL_MOVE(void_deref)},
+               {"arms", FL_MOVE(arms)}});
   }
 
   TokenStream from_impls;
@@ -231,9 +231,9 @@ TokenStream impl_enum(const Enum& input) {
 
   insert_self_bounds(generics, error_bounds);
   TokenStream out =
-      error_impl(split, ty, error_bounds.augment_where_clause(generics), std::move(methods));
-  out.extend(std::move(display_impl));
-  out.extend(std::move(from_impls));
+      error_impl(split, ty, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
+  out.extend(FL_MOVE(display_impl));
+  out.extend(FL_MOVE(from_impls));
   return out;
 }
 

@@ -30,8 +30,8 @@ Opt<TokenStream> struct_source_body(const Struct& input, InferredBounds& error_b
   }
   TokenStream dyn_error =
       quote_spanned(at_user(source->source_span()), "self.$source $asref.as_dyn_error()",
-                    {{"source", member_tokens(*source)}, {"asref", std::move(asref)}});
-  return quote("::core::option::Option::Some($dyn_error)", {{"dyn_error", std::move(dyn_error)}});
+                    {{"source", member_tokens(*source)}, {"asref", FL_MOVE(asref)}});
+  return quote("::core::option::Option::Some($dyn_error)", {{"dyn_error", FL_MOVE(dyn_error)}});
 }
 
 Opt<TokenStream> struct_provide_body(const Struct& input) {
@@ -71,10 +71,10 @@ TokenStream impl_struct(const Struct& input) {
 
   TokenStream methods;
   if (auto source_body = struct_source_body(input, error_bounds)) {
-    methods.extend(source_method(std::move(*source_body)));
+    methods.extend(source_method(FL_MOVE(*source_body)));
   }
   if (auto provide_body = struct_provide_body(input)) {
-    methods.extend(provide_method(std::move(*provide_body)));
+    methods.extend(provide_method(FL_MOVE(*provide_body)));
   }
 
   FieldBounds display_pairs;
@@ -112,7 +112,7 @@ TokenStream impl_struct(const Struct& input) {
                           {"ty", ty},
                           {"ty_generics", split.ty_generics},
                           {"where_clause", display_bounds.augment_where_clause(generics)},
-                          {"body", std::move(*display_body)}});
+                          {"body", FL_MOVE(*display_body)}});
   }
 
   TokenStream from;
@@ -123,9 +123,9 @@ TokenStream impl_struct(const Struct& input) {
 
   insert_self_bounds(generics, error_bounds);
   TokenStream out =
-      error_impl(split, ty, error_bounds.augment_where_clause(generics), std::move(methods));
-  out.extend(std::move(display_impl));
-  out.extend(std::move(from));
+      error_impl(split, ty, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
+  out.extend(FL_MOVE(display_impl));
+  out.extend(FL_MOVE(from));
   return out;
 }
 

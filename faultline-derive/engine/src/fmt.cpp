@@ -78,7 +78,7 @@ class FieldsByMember {
   Vec<uint32_t> unnamed_;       // by index
 };
 
-IdentUnraw ident_at(Str text, Span span) { return IdentUnraw(Ident{std::move(text), false, span}); }
+IdentUnraw ident_at(Str text, Span span) { return IdentUnraw(Ident{FL_MOVE(text), false, span}); }
 
 // The value bound to a format variable: the field's local, wrapped for the trait it is used with.
 TokenStream binding_value(const Ident& local, bool display_shorthand, Trait trait,
@@ -132,7 +132,7 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
   bool has_bonus_display = false;
   bool has_self_recursion = false;
   FieldBounds implied_bounds;
-  Vec<std::pair<Ident, TokenStream>> bindings;
+  Vec<LocalBinding> bindings;
   StrIndex bound_vars;
 
   for (;;) {
@@ -177,7 +177,7 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
         out += name;
         continue;
       }
-      member = MemberUnraw::named(std::move(ident));
+      member = MemberUnraw::named(FL_MOVE(ident));
     } else {
       continue;
     }
@@ -216,14 +216,14 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
                       ? field_member.ident().to_local()
                       : Ident{unnamed_binding(field_member.index()), false, span};
     local.span = current_spans().located_at(field_member.span(), span);
-    bindings.emplace_back(var.to_local(), binding_value(local, display_shorthand, trait, span));
+    bindings.push_back({var.to_local(), binding_value(local, display_shorthand, trait, span)});
   }
 
-  display.format_string = LitStr{std::move(out), span};
+  display.format_string = LitStr{FL_MOVE(out), span};
   display.needs_as_display = has_bonus_display;
   display.self_recursive = has_self_recursion;
-  display.field_bounds = std::move(implied_bounds);
-  display.local_bindings = std::move(bindings);
+  display.field_bounds = FL_MOVE(implied_bounds);
+  display.local_bindings = FL_MOVE(bindings);
   return {};
 }
 

@@ -35,9 +35,7 @@ const Field* first_field(const Vec<Field>& fields, Mark mark) {
 
 }  // namespace
 
-const Field* from_field(const Vec<Field>& fields) {
-  return first_field(fields, Mark::From);
-}
+const Field* from_field(const Vec<Field>& fields) { return first_field(fields, Mark::From); }
 
 const Field* source_field(const Vec<Field>& fields) {
   // An explicit #[source] and a #[from] rank alike; only without either does the name count.
