@@ -279,6 +279,20 @@ TokenStream self_provide(const Field& backtrace_field, TokenStream place) {
                {{"place", FL_MOVE(place)}, private_hole()});
 }
 
+// `$binding.faultline_provide(request);` for the source bound to `binding` (`self.src` or a
+// pattern binding), spanned at `span`; an optional source is asked only when it is `Some`.
+TokenStream source_provide(const Field& source, Span span, TokenStream binding) {
+  if (type_is_option(*source.ty)) {
+    return quote_spanned(at_user(span), R"rs(
+        if let ::core::option::Option::Some(source) = $binding {
+            source.faultline_provide($request);
+        })rs",
+                         {{"binding", FL_MOVE(binding)}, {"request", local_ident("request")}});
+  }
+  return quote_spanned(at_user(span), "$binding.faultline_provide($request);",
+                       {{"binding", FL_MOVE(binding)}, {"request", local_ident("request")}});
+}
+
 // --- struct ---
 
 Opt<TokenStream> use_as_display(bool needed) {

@@ -45,19 +45,6 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
   return path;
 }
 
-// `source.faultline_provide(request);` for the pattern's `source` binding, spanned at `span`.
-TokenStream source_provide(const Field& source, Span span) {
-  if (type_is_option(*source.ty)) {
-    return quote_spanned(at_user(span), R"rs(
-        if let ::core::option::Option::Some(source) = $binding {
-            source.faultline_provide($request);
-        })rs",
-                         {{"binding", local_ident("source")}, {"request", local_ident("request")}});
-  }
-  return quote_spanned(at_user(span), "$binding.faultline_provide($request);",
-                       {{"binding", local_ident("source")}, {"request", local_ident("request")}});
-}
-
 // `none_tail` is what follows the path in the arm of a variant without a backtrace.
 TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStream& none_tail) {
   TokenStream path = variant_path(ty, variant.ident);
@@ -71,29 +58,31 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStre
   if (source && source->member == backtrace->member) {
     // One field is both: delegating to it is all there is to do. (Binding it twice, once as
     // `backtrace` and once as `source`, would not compile.)
-    return quote(R"rs(
+    return quote(
+        R"rs(
         $path {$backtrace: source, ..} => {
             use ::faultline::$private::FaultlineProvide as _;
             $source_provide
         })rs",
-                 {{"path", FL_MOVE(path)},
-                  {"backtrace", member_tokens(*backtrace)},
-                  private_hole(),
-                  {"source_provide", source_provide(*source, backtrace->member.span())}});
+        {{"path", FL_MOVE(path)},
+         {"backtrace", member_tokens(*backtrace)},
+         private_hole(),
+         {"source_provide", source_provide(*source, backtrace->member.span(), quote("source"))}});
   }
   if (source && !backtrace->attrs.backtrace) {
-    return quote(R"rs(
+    return quote(
+        R"rs(
         $path {$backtrace: backtrace, $source: source, ..} => {
             use ::faultline::$private::FaultlineProvide as _;
             $source_provide
             $self_provide
         })rs",
-                 {{"path", FL_MOVE(path)},
-                  {"backtrace", member_tokens(*backtrace)},
-                  {"source", member_tokens(*source)},
-                  private_hole(),
-                  {"source_provide", source_provide(*source, source->member.span())},
-                  {"self_provide", self_provide(*backtrace, backtrace_binding)}});
+        {{"path", FL_MOVE(path)},
+         {"backtrace", member_tokens(*backtrace)},
+         {"source", member_tokens(*source)},
+         private_hole(),
+         {"source_provide", source_provide(*source, source->member.span(), quote("source"))},
+         {"self_provide", self_provide(*backtrace, backtrace_binding)}});
   }
   return quote("$path {$backtrace: backtrace, ..} => { $self_provide }",
                {{"path", FL_MOVE(path)},

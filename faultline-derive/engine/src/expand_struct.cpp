@@ -45,18 +45,10 @@ Opt<TokenStream> struct_provide_body(const Struct& input) {
   // The source is asked first: a backtrace it captured deeper down is the more useful one.
   const Span span = source->member.span();
   TokenStream body = quote("use ::faultline::$private::FaultlineProvide as _;", {private_hole()});
-  if (type_is_option(*source->ty)) {
-    body.extend(
-        quote_spanned(at_user(span), R"rs(
-        if let ::core::option::Option::Some(source) = &self.$source {
-            source.faultline_provide($request);
-        })rs",
-                      {{"source", member_tokens(*source)}, {"request", local_ident("request")}}));
-  } else {
-    body.extend(
-        quote_spanned(at_user(span), "self.$source.faultline_provide($request);",
-                      {{"source", member_tokens(*source)}, {"request", local_ident("request")}}));
-  }
+  // `&self.src` to match an optional source against, `self.src` to call a plain one on.
+  const char* place = type_is_option(*source->ty) ? "&self.$source" : "self.$source";
+  body.extend(source_provide(
+      *source, span, quote_spanned(at_user(span), place, {{"source", member_tokens(*source)}})));
   if (source->member != backtrace->member) body.extend(self_provide(*backtrace, backtrace_place));
   return body;
 }
