@@ -58,18 +58,20 @@ Span whole_attribute_span(const Attribute& attribute) {
   return current_spans().join(attribute.pound, attribute.bracket, attribute.single_ident()->span);
 }
 
-// `.0.1` lexes as `.` and the float `0.1`: its two indices when it splits into exactly two,
-// each plain decimal digits that fit in u32.
-Opt<std::pair<uint32_t, uint32_t>> split_float_indices(const TokenTree& literal) {
+// `.0.1` lexes as `.` and the float `0.1`: when it splits into exactly two indices, each plain
+// decimal digits that fit in u32, pushes `_0 . 1` at the float's span (no pair is returned, which
+// unoptimised is an optional and a pair's members more).
+bool push_float_indices(const TokenTree& literal, Vec<TokenTree>& tokens) {
   StrView text = literal.text;
   size_t dot = text.find('.');
-  if (dot == StrView::npos || text.find('.', dot + 1) != StrView::npos) {
-    return nullopt;
-  }
-  auto first = parse_u32(text.substr(0, dot));
-  auto second = parse_u32(text.substr(dot + 1));
-  if (!first || !second) return nullopt;
-  return std::pair{*first, *second};
+  if (dot == StrView::npos || text.find('.', dot + 1) != StrView::npos) return false;
+  Opt<uint32_t> first = parse_u32(text.substr(0, dot));
+  Opt<uint32_t> second = parse_u32(text.substr(dot + 1));
+  if (!first || !second) return false;
+  tokens.push_back(TokenTree::make_ident(unnamed_binding(*first), false, literal.span));
+  tokens.push_back(TokenTree::make_punct('.', Spacing::Alone, literal.span));
+  tokens.push_back(TokenTree::make_literal(to_str(*second), literal.span));
+  return true;
 }
 
 bool starts_expression(const TokenTree& token, bool closes_generic) {
@@ -120,16 +122,10 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
             expr_start = false;
             continue;
           }
-          if (is_float_literal(*after)) {
-            if (auto indices = split_float_indices(*after)) {
-              Span span = after->span;
-              tokens.push_back(TokenTree::make_ident(unnamed_binding(indices->first), false, span));
-              tokens.push_back(TokenTree::make_punct('.', Spacing::Alone, span));
-              tokens.push_back(TokenTree::make_literal(to_str(indices->second), span));
-              input.advance(2);
-              expr_start = false;
-              continue;
-            }
+          if (is_float_literal(*after) && push_float_indices(*after, tokens)) {
+            input.advance(2);
+            expr_start = false;
+            continue;
           }
         }
       }

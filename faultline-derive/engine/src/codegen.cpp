@@ -88,31 +88,29 @@ SplitGenerics split_for_impl(const Generics& generics) {
   if (generics.where_clause) split.where_clause = generics.where_clause->to_tokens();
   if (generics.params.empty()) return split;
 
-  Vec<const GenericParam*> ordered;
-  ordered.reserve(generics.params.size());
+  const size_t count = generics.params.size();
   size_t lifetimes = 0;
   for (const GenericParam& param : generics.params) {
-    if (param.kind == GenericParam::Kind::Lifetime) {
-      ordered.push_back(&param);
-      ++lifetimes;
-    }
-  }
-  for (const GenericParam& param : generics.params) {
-    if (param.kind != GenericParam::Kind::Lifetime) ordered.push_back(&param);
+    if (param.kind == GenericParam::Kind::Lifetime) ++lifetimes;
   }
 
+  // The lifetimes first, then the rest, each in written order: two passes, no list of them.
   TokenStream impl_params;
   TokenStream ty_params;
-  for (size_t i = 0; i < ordered.size(); ++i) {
-    const GenericParam& param = *ordered[i];
-    push_impl_param(param, impl_params);
-    push_ty_param(param, ty_params);
-    if (param.comma) {
-      impl_params.push(alone(*param.comma));
-      ty_params.push(alone(*param.comma));
-    } else if (i + 1 == lifetimes && lifetimes < ordered.size()) {
-      impl_params.push(call_site_comma());
-      ty_params.push(call_site_comma());
+  size_t i = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const GenericParam& param : generics.params) {
+      if ((param.kind == GenericParam::Kind::Lifetime) != (pass == 0)) continue;
+      push_impl_param(param, impl_params);
+      push_ty_param(param, ty_params);
+      if (param.comma) {
+        impl_params.push(alone(*param.comma));
+        ty_params.push(alone(*param.comma));
+      } else if (i + 1 == lifetimes && lifetimes < count) {
+        impl_params.push(call_site_comma());
+        ty_params.push(call_site_comma());
+      }
+      ++i;
     }
   }
 

@@ -153,7 +153,9 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
 
     // placeholder: `{` (INTEGER | IDENT) spec `}`, anything else is left to the compiler.
     const char first = read.front();
-    Opt<MemberUnraw> member;
+    // Set by every branch that does not move on (a plain record: an optional of one is more
+    // functions unoptimised).
+    MemberUnraw member;
     if (is_dec_digit(first)) {
       StrView digits = take_int(read);
       if (!all_named && args.first_positional) {
@@ -188,11 +190,11 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
     const Trait trait = trait_of_spec(spec);
     const bool display_shorthand = spec.empty();
     if (display_shorthand) has_bonus_display = true;
-    if (*member == "self" && trait == Trait::Display) has_self_recursion = true;
+    if (member == "self" && trait == Trait::Display) has_self_recursion = true;
 
-    const uint32_t field_index = by_member.find(*member);
+    const uint32_t field_index = by_member.find(member);
     if (field_index == NO_FIELD) {
-      out += member->text();
+      out += member.text();
       continue;
     }
     implied_bounds.insert(field_index, trait);
@@ -200,8 +202,8 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
     const char* prefix = display_shorthand         ? "__display"
                          : trait == Trait::Pointer ? "__pointer"
                                                    : "__field";
-    Str var_name = member->is_named() ? Str(prefix) + "_" + member->ident().text()
-                                      : prefix + to_str(member->index());
+    Str var_name = member.is_named() ? Str(prefix) + "_" + member.ident().text()
+                                     : prefix + to_str(member.index());
     while (args.explicit_names.contains(ident_at(var_name, span).text())) var_name = "_" + var_name;
     IdentUnraw var = ident_at(var_name, span);
     out += var_name;
