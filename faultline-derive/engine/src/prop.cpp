@@ -6,27 +6,27 @@ namespace {
 
 // What marks the field a role looks for: a switch over one function rather than a template
 // and a lambda per role (each its own functions in an unoptimised build).
-enum class Mark { From, FromOrSource, NamedSource, BacktraceAttr, BacktraceType, Location };
+enum class FieldMark { From, FromOrSource, NamedSource, BacktraceAttr, BacktraceType, Location };
 
-bool has_mark(const Field& f, Mark mark) {
+bool has_mark(const Field& f, FieldMark mark) {
   switch (mark) {
-    case Mark::From:
+    case FieldMark::From:
       return f.attrs.from.has_value();
-    case Mark::FromOrSource:
+    case FieldMark::FromOrSource:
       return f.attrs.from.has_value() || f.attrs.source.has_value();
-    case Mark::NamedSource:
+    case FieldMark::NamedSource:
       return f.member == "source";
-    case Mark::BacktraceAttr:
+    case FieldMark::BacktraceAttr:
       return f.attrs.backtrace != nullptr;
-    case Mark::BacktraceType:
+    case FieldMark::BacktraceType:
       return f.is_backtrace();
-    case Mark::Location:
+    case FieldMark::Location:
       return f.attrs.location != nullptr;
   }
   return false;
 }
 
-const Field* first_field(const Vec<Field>& fields, Mark mark) {
+const Field* first_field(const Vec<Field>& fields, FieldMark mark) {
   for (const Field& field : fields) {
     if (has_mark(field, mark)) return &field;
   }
@@ -35,21 +35,21 @@ const Field* first_field(const Vec<Field>& fields, Mark mark) {
 
 }  // namespace
 
-const Field* from_field(const Vec<Field>& fields) { return first_field(fields, Mark::From); }
+const Field* from_field(const Vec<Field>& fields) { return first_field(fields, FieldMark::From); }
 
 const Field* source_field(const Vec<Field>& fields) {
   // An explicit #[source] and a #[from] rank alike; only without either does the name count.
-  if (const Field* marked = first_field(fields, Mark::FromOrSource)) {
+  if (const Field* marked = first_field(fields, FieldMark::FromOrSource)) {
     return marked;
   }
-  return first_field(fields, Mark::NamedSource);
+  return first_field(fields, FieldMark::NamedSource);
 }
 
 const Field* backtrace_field(const Vec<Field>& fields) {
-  if (const Field* marked = first_field(fields, Mark::BacktraceAttr)) {
+  if (const Field* marked = first_field(fields, FieldMark::BacktraceAttr)) {
     return marked;
   }
-  return first_field(fields, Mark::BacktraceType);
+  return first_field(fields, FieldMark::BacktraceType);
 }
 
 const Field* distinct_backtrace_field(const Field* backtrace_field, const Field* from_field) {
@@ -61,7 +61,7 @@ const Field* distinct_backtrace_field(const Field* backtrace_field, const Field*
 }
 
 const Field* location_field(const Vec<Field>& fields) {
-  return first_field(fields, Mark::Location);
+  return first_field(fields, FieldMark::Location);
 }
 
 bool type_is_backtrace(const Type& written) {
