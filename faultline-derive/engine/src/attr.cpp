@@ -58,18 +58,20 @@ Span whole_attribute_span(const Attribute& attribute) {
   return current_spans().join(attribute.pound, attribute.bracket, attribute.single_ident()->span);
 }
 
-// `.0.1` lexes as `.` and the float `0.1`: its two indices when it splits into exactly two,
-// each plain decimal digits that fit in u32.
-Opt<std::pair<uint32_t, uint32_t>> split_float_indices(const TokenTree& literal) {
+// `.0.1` lexes as `.` and the float `0.1`: when it splits into exactly two indices, each plain
+// decimal digits that fit in u32, pushes `_0 . 1` at the float's span (no pair is returned, which
+// unoptimised is an optional and a pair's members more).
+bool push_float_indices(const TokenTree& literal, Vec<TokenTree>& tokens) {
   StrView text = literal.text;
   size_t dot = text.find('.');
-  if (dot == StrView::npos || text.find('.', dot + 1) != StrView::npos) {
-    return nullopt;
-  }
-  auto first = parse_u32(text.substr(0, dot));
-  auto second = parse_u32(text.substr(dot + 1));
-  if (!first || !second) return nullopt;
-  return std::pair{*first, *second};
+  if (dot == StrView::npos || text.find('.', dot + 1) != StrView::npos) return false;
+  Opt<uint32_t> first = parse_u32(text.substr(0, dot));
+  Opt<uint32_t> second = parse_u32(text.substr(dot + 1));
+  if (!first || !second) return false;
+  tokens.push_back(TokenTree::make_ident(unnamed_binding(*first), false, literal.span));
+  tokens.push_back(TokenTree::make_punct('.', Spacing::Alone, literal.span));
+  tokens.push_back(TokenTree::make_literal(to_str(*second), literal.span));
+  return true;
 }
 
 bool starts_expression(const TokenTree& token, bool closes_generic) {
@@ -120,16 +122,10 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
             expr_start = false;
             continue;
           }
-          if (is_float_literal(*after)) {
-            if (auto indices = split_float_indices(*after)) {
-              Span span = after->span;
-              tokens.push_back(TokenTree::make_ident(unnamed_binding(indices->first), false, span));
-              tokens.push_back(TokenTree::make_punct('.', Spacing::Alone, span));
-              tokens.push_back(TokenTree::make_literal(to_str(indices->second), span));
-              input.advance(2);
-              expr_start = false;
-              continue;
-            }
+          if (is_float_literal(*after) && push_float_indices(*after, tokens)) {
+            input.advance(2);
+            expr_start = false;
+            continue;
           }
         }
       }
@@ -153,27 +149,25 @@ Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth
       }
       Cursor inner(token.stream, token.span_close);
       FL_TRY_ASSIGN(TokenStream contents, scan_token_expr(inner, true, depth + 1));
-      tokens.push_back(TokenTree::make_group(token.delimiter, std::move(contents), token.span,
+      tokens.push_back(TokenTree::make_group(token.delimiter, FL_MOVE(contents), token.span,
                                              token.span_open, token.span_close));
     } else {
       tokens.push_back(token);
     }
     input.advance();
   }
-  return TokenStream(std::move(tokens));
+  return TokenStream(FL_MOVE(tokens));
 }
 
 }  // namespace
 
 void FieldBounds::insert(uint32_t field, Trait trait) {
   // Messages mostly name fields in order, so the binary search usually lands at the end.
-  auto before = [&](const FieldBound& b) {
-    return b.field < field || (b.field == field && b.trait < trait);
-  };
   size_t at = 0, end = items_.size();
   while (at < end) {
     size_t mid = (at + end) / 2;
-    if (before(items_[mid])) {
+    const FieldBound& b = items_[mid];
+    if (b.field < field || (b.field == field && b.trait < trait)) {
       at = mid + 1;
     } else {
       end = mid;
@@ -213,7 +207,7 @@ TokenStream Display::to_tokens() const {
   }
 
   if (local_bindings.empty()) {
-    out.extend(std::move(write));
+    out.extend(FL_MOVE(write));
     return out;
   }
 
@@ -225,10 +219,10 @@ TokenStream Display::to_tokens() const {
     locals.ident(local).punct(",");
   }
   TokenStream arm;
-  arm.group(Delimiter::Parenthesis, std::move(locals)).punct("=>").extend(std::move(write));
+  arm.group(Delimiter::Parenthesis, FL_MOVE(locals)).punct("=>").extend(FL_MOVE(write));
   out.ident("match");
-  out.group(Delimiter::Parenthesis, std::move(values));
-  out.group(Delimiter::Brace, std::move(arm));
+  out.group(Delimiter::Parenthesis, FL_MOVE(values));
+  out.group(Delimiter::Brace, FL_MOVE(arm));
   return out;
 }
 
@@ -289,7 +283,7 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
   bool is_message = false;
   if (first != nullptr && first->is_literal()) {
     if (auto parsed = parse_lit_str(*first)) {
-      literal = std::move(*parsed);
+      literal = FL_MOVE(*parsed);
       is_message = true;
     }
   }
@@ -307,11 +301,11 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
     }
     Display display;
     display.attribute = &attribute;
-    display.format_string = std::move(literal);
+    display.format_string = FL_MOVE(literal);
     display.uses_format_macro = !explicit_args.empty();
-    display.explicit_args = std::move(explicit_args);
+    display.explicit_args = FL_MOVE(explicit_args);
     if (attrs.display) return error_over(attribute, "only one #[error(...)] attribute is allowed");
-    attrs.display = std::move(display);
+    attrs.display = FL_MOVE(display);
   } else if (lookahead.peek(input.peek_keyword("transparent"), "`transparent`")) {
     Span keyword = input.next().span;
     if (attrs.transparent) {
@@ -326,7 +320,7 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
     input.advance();
     FL_TRY_ASSIGN(ExprPath path, parse_expr_path(input));
     if (attrs.fmt) return error_over(attribute, "duplicate #[error(fmt = ...)] attribute");
-    attrs.fmt = Fmt{&attribute, std::move(path.tokens)};
+    attrs.fmt = Fmt{&attribute, FL_MOVE(path.tokens)};
   } else {
     return lookahead.error();
   }
@@ -350,7 +344,7 @@ bool follows_path_sep(const Vec<TokenTree>& tokens) {
 }
 
 SpannedError error_over(const Attribute& attribute, Str message) {
-  return SpannedError::over(attribute.pound, attribute.bracket, std::move(message));
+  return SpannedError::over(attribute.pound, attribute.bracket, FL_MOVE(message));
 }
 
 SpannedError error_over(const Attribute& attribute, const char* message) {

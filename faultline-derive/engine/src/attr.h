@@ -65,6 +65,14 @@ struct Fmt {
   TokenStream path;
 };
 
+/// A variable a message's format arguments bind: the local (`first`) and its value (`second`).
+/// A plain record rather than std::pair, whose forwarding constructors are more functions per
+/// use unoptimised.
+struct LocalBinding {
+  Ident first;
+  TokenStream second;
+};
+
 /// The message form `#[error("...", args)]`, rewritten later by expand_shorthand.
 struct Display {
   FL_VALUE_MEMBERS(Display);
@@ -75,7 +83,7 @@ struct Display {
   bool needs_as_display = false;
   bool self_recursive = false;
   FieldBounds field_bounds;
-  Vec<std::pair<Ident, TokenStream>> local_bindings;
+  Vec<LocalBinding> local_bindings;
 
   /// The message body: the optional recursion guard, then `__formatter.write_str(...)` or
   /// `::core::write!(__formatter, ...)`, wrapped in `match (values,) { (locals,) => ... }` when

@@ -48,7 +48,7 @@ void push_impl_param(const GenericParam& param, TokenStream& out) {
         TokenStream colon;
         if (param.colon && copy_written(param, after_attrs + 1, 1, colon) &&
             colon[0].is_punct(':')) {
-          out.extend(std::move(colon));
+          out.extend(FL_MOVE(colon));
         } else {
           out.punct(":");
         }
@@ -62,7 +62,7 @@ void push_impl_param(const GenericParam& param, TokenStream& out) {
       if (copy_written(param, after_attrs, 3, head) && head[0].is_keyword("const") &&
           head[2].is_punct(':')) {
         head.trees()[1] = TokenTree::make_ident(param.ident);
-        out.extend(std::move(head));
+        out.extend(FL_MOVE(head));
       } else {
         out.ident("const").ident(param.ident).punct(":");
       }
@@ -88,31 +88,29 @@ SplitGenerics split_for_impl(const Generics& generics) {
   if (generics.where_clause) split.where_clause = generics.where_clause->to_tokens();
   if (generics.params.empty()) return split;
 
-  Vec<const GenericParam*> ordered;
-  ordered.reserve(generics.params.size());
+  const size_t count = generics.params.size();
   size_t lifetimes = 0;
   for (const GenericParam& param : generics.params) {
-    if (param.kind == GenericParam::Kind::Lifetime) {
-      ordered.push_back(&param);
-      ++lifetimes;
-    }
-  }
-  for (const GenericParam& param : generics.params) {
-    if (param.kind != GenericParam::Kind::Lifetime) ordered.push_back(&param);
+    if (param.kind == GenericParam::Kind::Lifetime) ++lifetimes;
   }
 
+  // The lifetimes first, then the rest, each in written order: two passes, no list of them.
   TokenStream impl_params;
   TokenStream ty_params;
-  for (size_t i = 0; i < ordered.size(); ++i) {
-    const GenericParam& param = *ordered[i];
-    push_impl_param(param, impl_params);
-    push_ty_param(param, ty_params);
-    if (param.comma) {
-      impl_params.push(alone(*param.comma));
-      ty_params.push(alone(*param.comma));
-    } else if (i + 1 == lifetimes && lifetimes < ordered.size()) {
-      impl_params.push(call_site_comma());
-      ty_params.push(call_site_comma());
+  size_t i = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const GenericParam& param : generics.params) {
+      if ((param.kind == GenericParam::Kind::Lifetime) != (pass == 0)) continue;
+      push_impl_param(param, impl_params);
+      push_ty_param(param, ty_params);
+      if (param.comma) {
+        impl_params.push(alone(*param.comma));
+        ty_params.push(alone(*param.comma));
+      } else if (i + 1 == lifetimes && lifetimes < count) {
+        impl_params.push(call_site_comma());
+        ty_params.push(call_site_comma());
+      }
+      ++i;
     }
   }
 
@@ -121,8 +119,8 @@ SplitGenerics split_for_impl(const Generics& generics) {
   // `>` written before `;` or `=` was joint; in the impl header it must not glue to what follows.
   const TokenTree gt = generics.gt ? alone(*generics.gt)
                                    : TokenTree::make_punct('>', Spacing::Alone, Span::call_site());
-  split.impl_generics.push(lt).extend(std::move(impl_params)).push(gt);
-  split.ty_generics.push(lt).extend(std::move(ty_params)).push(gt);
+  split.impl_generics.push(lt).extend(FL_MOVE(impl_params)).push(gt);
+  split.ty_generics.push(lt).extend(FL_MOVE(ty_params)).push(gt);
   return split;
 }
 
@@ -154,7 +152,7 @@ TokenStream variant_path(const Ident& ty, const Ident& variant) {
   // Built directly: the same tokens as `$ty::$variant`, made once per variant and arm.
   TokenStream path;
   path.trees().reserve(4);
-  return std::move(path.ident(ty).punct("::").ident(variant));
+  return FL_MOVE(path.ident(ty).punct("::").ident(variant));
 }
 
 TokenStream source_method(TokenStream body) {
@@ -163,7 +161,7 @@ TokenStream source_method(TokenStream body) {
           use ::faultline::$private::AsDynError as _;
           $body
       })rs",
-               {private_hole(), {"body", std::move(body)}});
+               {private_hole(), {"body", FL_MOVE(body)}});
 }
 
 TokenStream provide_method(TokenStream body) {
@@ -171,7 +169,7 @@ TokenStream provide_method(TokenStream body) {
       fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
           $body
       })rs",
-               {{"body", std::move(body)}});
+               {{"body", FL_MOVE(body)}});
 }
 
 TokenStream error_impl(const SplitGenerics& generics, const Ident& ty, TokenStream where_clause,
@@ -185,9 +183,9 @@ TokenStream error_impl(const SplitGenerics& generics, const Ident& ty, TokenStre
                {{"impl_generics", generics.impl_generics},
                 {"ty", ty},
                 {"ty_generics", generics.ty_generics},
-                {"where_clause", std::move(where_clause)},
+                {"where_clause", FL_MOVE(where_clause)},
                 private_hole(),
-                {"body", std::move(body)}});
+                {"body", FL_MOVE(body)}});
 }
 
 // (Self, Debug) then (Self, Display): a generic type is an error only where it can be printed.
@@ -240,17 +238,17 @@ TokenStream from_impl(const SplitGenerics& split, const Generics& generics, cons
       #[allow(clippy::redundant_field_names)]
       $track_caller
       fn from($source: $from_ty) -> Self { $path $from_body })rs",
-      {{"track_caller", std::move(track_caller)},
+      {{"track_caller", FL_MOVE(track_caller)},
        {"source", source_var},
        {"from_ty", from_ty},
-       {"path", std::move(path)},
+       {"path", FL_MOVE(path)},
        {"from_body", from_initializer(from_field, backtrace_field, source_var, location_field)}});
   TokenStream lifetime_lints;
   if (generics.has_lifetime_params()) {
     lifetime_lints = quote("clippy::elidable_lifetime_names, clippy::needless_lifetimes,");
   }
   TokenStream out = quote("#[allow(deprecated, unused_qualifications, $lifetime_lints)]",
-                          {{"lifetime_lints", std::move(lifetime_lints)}});
+                          {{"lifetime_lints", FL_MOVE(lifetime_lints)}});
   out.extend(quote_spanned(at_user(from_span), R"rs(
       #[automatically_derived]
       impl $impl_generics ::core::convert::From<$from_ty> for $ty $ty_generics $where_clause {
@@ -261,7 +259,7 @@ TokenStream from_impl(const SplitGenerics& split, const Generics& generics, cons
                             {"ty", ty},
                             {"ty_generics", split.ty_generics},
                             {"where_clause", split.where_clause},
-                            {"conversion", std::move(conversion)}}));
+                            {"conversion", FL_MOVE(conversion)}}));
   return out;
 }
 
@@ -273,10 +271,24 @@ TokenStream self_provide(const Field& backtrace_field, TokenStream place) {
         if let ::core::option::Option::Some(backtrace) = $place {
             request.provide_ref::<::faultline::$private::Backtrace>(backtrace);
         })rs",
-                 {{"place", std::move(place)}, private_hole()});
+                 {{"place", FL_MOVE(place)}, private_hole()});
   }
   return quote("request.provide_ref::<::faultline::$private::Backtrace>($place);",
-               {{"place", std::move(place)}, private_hole()});
+               {{"place", FL_MOVE(place)}, private_hole()});
+}
+
+// `$binding.faultline_provide(request);` for the source bound to `binding` (`self.src` or a
+// pattern binding), spanned at `span`; an optional source is asked only when it is `Some`.
+TokenStream source_provide(const Field& source, Span span, TokenStream binding) {
+  if (type_is_option(*source.ty)) {
+    return quote_spanned(at_user(span), R"rs(
+        if let ::core::option::Option::Some(source) = $binding {
+            source.faultline_provide($request);
+        })rs",
+                         {{"binding", FL_MOVE(binding)}, {"request", local_ident("request")}});
+  }
+  return quote_spanned(at_user(span), "$binding.faultline_provide($request);",
+                       {{"binding", FL_MOVE(binding)}, {"request", local_ident("request")}});
 }
 
 // --- struct ---
@@ -311,7 +323,7 @@ TokenStream unoptional_type(const Type& ty) {
 // `{}`, `{ a, b }` or `(_0, _1)`.
 TokenStream fields_pat(const Vec<Field>& fields) {
   TokenStream inner;
-  if (fields.empty()) return TokenStream().group(Delimiter::Brace, std::move(inner));
+  if (fields.empty()) return TokenStream().group(Delimiter::Brace, FL_MOVE(inner));
   const bool named = fields[0].member.is_named();
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) inner.punct(",");
@@ -321,7 +333,7 @@ TokenStream fields_pat(const Vec<Field>& fields) {
       inner.ident(field_binding(fields[i]));
     }
   }
-  return TokenStream().group(named ? Delimiter::Brace : Delimiter::Parenthesis, std::move(inner));
+  return TokenStream().group(named ? Delimiter::Brace : Delimiter::Parenthesis, FL_MOVE(inner));
 }
 
 // `{ from: source, backtrace: From::from(Backtrace::capture()), location: Location::caller(), }`,
@@ -335,7 +347,7 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
     some_source.ident(source_var);
   }
   TokenStream inner = quote("$member: $some_source,", {{"member", member_tokens(from_field)},
-                                                       {"some_source", std::move(some_source)}});
+                                                       {"some_source", FL_MOVE(some_source)}});
   if (backtrace_field) {
     const char* tmpl =
         type_is_option(*backtrace_field->ty)
@@ -347,7 +359,7 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
     inner.extend(quote("$member: ::core::panic::Location::caller(),",
                        {{"member", member_tokens(*location_field)}}));
   }
-  return TokenStream().group(Delimiter::Brace, std::move(inner));
+  return TokenStream().group(Delimiter::Brace, FL_MOVE(inner));
 }
 
 }  // namespace faultline

@@ -48,6 +48,10 @@ TokenStream error_impl(const SplitGenerics& generics, const Ident& ty, TokenStre
 /// `request.provide_ref::<Backtrace>(..)` for the backtrace bound to `place`.
 TokenStream self_provide(const Field& backtrace_field, TokenStream place);
 
+/// `$binding.faultline_provide(request);` for the source bound to `binding`, spanned at `span`;
+/// inside `if let Some(source) = $binding` for an optional source.
+TokenStream source_provide(const Field& source, Span span, TokenStream binding);
+
 /// (Self, Debug) then (Self, Display) when the item has type parameters.
 void insert_self_bounds(const Generics& generics, InferredBounds& error_bounds);
 /// One Display bound per (field, trait) the message needs, for fields whose type is generic.

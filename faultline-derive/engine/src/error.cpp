@@ -17,9 +17,9 @@ SpannedError error_over(const TokenStream& tokens, const char* message) {
 }
 
 SpannedError error_over(const TokenStream& tokens, Str message) {
-  if (tokens.empty()) return SpannedError::at(Span::call_site(), std::move(message));
+  if (tokens.empty()) return SpannedError::at(Span::call_site(), FL_MOVE(message));
   // A group token's `span` is its whole span, so a group at either end is covered entirely.
-  return SpannedError::over(tokens[0].span, tokens[tokens.size() - 1].span, std::move(message));
+  return SpannedError::over(tokens[0].span, tokens[tokens.size() - 1].span, FL_MOVE(message));
 }
 
 TokenStream to_compile_error(const SpannedError& error) {
@@ -39,7 +39,7 @@ TokenStream to_compile_error(const SpannedError& error) {
   out.punct("::", start);
   out.ident("compile_error", start);
   out.punct("!", start);
-  out.group(Delimiter::Brace, std::move(message), end);
+  out.group(Delimiter::Brace, FL_MOVE(message), end);
   return out;
 }
 

@@ -162,6 +162,9 @@ using Status = Result<void>;
 
 }  // namespace faultline
 
+/// std::move as a cast: unoptimised, std::move is a call and one more function per type moved.
+#define FL_MOVE(x) static_cast<std::remove_reference_t<decltype(x)>&&>(x)
+
 #define FL_CONCAT_INNER(a, b) a##b
 #define FL_CONCAT(a, b) FL_CONCAT_INNER(a, b)
 

@@ -23,7 +23,7 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
         "::faultline::$private::Error::source(transparent.as_dyn_error())", {private_hole()});
     return quote(
         "$path {$member: transparent} => $expr,",
-        {{"path", std::move(path)}, {"member", member_tokens(only)}, {"expr", std::move(expr)}});
+        {{"path", FL_MOVE(path)}, {"member", member_tokens(only)}, {"expr", FL_MOVE(expr)}});
   }
   if (const Field* source = variant.source_field()) {
     if (source->mentions_type_param) {
@@ -35,27 +35,14 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
     }
     TokenStream dyn_error =
         quote_spanned(at_user(source->source_span()), "$source $asref.as_dyn_error()",
-                      {{"source", local_ident("source")}, {"asref", std::move(asref)}});
+                      {{"source", local_ident("source")}, {"asref", FL_MOVE(asref)}});
     return quote("$path {$member: source, ..} => ::core::option::Option::Some($dyn_error),",
-                 {{"path", std::move(path)},
+                 {{"path", FL_MOVE(path)},
                   {"member", member_tokens(*source)},
-                  {"dyn_error", std::move(dyn_error)}});
+                  {"dyn_error", FL_MOVE(dyn_error)}});
   }
   path.extend(none_tail);
   return path;
-}
-
-// `source.faultline_provide(request);` for the pattern's `source` binding, spanned at `span`.
-TokenStream source_provide(const Field& source, Span span) {
-  if (type_is_option(*source.ty)) {
-    return quote_spanned(at_user(span), R"rs(
-        if let ::core::option::Option::Some(source) = $binding {
-            source.faultline_provide($request);
-        })rs",
-                         {{"binding", local_ident("source")}, {"request", local_ident("request")}});
-  }
-  return quote_spanned(at_user(span), "$binding.faultline_provide($request);",
-                       {{"binding", local_ident("source")}, {"request", local_ident("request")}});
 }
 
 // `none_tail` is what follows the path in the arm of a variant without a backtrace.
@@ -71,32 +58,34 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStre
   if (source && source->member == backtrace->member) {
     // One field is both: delegating to it is all there is to do. (Binding it twice, once as
     // `backtrace` and once as `source`, would not compile.)
-    return quote(R"rs(
+    return quote(
+        R"rs(
         $path {$backtrace: source, ..} => {
             use ::faultline::$private::FaultlineProvide as _;
             $source_provide
         })rs",
-                 {{"path", std::move(path)},
-                  {"backtrace", member_tokens(*backtrace)},
-                  private_hole(),
-                  {"source_provide", source_provide(*source, backtrace->member.span())}});
+        {{"path", FL_MOVE(path)},
+         {"backtrace", member_tokens(*backtrace)},
+         private_hole(),
+         {"source_provide", source_provide(*source, backtrace->member.span(), quote("source"))}});
   }
   if (source && !backtrace->attrs.backtrace) {
-    return quote(R"rs(
+    return quote(
+        R"rs(
         $path {$backtrace: backtrace, $source: source, ..} => {
             use ::faultline::$private::FaultlineProvide as _;
             $source_provide
             $self_provide
         })rs",
-                 {{"path", std::move(path)},
-                  {"backtrace", member_tokens(*backtrace)},
-                  {"source", member_tokens(*source)},
-                  private_hole(),
-                  {"source_provide", source_provide(*source, source->member.span())},
-                  {"self_provide", self_provide(*backtrace, backtrace_binding)}});
+        {{"path", FL_MOVE(path)},
+         {"backtrace", member_tokens(*backtrace)},
+         {"source", member_tokens(*source)},
+         private_hole(),
+         {"source_provide", source_provide(*source, source->member.span(), quote("source"))},
+         {"self_provide", self_provide(*backtrace, backtrace_binding)}});
   }
   return quote("$path {$backtrace: backtrace, ..} => { $self_provide }",
-               {{"path", std::move(path)},
+               {{"path", FL_MOVE(path)},
                 {"backtrace", member_tokens(*backtrace)},
                 {"self_provide", self_provide(*backtrace, backtrace_binding)}});
 }
@@ -114,14 +103,14 @@ TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds&
     if (display.self_recursive) {
       // The recursion guard is an item and a match arm takes only an expression: a block holds
       // both, and the guard still warns at the user's format string.
-      body = TokenStream().group(Delimiter::Brace, std::move(body));
+      body = TokenStream().group(Delimiter::Brace, FL_MOVE(body));
     }
   } else if (variant.attrs.fmt) {
     TokenStream args;
     for (const Field& field : variant.fields) args.ident(field_binding(field)).punct(",");
     args.ident("__formatter");
     body = variant.attrs.fmt->path;
-    body.group(Delimiter::Parenthesis, std::move(args));
+    body.group(Delimiter::Parenthesis, FL_MOVE(args));
   } else if (!variant.fields.empty()) {
     own_pairs.insert(0, Trait::Display);
     body = quote("::core::fmt::Display::fmt($binding, __formatter)",
@@ -133,17 +122,36 @@ TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds&
   insert_display_bounds(*display_pairs, variant.fields, display_bounds);
   // `$path $pat => $body,`, built directly: one arm per variant.
   TokenStream arm = variant_path(ty, variant.ident);
-  arm.extend(fields_pat(variant.fields)).punct("=>").extend(std::move(body)).punct(",");
+  arm.extend(fields_pat(variant.fields)).punct("=>").extend(FL_MOVE(body)).punct(",");
   return arm;
 }
 
-// The arms of a match, one per variant, made by `arm` in variant order. The first arm sizes the
-// whole list, so a long list does not move its trees over and over while it grows.
-template <typename MakeArm>
-TokenStream arms_for(const Vec<Variant>& variants, MakeArm arm) {
+enum class ArmKind { Source, Provide, Display };
+
+// The arms of a match, one per variant, in variant order: a switch rather than a template
+// taking a lambda per kind (each its own functions unoptimised). The first arm sizes the whole
+// list, so a long list does not move its trees over and over while it grows. `tail` is the
+// source and provide arms' catch-all; a display arm that needs `AsDisplay` sets
+// `needs_as_display`.
+TokenStream arms_for(const Vec<Variant>& variants, ArmKind kind, const Ident& ty,
+                     const TokenStream& tail, InferredBounds& bounds, bool& needs_as_display) {
   TokenStream arms;
   for (size_t i = 0; i < variants.size(); ++i) {
-    arms.extend(arm(variants[i]));
+    const Variant& variant = variants[i];
+    switch (kind) {
+      case ArmKind::Source:
+        arms.extend(source_arm(ty, variant, tail, bounds));
+        break;
+      case ArmKind::Provide:
+        arms.extend(provide_arm(ty, variant, tail));
+        break;
+      case ArmKind::Display:
+        if (variant.attrs.display && variant.attrs.display->needs_as_display) {
+          needs_as_display = true;
+        }
+        arms.extend(display_arm(ty, variant, bounds));
+        break;
+    }
     if (i == 0) arms.trees().reserve(variants.size() * (arms.size() + arms.size() / 2));
   }
   return arms;
@@ -158,33 +166,27 @@ TokenStream impl_enum(const Enum& input) {
   InferredBounds error_bounds;
 
   TokenStream methods;
+  bool needs_as_display = false;
   if (input.has_source()) {
     const TokenStream none_tail = quote("{..} => ::core::option::Option::None,");
-    TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
-      return source_arm(ty, variant, none_tail, error_bounds);
-    });
+    TokenStream arms =
+        arms_for(input.variants, ArmKind::Source, ty, none_tail, error_bounds, needs_as_display);
     methods.extend(source_method(
-        quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
   }
   if (input.has_backtrace()) {
     const TokenStream none_tail = quote("{..} => {}");
-    TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
-      return provide_arm(ty, variant, none_tail);
-    });
+    TokenStream arms =
+        arms_for(input.variants, ArmKind::Provide, ty, none_tail, error_bounds, needs_as_display);
     methods.extend(provide_method(
-        quote("#[allow(deprecated)] match self { $arms }", {{"arms", std::move(arms)}})));
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
   }
 
   TokenStream display_impl;
   if (input.has_display()) {
     InferredBounds display_bounds;
-    bool needs_as_display = false;
-    TokenStream arms = arms_for(input.variants, [&](const Variant& variant) {
-      if (variant.attrs.display && variant.attrs.display->needs_as_display) {
-        needs_as_display = true;
-      }
-      return display_arm(ty, variant, display_bounds);
-    });
+    TokenStream arms = arms_for(input.variants, ArmKind::Display, ty, TokenStream(), display_bounds,
+                                needs_as_display);
     // Matching `*self` lets a match without arms type-check for an enum without variants.
     TokenStream void_deref;
     if (input.variants.empty()) void_deref.punct("*");
@@ -204,8 +206,8 @@ TokenStream impl_enum(const Enum& input) {
                {"ty_generics", split.ty_generics},
                {"where_clause", display_bounds.augment_where_clause(generics)},
                {"use_as_display", use_as_display(needs_as_display).value_or(TokenStream())},
-               {"void_deref", std::move(void_deref)},
-               {"arms", std::move(arms)}});
+               {"void_deref", FL_MOVE(void_deref)},
+               {"arms", FL_MOVE(arms)}});
   }
 
   TokenStream from_impls;
@@ -218,9 +220,9 @@ TokenStream impl_enum(const Enum& input) {
 
   insert_self_bounds(generics, error_bounds);
   TokenStream out =
-      error_impl(split, ty, error_bounds.augment_where_clause(generics), std::move(methods));
-  out.extend(std::move(display_impl));
-  out.extend(std::move(from_impls));
+      error_impl(split, ty, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
+  out.extend(FL_MOVE(display_impl));
+  out.extend(FL_MOVE(from_impls));
   return out;
 }
 

@@ -30,8 +30,8 @@ Opt<TokenStream> struct_source_body(const Struct& input, InferredBounds& error_b
   }
   TokenStream dyn_error =
       quote_spanned(at_user(source->source_span()), "self.$source $asref.as_dyn_error()",
-                    {{"source", member_tokens(*source)}, {"asref", std::move(asref)}});
-  return quote("::core::option::Option::Some($dyn_error)", {{"dyn_error", std::move(dyn_error)}});
+                    {{"source", member_tokens(*source)}, {"asref", FL_MOVE(asref)}});
+  return quote("::core::option::Option::Some($dyn_error)", {{"dyn_error", FL_MOVE(dyn_error)}});
 }
 
 Opt<TokenStream> struct_provide_body(const Struct& input) {
@@ -45,18 +45,10 @@ Opt<TokenStream> struct_provide_body(const Struct& input) {
   // The source is asked first: a backtrace it captured deeper down is the more useful one.
   const Span span = source->member.span();
   TokenStream body = quote("use ::faultline::$private::FaultlineProvide as _;", {private_hole()});
-  if (type_is_option(*source->ty)) {
-    body.extend(
-        quote_spanned(at_user(span), R"rs(
-        if let ::core::option::Option::Some(source) = &self.$source {
-            source.faultline_provide($request);
-        })rs",
-                      {{"source", member_tokens(*source)}, {"request", local_ident("request")}}));
-  } else {
-    body.extend(
-        quote_spanned(at_user(span), "self.$source.faultline_provide($request);",
-                      {{"source", member_tokens(*source)}, {"request", local_ident("request")}}));
-  }
+  // `&self.src` to match an optional source against, `self.src` to call a plain one on.
+  const char* place = type_is_option(*source->ty) ? "&self.$source" : "self.$source";
+  body.extend(source_provide(
+      *source, span, quote_spanned(at_user(span), place, {{"source", member_tokens(*source)}})));
   if (source->member != backtrace->member) body.extend(self_provide(*backtrace, backtrace_place));
   return body;
 }
@@ -71,10 +63,10 @@ TokenStream impl_struct(const Struct& input) {
 
   TokenStream methods;
   if (auto source_body = struct_source_body(input, error_bounds)) {
-    methods.extend(source_method(std::move(*source_body)));
+    methods.extend(source_method(FL_MOVE(*source_body)));
   }
   if (auto provide_body = struct_provide_body(input)) {
-    methods.extend(provide_method(std::move(*provide_body)));
+    methods.extend(provide_method(FL_MOVE(*provide_body)));
   }
 
   FieldBounds display_pairs;
@@ -112,7 +104,7 @@ TokenStream impl_struct(const Struct& input) {
                           {"ty", ty},
                           {"ty_generics", split.ty_generics},
                           {"where_clause", display_bounds.augment_where_clause(generics)},
-                          {"body", std::move(*display_body)}});
+                          {"body", FL_MOVE(*display_body)}});
   }
 
   TokenStream from;
@@ -123,9 +115,9 @@ TokenStream impl_struct(const Struct& input) {
 
   insert_self_bounds(generics, error_bounds);
   TokenStream out =
-      error_impl(split, ty, error_bounds.augment_where_clause(generics), std::move(methods));
-  out.extend(std::move(display_impl));
-  out.extend(std::move(from));
+      error_impl(split, ty, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
+  out.extend(FL_MOVE(display_impl));
+  out.extend(FL_MOVE(from));
   return out;
 }
 

@@ -47,12 +47,12 @@ TokenStream expand(const ParsedItem& item, SpannedError error) {
           }
       }
   )rs",
-                   {{"impl_generics", std::move(generics.impl_generics)},
+                   {{"impl_generics", FL_MOVE(generics.impl_generics)},
                     {"private", private_marker()},
                     {"ty", ty},
-                    {"ty_generics", std::move(generics.ty_generics)},
-                    {"predicates", std::move(predicates)},
-                    {"where_clause", std::move(generics.where_clause)}}));
+                    {"ty_generics", FL_MOVE(generics.ty_generics)},
+                    {"predicates", FL_MOVE(predicates)},
+                    {"where_clause", FL_MOVE(generics.where_clause)}}));
   return out;
 }
 

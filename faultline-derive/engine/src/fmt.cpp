@@ -78,7 +78,7 @@ class FieldsByMember {
   Vec<uint32_t> unnamed_;       // by index
 };
 
-IdentUnraw ident_at(Str text, Span span) { return IdentUnraw(Ident{std::move(text), false, span}); }
+IdentUnraw ident_at(Str text, Span span) { return IdentUnraw(Ident{FL_MOVE(text), false, span}); }
 
 // The value bound to a format variable: the field's local, wrapped for the trait it is used with.
 TokenStream binding_value(const Ident& local, bool display_shorthand, Trait trait,
@@ -132,7 +132,7 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
   bool has_bonus_display = false;
   bool has_self_recursion = false;
   FieldBounds implied_bounds;
-  Vec<std::pair<Ident, TokenStream>> bindings;
+  Vec<LocalBinding> bindings;
   StrIndex bound_vars;
 
   for (;;) {
@@ -153,7 +153,9 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
 
     // placeholder: `{` (INTEGER | IDENT) spec `}`, anything else is left to the compiler.
     const char first = read.front();
-    Opt<MemberUnraw> member;
+    // Set by every branch that does not move on (a plain record: an optional of one is more
+    // functions unoptimised).
+    MemberUnraw member;
     if (is_dec_digit(first)) {
       StrView digits = take_int(read);
       if (!all_named && args.first_positional) {
@@ -177,7 +179,7 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
         out += name;
         continue;
       }
-      member = MemberUnraw::named(std::move(ident));
+      member = MemberUnraw::named(FL_MOVE(ident));
     } else {
       continue;
     }
@@ -188,11 +190,11 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
     const Trait trait = trait_of_spec(spec);
     const bool display_shorthand = spec.empty();
     if (display_shorthand) has_bonus_display = true;
-    if (*member == "self" && trait == Trait::Display) has_self_recursion = true;
+    if (member == "self" && trait == Trait::Display) has_self_recursion = true;
 
-    const uint32_t field_index = by_member.find(*member);
+    const uint32_t field_index = by_member.find(member);
     if (field_index == NO_FIELD) {
-      out += member->text();
+      out += member.text();
       continue;
     }
     implied_bounds.insert(field_index, trait);
@@ -200,8 +202,8 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
     const char* prefix = display_shorthand         ? "__display"
                          : trait == Trait::Pointer ? "__pointer"
                                                    : "__field";
-    Str var_name = member->is_named() ? Str(prefix) + "_" + member->ident().text()
-                                      : prefix + to_str(member->index());
+    Str var_name = member.is_named() ? Str(prefix) + "_" + member.ident().text()
+                                     : prefix + to_str(member.index());
     while (args.explicit_names.contains(ident_at(var_name, span).text())) var_name = "_" + var_name;
     IdentUnraw var = ident_at(var_name, span);
     out += var_name;
@@ -216,14 +218,14 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
                       ? field_member.ident().to_local()
                       : Ident{unnamed_binding(field_member.index()), false, span};
     local.span = current_spans().located_at(field_member.span(), span);
-    bindings.emplace_back(var.to_local(), binding_value(local, display_shorthand, trait, span));
+    bindings.push_back({var.to_local(), binding_value(local, display_shorthand, trait, span)});
   }
 
-  display.format_string = LitStr{std::move(out), span};
+  display.format_string = LitStr{FL_MOVE(out), span};
   display.needs_as_display = has_bonus_display;
   display.self_recursive = has_self_recursion;
-  display.field_bounds = std::move(implied_bounds);
-  display.local_bindings = std::move(bindings);
+  display.field_bounds = FL_MOVE(implied_bounds);
+  display.local_bindings = FL_MOVE(bindings);
   return {};
 }
 

@@ -4,36 +4,52 @@ namespace faultline {
 
 namespace {
 
-template <class Pred>
-const Field* first_field(const Vec<Field>& fields, Pred pred) {
+// What marks the field a role looks for: a switch over one function rather than a template
+// and a lambda per role (each its own functions in an unoptimised build).
+enum class FieldMark { From, FromOrSource, NamedSource, BacktraceAttr, BacktraceType, Location };
+
+bool has_mark(const Field& f, FieldMark mark) {
+  switch (mark) {
+    case FieldMark::From:
+      return f.attrs.from.has_value();
+    case FieldMark::FromOrSource:
+      return f.attrs.from.has_value() || f.attrs.source.has_value();
+    case FieldMark::NamedSource:
+      return f.member == "source";
+    case FieldMark::BacktraceAttr:
+      return f.attrs.backtrace != nullptr;
+    case FieldMark::BacktraceType:
+      return f.is_backtrace();
+    case FieldMark::Location:
+      return f.attrs.location != nullptr;
+  }
+  return false;
+}
+
+const Field* first_field(const Vec<Field>& fields, FieldMark mark) {
   for (const Field& field : fields) {
-    if (pred(field)) return &field;
+    if (has_mark(field, mark)) return &field;
   }
   return nullptr;
 }
 
 }  // namespace
 
-const Field* from_field(const Vec<Field>& fields) {
-  return first_field(fields, [](const Field& f) { return f.attrs.from.has_value(); });
-}
+const Field* from_field(const Vec<Field>& fields) { return first_field(fields, FieldMark::From); }
 
 const Field* source_field(const Vec<Field>& fields) {
   // An explicit #[source] and a #[from] rank alike; only without either does the name count.
-  if (const Field* marked = first_field(fields, [](const Field& f) {
-        return f.attrs.from.has_value() || f.attrs.source.has_value();
-      })) {
+  if (const Field* marked = first_field(fields, FieldMark::FromOrSource)) {
     return marked;
   }
-  return first_field(fields, [](const Field& f) { return f.member == "source"; });
+  return first_field(fields, FieldMark::NamedSource);
 }
 
 const Field* backtrace_field(const Vec<Field>& fields) {
-  if (const Field* marked =
-          first_field(fields, [](const Field& f) { return f.attrs.backtrace != nullptr; })) {
+  if (const Field* marked = first_field(fields, FieldMark::BacktraceAttr)) {
     return marked;
   }
-  return first_field(fields, [](const Field& f) { return f.is_backtrace(); });
+  return first_field(fields, FieldMark::BacktraceType);
 }
 
 const Field* distinct_backtrace_field(const Field* backtrace_field, const Field* from_field) {
@@ -45,7 +61,7 @@ const Field* distinct_backtrace_field(const Field* backtrace_field, const Field*
 }
 
 const Field* location_field(const Vec<Field>& fields) {
-  return first_field(fields, [](const Field& f) { return f.attrs.location != nullptr; });
+  return first_field(fields, FieldMark::Location);
 }
 
 bool type_is_backtrace(const Type& written) {
@@ -72,15 +88,18 @@ Span Field::source_span() const {
 
 bool Field::is_backtrace() const { return backtrace_type; }
 
+namespace {
+uint32_t role_index(const Vec<Field>& fields, const Field* field) {
+  return field == nullptr ? FieldRoles::NONE : static_cast<uint32_t>(field - fields.begin());
+}
+}  // namespace
+
 FieldRoles FieldRoles::of(const Vec<Field>& fields) {
-  auto index = [&](const Field* field) {
-    return field == nullptr ? NONE : static_cast<uint32_t>(field - fields.begin());
-  };
   FieldRoles roles;
-  roles.from = index(faultline::from_field(fields));
-  roles.source = index(faultline::source_field(fields));
-  roles.backtrace = index(faultline::backtrace_field(fields));
-  roles.location = index(faultline::location_field(fields));
+  roles.from = role_index(fields, faultline::from_field(fields));
+  roles.source = role_index(fields, faultline::source_field(fields));
+  roles.backtrace = role_index(fields, faultline::backtrace_field(fields));
+  roles.location = role_index(fields, faultline::location_field(fields));
   return roles;
 }
 

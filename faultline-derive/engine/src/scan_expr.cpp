@@ -273,7 +273,9 @@ bool peek_expr_start(const Cursor& input) {
 
 // Whether `test` matches at the input, consuming what it names when it does. Only the three
 // parser-backed tests can fail.
-Result<bool> run_test(const ScanTest& test, Cursor& input, unsigned depth) {
+// The tests that read tokens only, so cannot fail: a plain bool, not a result made at each
+// of their returns.
+bool token_test(const ScanTest& test, Cursor& input, unsigned depth) {
   const TokenTree* tree = input.peek();
   switch (test.kind) {
     case MatchKeyword:
@@ -322,23 +324,38 @@ Result<bool> run_test(const ScanTest& test, Cursor& input, unsigned depth) {
       if (depth == 0 || tree == nullptr || !tree->is_group(Delimiter::Brace)) return false;
       input.advance();
       return true;
-    case RequirePath:
-      FL_TRY(parse_expr_path(input));
-      return true;
-    case OptionalTurbofish:
-      if (input.peek_punct("::")) FL_TRY(parse_turbofish(input));
-      return true;
-    case RequireType:
-      FL_TRY(parse_type(input, /*allow_plus=*/false));
-      return true;
     case ExprStart:
       return peek_expr_start(input);
     case Always:
       return true;
     case ArgumentEnd:
       return tree == nullptr || tree->is_punct(',');
+    case RequirePath:
+    case OptionalTurbofish:
+    case RequireType:
+      break;
   }
   return false;
+}
+
+// Sets `matched`; fails only for a test that parses (a Status and a flag rather than a
+// Result<bool>, whose members would be instantiated for this one use).
+Status run_test(const ScanTest& test, Cursor& input, unsigned depth, bool& matched) {
+  matched = true;
+  switch (test.kind) {
+    case RequirePath:
+      FL_TRY(parse_expr_path(input));
+      return {};
+    case OptionalTurbofish:
+      if (input.peek_punct("::")) FL_TRY(parse_turbofish(input));
+      return {};
+    case RequireType:
+      FL_TRY(parse_type(input, /*allow_plus=*/false));
+      return {};
+    default:
+      matched = token_test(test, input, depth);
+      return {};
+  }
 }
 
 // Whether a `name =` argument starts at the input: an identifier (keywords included), then a
@@ -365,7 +382,8 @@ Status scan_expr(Cursor& input, Vec<ScanState>* trace) {
     if (trace != nullptr) trace->push_back(state);
     const ScanRule* chosen = nullptr;
     for (const ScanRule& rule : scan_rules(state)) {
-      FL_TRY_ASSIGN(bool matched, run_test(rule.test, input, depth));
+      bool matched = false;
+      FL_TRY(run_test(rule.test, input, depth, matched));
       if (matched) {
         chosen = &rule;
         break;
@@ -415,20 +433,21 @@ Result<FmtArguments> try_explicit_named_args(Cursor& input) {
     input.advance();
     if (input.eof()) break;
 
-    Opt<Cursor> positional_start;
+    const Cursor positional_start = input;
+    bool positional = false;
     if (peek_named_argument(input)) {
       args.explicit_names.insert(input.next().text);
       input.advance();
     } else {
-      positional_start = input;
+      positional = true;
     }
 
     // A full expression parse would be tried first here; has_full_expression_parser() is false,
     // so the scanner alone decides where the argument ends.
     FL_TRY(scan_expr(input));
 
-    if (positional_start && !args.first_positional) {
-      args.first_positional = between(*positional_start, input);
+    if (positional && !args.first_positional) {
+      args.first_positional = between(positional_start, input);
     }
   }
   return args;

@@ -68,7 +68,7 @@ bool IdentUnraw::operator==(StrView written) const {
 
 MemberUnraw MemberUnraw::named(IdentUnraw ident) {
   MemberUnraw member;
-  member.named_ = std::move(ident);
+  member.named_ = static_cast<IdentUnraw&&>(ident);
   return member;
 }
 

@@ -35,7 +35,7 @@ Status check_location_field(const Vec<Field>& fields, const Field& location) {
 }
 
 SpannedError error_over_variant(const Variant& variant, Str message) {
-  return SpannedError::over(variant.syntax->first, variant.syntax->last, std::move(message));
+  return SpannedError::over(variant.syntax->first, variant.syntax->last, FL_MOVE(message));
 }
 
 }  // namespace
