@@ -477,8 +477,8 @@
 //!
 //! The derive is expanded by a C++20 engine inside `faultline-derive`, which its build script
 //! compiles with the system's C++ compiler: a C++20 compiler (tested with g++ 12 and clang 14),
-//! taken from `CXX` (or `CXX_<target>`, `HOST_CXX`), else `c++`; `CXXFLAGS` adds flags. Nothing
-//! else is needed. Without a compiler the build stops with a message naming the variable to set.
+//! taken from `CXX` (or `CXX_<target>`, `HOST_CXX`), else `clang++`, `c++` or `g++`, whichever
+//! is found first; `CXXFLAGS` adds flags. Nothing else is needed. Without a compiler the build stops with a message naming the variable to set.
 //! The `faultline-expand` tool in the repository prints what the derive generates for a file.
 
 #![no_std]
