@@ -29,6 +29,9 @@ namespace faultline {
 #define FL_INLINE
 #endif
 
+/// std::move as a cast, for the same reason: the code above the containers moves with it.
+#define FL_MOVE(x) static_cast<std::remove_reference_t<decltype(x)>&&>(x)
+
 class Str;
 
 /// A view of characters owned elsewhere.

@@ -15,11 +15,11 @@ struct SpannedError {
 
   /// An error at one span.
   static SpannedError at(Span span, Str message) {
-    return SpannedError{static_cast<Str&&>(message), span, span};
+    return SpannedError{FL_MOVE(message), span, span};
   }
   /// An error over the tokens from `first` to `last`.
   static SpannedError over(Span first, Span last, Str message) {
-    return SpannedError{static_cast<Str&&>(message), first, last};
+    return SpannedError{FL_MOVE(message), first, last};
   }
   // For a literal message: its string is made inside, not as a temporary at every call site
   // (two calls fewer per site, unoptimised).
@@ -161,9 +161,6 @@ class [[nodiscard]] Result<void> {
 using Status = Result<void>;
 
 }  // namespace faultline
-
-/// std::move as a cast: unoptimised, std::move is a call and one more function per type moved.
-#define FL_MOVE(x) static_cast<std::remove_reference_t<decltype(x)>&&>(x)
 
 #define FL_CONCAT_INNER(a, b) a##b
 #define FL_CONCAT(a, b) FL_CONCAT_INNER(a, b)

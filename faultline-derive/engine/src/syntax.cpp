@@ -199,7 +199,7 @@ Span last_span(const Cursor& c) { return c.stream()[c.pos() - 1].span; }
   } while (0)
 
 bool fail_with(const Cursor& c, SpannedError&& error) {
-  *c.error_slot() = static_cast<SpannedError&&>(error);
+  *c.error_slot() = FL_MOVE(error);
   return false;
 }
 bool fail(const Cursor& c, StrView message) { return fail_with(c, c.error(message)); }
@@ -1298,7 +1298,7 @@ class ParseCall {
   ParseCall(const ParseCall&) = delete;
   ParseCall& operator=(const ParseCall&) = delete;
 
-  SpannedError&& error() { return static_cast<SpannedError&&>(error_); }
+  SpannedError&& error() { return FL_MOVE(error_); }
 
  private:
   Cursor& cursor_;
@@ -1382,7 +1382,7 @@ SpannedError Cursor::error(StrView message) const {
   if (eof()) {
     Str text("unexpected end of input, ");
     text += message;
-    return SpannedError::at(end_span_, static_cast<Str&&>(text));
+    return SpannedError::at(end_span_, FL_MOVE(text));
   }
   const TokenTree& t = trees_[pos_];
   return SpannedError::at(t.is_group() ? t.span_open : t.span, Str(message));

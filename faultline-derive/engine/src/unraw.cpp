@@ -68,7 +68,7 @@ bool IdentUnraw::operator==(StrView written) const {
 
 MemberUnraw MemberUnraw::named(IdentUnraw ident) {
   MemberUnraw member;
-  member.named_ = static_cast<IdentUnraw&&>(ident);
+  member.named_ = FL_MOVE(ident);
   return member;
 }
 

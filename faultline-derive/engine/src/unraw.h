@@ -9,7 +9,7 @@ namespace faultline {
 /// bare text.
 class IdentUnraw {
  public:
-  explicit IdentUnraw(Ident ident) : ident_(static_cast<Ident&&>(ident)) {}
+  explicit IdentUnraw(Ident ident) : ident_(FL_MOVE(ident)) {}
 
   const Ident& ident() const { return ident_; }
   Span span() const { return ident_.span; }
