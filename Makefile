@@ -16,8 +16,7 @@ TARGET_DIR := $(or $(CARGO_TARGET_DIR),target)
 # A separate target dir, so the stable build is not invalidated by the flag change.
 BOOTSTRAP_TARGET_DIR := $(TARGET_DIR)/bootstrap
 
-CPP_SOURCES = $(wildcard $(ENGINE)/src/*.cpp $(ENGINE)/src/*.h $(ENGINE)/src/cli/*.cpp \
-              $(ENGINE)/src/derive/*.cpp $(ENGINE)/units/*.cpp $(ENGINE)/include/faultline/*.h \
+CPP_SOURCES = $(wildcard $(ENGINE)/src/*/*.cpp $(ENGINE)/src/*/*.h $(ENGINE)/units/*.cpp $(ENGINE)/include/faultline/*.h \
               $(ENGINE)/tests/*.cpp $(ENGINE)/tests/*.h $(ENGINE)/tools/*.cpp $(ENGINE)/tools/*.h \
               $(ENGINE)/fuzz/*.cpp)
 
@@ -94,7 +93,7 @@ engine-sanitize:
 ONE_UNIT := $(BUILD)/engine-one-unit
 engine-one-unit:
 	@mkdir -p $(ONE_UNIT)
-	@(cd $(ENGINE)/src && ls *.cpp derive/*.cpp | sort) >$(ONE_UNIT)/units.expected
+	@(cd $(ENGINE)/src && ls */*.cpp | grep -v '^cli/' | sort) >$(ONE_UNIT)/units.expected
 	@sed -n 's|^#include "\.\./src/\(.*\)"$$|\1|p' $(ENGINE)/units/derive*.cpp | sort \
 	    >$(ONE_UNIT)/units.listed
 	@diff -U0 $(ONE_UNIT)/units.expected $(ONE_UNIT)/units.listed >$(ONE_UNIT)/units.diff || { \
@@ -102,7 +101,7 @@ engine-one-unit:
 	        "src/derive/ once (- missing, + extra or repeated):"; \
 	    grep '^[-+][^-+]' $(ONE_UNIT)/units.diff; exit 1; }
 	@for set in derive cli; do \
-	    for f in $(sort $(abspath $(wildcard $(ENGINE)/src/*.cpp))) \
+	    for f in $(sort $(abspath $(filter-out $(ENGINE)/src/cli/% $(ENGINE)/src/derive/%,$(wildcard $(ENGINE)/src/*/*.cpp)))) \
 	        $$(ls $(abspath $(ENGINE))/src/$$set/*.cpp | sort); do \
 	        echo "#include \"$$f\""; done >$(ONE_UNIT)/engine-$$set.cpp; done
 	$(CXX) -std=c++20 -fsyntax-only -fno-exceptions -fno-rtti -Wall -Wextra -Werror \

@@ -21,8 +21,12 @@ fn main() {
     );
     println!("cargo:rerun-if-changed={}", tools.display());
 
-    let mut sources = cpp_files(&engine.join("src"));
-    sources.extend(cpp_files(&engine.join("src").join("cli")));
+    let mut sources = Vec::new();
+    for floor in [
+        "base", "tokens", "syntax", "model", "gen", "wire", "driver", "cli",
+    ] {
+        sources.extend(cpp_files(&engine.join("src").join(floor)));
+    }
     let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("OUT_DIR is set by cargo"));
     let mut units = Vec::new();
     for unit in 0..2 {

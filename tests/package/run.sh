@@ -29,8 +29,8 @@ runtime_crate=$work/build/package/faultline-$version.crate
 # The derive's package: every engine source and header the derive builds, none of the engine's
 # tests, fuzz corpus, tools, CLI-only sources (src/cli) or build files.
 listing=$(tar -tzf "$derive_crate" | sed "s|^faultline-derive-$version/||")
-for path in "$root"/faultline-derive/engine/src/*.cpp "$root"/faultline-derive/engine/src/*.h \
-    "$root"/faultline-derive/engine/src/derive/*.cpp "$root"/faultline-derive/engine/include/faultline/*.h \
+for path in "$root"/faultline-derive/engine/src/[!c]*/*.cpp "$root"/faultline-derive/engine/src/[!c]*/*.h \
+    "$root"/faultline-derive/engine/include/faultline/*.h \
     "$root"/faultline-derive/engine/units/*.cpp; do
     relative=${path#"$root/faultline-derive/"}
     grep -qxF "$relative" <<<"$listing" || fail "faultline-derive package lacks $relative"

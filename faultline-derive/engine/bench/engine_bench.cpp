@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/lexer.h"
 #include "faultline/engine.h"
-#include "lexer.h"
-#include "token.h"
-#include "wire.h"
+#include "tokens/token.h"
+#include "wire/wire.h"
 
 namespace faultline {
 namespace {

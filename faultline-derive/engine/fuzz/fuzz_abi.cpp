@@ -11,8 +11,8 @@
 
 #include "faultline/engine.h"
 #include "fuzz_common.h"
-#include "token.h"
-#include "wire.h"
+#include "tokens/token.h"
+#include "wire/wire.h"
 
 namespace {
 

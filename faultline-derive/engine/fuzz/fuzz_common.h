@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "token.h"
-#include "wire.h"
+#include "tokens/token.h"
+#include "wire/wire.h"
 
 namespace faultline::fuzz {
 

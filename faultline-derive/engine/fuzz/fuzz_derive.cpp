@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "cli/lexer.h"
+#include "driver/lib.h"
 #include "fuzz_common.h"
-#include "lexer.h"
-#include "lib.h"
-#include "printer.h"
-#include "token.h"
-#include "wire.h"
+#include "tokens/printer.h"
+#include "tokens/token.h"
+#include "wire/wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   faultline::SpanTable spans;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "lexer.h"
-#include "token.h"
-#include "wire.h"
+#include "cli/lexer.h"
+#include "tokens/token.h"
+#include "wire/wire.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

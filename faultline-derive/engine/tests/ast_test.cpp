@@ -1,10 +1,10 @@
-#include "ast.h"
+#include "model/ast.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "syntax.h"
+#include "syntax/syntax.h"
 #include "test_util.h"
 
 namespace faultline {

@@ -1,4 +1,4 @@
-#include "attr.h"
+#include "model/attr.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "syntax.h"
+#include "syntax/syntax.h"
 #include "test_util.h"
 
 namespace faultline {

@@ -1,9 +1,9 @@
-#include "error.h"
+#include "tokens/error.h"
 
 #include <gtest/gtest.h>
 
-#include "literal.h"
 #include "test_util.h"
+#include "tokens/literal.h"
 
 namespace faultline {
 namespace {

@@ -1,4 +1,4 @@
-#include "expand.h"
+#include "driver/expand.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ast.h"
-#include "printer.h"
-#include "syntax.h"
+#include "model/ast.h"
+#include "syntax/syntax.h"
 #include "test_util.h"
+#include "tokens/printer.h"
 
 namespace faultline {
 namespace {

@@ -1,11 +1,11 @@
-#include "fallback.h"
+#include "gen/fallback.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "lib.h"
-#include "syntax.h"
+#include "driver/lib.h"
+#include "syntax/syntax.h"
 #include "test_util.h"
 
 namespace faultline {

@@ -1,4 +1,4 @@
-#include "fmt.h"
+#include "gen/fmt.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "printer.h"
 #include "test_util.h"
+#include "tokens/printer.h"
 
 namespace faultline {
 namespace {

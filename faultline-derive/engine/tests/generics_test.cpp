@@ -1,11 +1,11 @@
-#include "generics.h"
+#include "gen/generics.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "attr.h"
-#include "syntax.h"
+#include "model/attr.h"
+#include "syntax/syntax.h"
 #include "test_util.h"
 
 namespace faultline {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "expand.h"
-#include "lib.h"
-#include "printer.h"
+#include "driver/expand.h"
+#include "driver/lib.h"
 #include "test_util.h"
+#include "tokens/printer.h"
 
 namespace faultline {
 namespace {

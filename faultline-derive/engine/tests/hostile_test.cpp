@@ -14,16 +14,16 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
+#include "cli/lexer.h"
+#include "driver/lib.h"
 #include "faultline/engine.h"
-#include "lexer.h"
-#include "lib.h"
-#include "literal.h"
-#include "printer.h"
-#include "syntax.h"
+#include "syntax/syntax.h"
 #include "test_util.h"
-#include "token.h"
-#include "wire.h"
+#include "tokens/error.h"
+#include "tokens/literal.h"
+#include "tokens/printer.h"
+#include "tokens/token.h"
+#include "wire/wire.h"
 
 namespace faultline {
 namespace {

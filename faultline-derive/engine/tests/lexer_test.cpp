@@ -1,11 +1,11 @@
-#include "lexer.h"
+#include "cli/lexer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "syntax.h"
+#include "syntax/syntax.h"
 #include "test_util.h"
 
 namespace faultline {

@@ -1,4 +1,4 @@
-#include "literal.h"
+#include "tokens/literal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "printer.h"
+#include "tokens/printer.h"
 
 #include <gtest/gtest.h>
 

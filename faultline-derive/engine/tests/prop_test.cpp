@@ -1,11 +1,11 @@
-#include "prop.h"
+#include "model/prop.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "syntax.h"
+#include "syntax/syntax.h"
 #include "test_util.h"
 
 namespace faultline {

@@ -1,4 +1,4 @@
-#include "quote.h"
+#include "tokens/quote.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scan_expr.h"
+#include "gen/scan_expr.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "printer.h"
 #include "test_util.h"
+#include "tokens/printer.h"
 
 namespace faultline {
 namespace {

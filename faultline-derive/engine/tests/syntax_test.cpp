@@ -1,4 +1,4 @@
-#include "syntax.h"
+#include "syntax/syntax.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/resource.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "printer.h"
 #include "test_util.h"
+#include "tokens/printer.h"
 
 namespace faultline {
 namespace {

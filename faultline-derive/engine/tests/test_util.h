@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
-#include "lexer.h"
-#include "printer.h"
-#include "syntax.h"
-#include "token.h"
+#include "cli/lexer.h"
+#include "syntax/syntax.h"
+#include "tokens/error.h"
+#include "tokens/printer.h"
+#include "tokens/token.h"
 
 namespace faultline {
 

@@ -1,4 +1,4 @@
-#include "token.h"
+#include "tokens/token.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "unraw.h"
+#include "model/unraw.h"
 
 #include <gtest/gtest.h>
 

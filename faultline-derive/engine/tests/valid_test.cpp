@@ -1,11 +1,11 @@
-#include "valid.h"
+#include "model/valid.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "syntax.h"
+#include "syntax/syntax.h"
 #include "test_util.h"
 
 namespace faultline {

@@ -1,4 +1,4 @@
-#include "wire.h"
+#include "wire/wire.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "faultline/engine.h"
-#include "printer.h"
-#include "syntax.h"
+#include "syntax/syntax.h"
 #include "test_util.h"
-#include "token.h"
+#include "tokens/printer.h"
+#include "tokens/token.h"
 
 namespace faultline {
 namespace {

@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "lexer.h"
-#include "lib.h"
-#include "literal.h"
-#include "printer.h"
-#include "token.h"
+#include "cli/lexer.h"
+#include "driver/lib.h"
+#include "tokens/error.h"
+#include "tokens/literal.h"
+#include "tokens/printer.h"
+#include "tokens/token.h"
 
 namespace faultline {
 namespace {

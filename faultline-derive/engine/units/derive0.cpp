@@ -3,12 +3,12 @@
 // Every source is in exactly one unit (`make check` checks it); the two balance the code they
 // make at -O0, the parser's unit holding fewer files.
 
-#include "../src/abi.cpp"
-#include "../src/base.cpp"
-#include "../src/error.cpp"
-#include "../src/expand.cpp"
-#include "../src/literal.cpp"
-#include "../src/quote.cpp"
-#include "../src/scan_expr.cpp"
-#include "../src/syntax.cpp"
-#include "../src/unraw.cpp"
+#include "../src/base/base.cpp"
+#include "../src/driver/abi.cpp"
+#include "../src/driver/expand.cpp"
+#include "../src/gen/scan_expr.cpp"
+#include "../src/model/unraw.cpp"
+#include "../src/syntax/syntax.cpp"
+#include "../src/tokens/error.cpp"
+#include "../src/tokens/literal.cpp"
+#include "../src/tokens/quote.cpp"

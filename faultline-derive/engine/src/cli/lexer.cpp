@@ -1,7 +1,7 @@
-#include "lexer.h"
+#include "cli/lexer.h"
 
-#include "literal.h"
-#include "syntax.h"
+#include "syntax/syntax.h"
+#include "tokens/literal.h"
 
 namespace faultline {
 

@@ -2,8 +2,8 @@
 // and the hole checks the tests use: none of it is reached by the derive.
 #include <cassert>
 
-#include "lexer.h"
-#include "quote.h"
+#include "cli/lexer.h"
+#include "tokens/quote.h"
 
 namespace faultline {
 

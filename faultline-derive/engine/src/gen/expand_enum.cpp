@@ -1,0 +1,229 @@
+// The enum generator: impls of the error trait, Display and From for an enum, one match arm
+// per variant.
+#include "driver/expand.h"
+#include "gen/generics.h"
+#include "model/attr.h"
+#include "model/prop.h"
+#include "tokens/quote.h"
+
+namespace faultline {
+
+namespace {
+
+// `Ty::V {member: transparent} => ..,`, `Ty::V {src: source, ..} => Some(..),` or
+// `Ty::V {..} => None,`, whose tokens after the path (`none_tail`) are the same for every variant.
+TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStream& none_tail,
+                       InferredBounds& error_bounds) {
+  TokenStream path = variant_path(ty, variant.ident);
+  if (variant.attrs.transparent && !variant.fields.empty()) {
+    const Field& only = variant.fields[0];
+    if (only.mentions_type_param) error_bounds.insert(only.ty->tokens, error_transparent_bound());
+    TokenStream expr = quote_spanned(
+        at_user(variant.attrs.transparent->span),
+        "::faultline::$private::Error::source(transparent.as_dyn_error())", {private_hole()});
+    return quote(
+        "$path {$member: transparent} => $expr,",
+        {{"path", FL_MOVE(path)}, {"member", member_tokens(only)}, {"expr", FL_MOVE(expr)}});
+  }
+  if (const Field* source = variant.source_field()) {
+    if (source->mentions_type_param) {
+      error_bounds.insert(unoptional_type(*source->ty), error_source_bound());
+    }
+    TokenStream asref;
+    if (type_is_option(*source->ty)) {
+      asref = quote_spanned(at_user(source->member.span()), ".as_ref()?");
+    }
+    TokenStream dyn_error =
+        quote_spanned(at_user(source->source_span()), "$source $asref.as_dyn_error()",
+                      {{"source", local_ident("source")}, {"asref", FL_MOVE(asref)}});
+    return quote("$path {$member: source, ..} => ::core::option::Option::Some($dyn_error),",
+                 {{"path", FL_MOVE(path)},
+                  {"member", member_tokens(*source)},
+                  {"dyn_error", FL_MOVE(dyn_error)}});
+  }
+  path.extend(none_tail);
+  return path;
+}
+
+// `none_tail` is what follows the path in the arm of a variant without a backtrace.
+TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStream& none_tail) {
+  TokenStream path = variant_path(ty, variant.ident);
+  const Field* backtrace = variant.backtrace_field();
+  if (!backtrace) {
+    path.extend(none_tail);
+    return path;
+  }
+  const Field* source = variant.source_field();
+  const TokenStream backtrace_binding = quote("backtrace");
+  if (source && source->member == backtrace->member) {
+    // One field is both: delegating to it is all there is to do. (Binding it twice, once as
+    // `backtrace` and once as `source`, would not compile.)
+    return quote(
+        R"rs(
+        $path {$backtrace: source, ..} => {
+            use ::faultline::$private::FaultlineProvide as _;
+            $source_provide
+        })rs",
+        {{"path", FL_MOVE(path)},
+         {"backtrace", member_tokens(*backtrace)},
+         private_hole(),
+         {"source_provide", source_provide(*source, backtrace->member.span(), quote("source"))}});
+  }
+  if (source && !backtrace->attrs.backtrace) {
+    return quote(
+        R"rs(
+        $path {$backtrace: backtrace, $source: source, ..} => {
+            use ::faultline::$private::FaultlineProvide as _;
+            $source_provide
+            $self_provide
+        })rs",
+        {{"path", FL_MOVE(path)},
+         {"backtrace", member_tokens(*backtrace)},
+         {"source", member_tokens(*source)},
+         private_hole(),
+         {"source_provide", source_provide(*source, source->member.span(), quote("source"))},
+         {"self_provide", self_provide(*backtrace, backtrace_binding)}});
+  }
+  return quote("$path {$backtrace: backtrace, ..} => { $self_provide }",
+               {{"path", FL_MOVE(path)},
+                {"backtrace", member_tokens(*backtrace)},
+                {"self_provide", self_provide(*backtrace, backtrace_binding)}});
+}
+
+// `Ty::V pat => body,`, adding the bounds the body needs.
+TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds& display_bounds) {
+  // The message's own pairs are read where they are; only the one-field form makes its own.
+  FieldBounds own_pairs;
+  const FieldBounds* display_pairs = &own_pairs;
+  TokenStream body;
+  if (variant.attrs.display) {
+    const Display& display = *variant.attrs.display;
+    display_pairs = &display.field_bounds;
+    body = display.to_tokens();
+    if (display.self_recursive) {
+      // The recursion guard is an item and a match arm takes only an expression: a block holds
+      // both, and the guard still warns at the user's format string.
+      body = TokenStream().group(Delimiter::Brace, FL_MOVE(body));
+    }
+  } else if (variant.attrs.fmt) {
+    TokenStream args;
+    for (const Field& field : variant.fields) args.ident(field_binding(field)).punct(",");
+    args.ident("__formatter");
+    body = variant.attrs.fmt->path;
+    body.group(Delimiter::Parenthesis, FL_MOVE(args));
+  } else if (!variant.fields.empty()) {
+    own_pairs.insert(0, Trait::Display);
+    body = quote("::core::fmt::Display::fmt($binding, __formatter)",
+                 {{"binding", field_binding(variant.fields[0])}});
+  } else {
+    // Validation admits no such variant; an unreachable arm keeps the match exhaustive anyway.
+    body = quote("::core::unreachable!()");
+  }
+  insert_display_bounds(*display_pairs, variant.fields, display_bounds);
+  // `$path $pat => $body,`, built directly: one arm per variant.
+  TokenStream arm = variant_path(ty, variant.ident);
+  arm.extend(fields_pat(variant.fields)).punct("=>").extend(FL_MOVE(body)).punct(",");
+  return arm;
+}
+
+enum class ArmKind { Source, Provide, Display };
+
+// The arms of a match, one per variant, in variant order: a switch rather than a template
+// taking a lambda per kind (each its own functions unoptimised). The first arm sizes the whole
+// list, so a long list does not move its trees over and over while it grows. `tail` is the
+// source and provide arms' catch-all; a display arm that needs `AsDisplay` sets
+// `needs_as_display`.
+TokenStream arms_for(const Vec<Variant>& variants, ArmKind kind, const Ident& ty,
+                     const TokenStream& tail, InferredBounds& bounds, bool& needs_as_display) {
+  TokenStream arms;
+  for (size_t i = 0; i < variants.size(); ++i) {
+    const Variant& variant = variants[i];
+    switch (kind) {
+      case ArmKind::Source:
+        arms.extend(source_arm(ty, variant, tail, bounds));
+        break;
+      case ArmKind::Provide:
+        arms.extend(provide_arm(ty, variant, tail));
+        break;
+      case ArmKind::Display:
+        if (variant.attrs.display && variant.attrs.display->needs_as_display) {
+          needs_as_display = true;
+        }
+        arms.extend(display_arm(ty, variant, bounds));
+        break;
+    }
+    if (i == 0) arms.trees().reserve(variants.size() * (arms.size() + arms.size() / 2));
+  }
+  return arms;
+}
+
+}  // namespace
+
+TokenStream impl_enum(const Enum& input) {
+  const Generics& generics = *input.generics;
+  const Ident ty = call_site_ident(input.ident);
+  const SplitGenerics split = split_for_impl(generics);
+  InferredBounds error_bounds;
+
+  TokenStream methods;
+  bool needs_as_display = false;
+  if (input.has_source()) {
+    const TokenStream none_tail = quote("{..} => ::core::option::Option::None,");
+    TokenStream arms =
+        arms_for(input.variants, ArmKind::Source, ty, none_tail, error_bounds, needs_as_display);
+    methods.extend(source_method(
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
+  }
+  if (input.has_backtrace()) {
+    const TokenStream none_tail = quote("{..} => {}");
+    TokenStream arms =
+        arms_for(input.variants, ArmKind::Provide, ty, none_tail, error_bounds, needs_as_display);
+    methods.extend(provide_method(
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
+  }
+
+  TokenStream display_impl;
+  if (input.has_display()) {
+    InferredBounds display_bounds;
+    TokenStream arms = arms_for(input.variants, ArmKind::Display, ty, TokenStream(), display_bounds,
+                                needs_as_display);
+    // Matching `*self` lets a match without arms type-check for an enum without variants.
+    TokenStream void_deref;
+    if (input.variants.empty()) void_deref.punct("*");
+    display_impl =
+        quote(R"rs(
+        #[allow(unused_qualifications)]
+        #[automatically_derived]
+        impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where_clause {
+            fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+                $use_as_display
+                #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
+                match $void_deref self { $arms }
+            }
+        })rs",
+              {{"impl_generics", split.impl_generics},
+               {"ty", ty},
+               {"ty_generics", split.ty_generics},
+               {"where_clause", display_bounds.augment_where_clause(generics)},
+               {"use_as_display", use_as_display(needs_as_display).value_or(TokenStream())},
+               {"void_deref", FL_MOVE(void_deref)},
+               {"arms", FL_MOVE(arms)}});
+  }
+
+  TokenStream from_impls;
+  for (const Variant& variant : input.variants) {
+    if (const Field* from_field = variant.from_field()) {
+      from_impls.extend(from_impl(split, generics, ty, &variant.ident, *from_field,
+                                  variant.distinct_backtrace_field(), variant.location_field()));
+    }
+  }
+
+  insert_self_bounds(generics, error_bounds);
+  TokenStream out =
+      error_impl(split, ty, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
+  out.extend(FL_MOVE(display_impl));
+  out.extend(FL_MOVE(from_impls));
+  return out;
+}
+
+}  // namespace faultline

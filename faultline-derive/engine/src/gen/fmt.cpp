@@ -1,0 +1,232 @@
+#include "gen/fmt.h"
+
+#include "gen/scan_expr.h"
+
+namespace faultline {
+
+namespace {
+
+bool is_dec_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ident_char(char c) { return is_dec_digit(c) || is_ascii_alpha(c) || c == '_'; }
+
+template <class Pred>
+StrView take_while(StrView& rest, Pred pred) {
+  size_t n = 0;
+  while (n < rest.size() && pred(rest[n])) ++n;
+  StrView taken = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return taken;
+}
+
+// The trait a placeholder's format spec selects: only its last character counts.
+Trait trait_of_spec(StrView spec) {
+  if (spec.empty()) return Trait::Display;
+  switch (spec.back()) {
+    case '?':
+      return Trait::Debug;
+    case 'o':
+      return Trait::Octal;
+    case 'x':
+      return Trait::LowerHex;
+    case 'X':
+      return Trait::UpperHex;
+    case 'p':
+      return Trait::Pointer;
+    case 'b':
+      return Trait::Binary;
+    case 'e':
+      return Trait::LowerExp;
+    case 'E':
+      return Trait::UpperExp;
+    default:
+      return Trait::Display;
+  }
+}
+
+constexpr uint32_t NO_FIELD = UINT32_MAX;
+
+// The fields by member, so that a long message over many fields stays linear: named members
+// by bare text, unnamed ones by index; the first field wins when two share a member.
+class FieldsByMember {
+ public:
+  explicit FieldsByMember(const Vec<Field>& fields) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const MemberUnraw& member = fields[i].member;
+      if (member.is_named()) {
+        bool added = false;
+        names_.insert(member.ident().text(), &added);
+        if (added) named_fields_.push_back(static_cast<uint32_t>(i));
+      } else {
+        while (unnamed_.size() <= member.index()) unnamed_.push_back(NO_FIELD);
+        if (unnamed_[member.index()] == NO_FIELD)
+          unnamed_[member.index()] = static_cast<uint32_t>(i);
+      }
+    }
+  }
+  // The index of the first field that `member` names, or NO_FIELD.
+  uint32_t find(const MemberUnraw& member) const {
+    if (!member.is_named())
+      return member.index() < unnamed_.size() ? unnamed_[member.index()] : NO_FIELD;
+    uint32_t name = names_.find(member.ident().text());
+    return name == StrIndex::NONE ? NO_FIELD : named_fields_[name];
+  }
+
+ private:
+  StrIndex names_;
+  Vec<uint32_t> named_fields_;  // by name number
+  Vec<uint32_t> unnamed_;       // by index
+};
+
+IdentUnraw ident_at(Str text, Span span) { return IdentUnraw(Ident{FL_MOVE(text), false, span}); }
+
+// The value bound to a format variable: the field's local, wrapped for the trait it is used with.
+TokenStream binding_value(const Ident& local, bool display_shorthand, Trait trait,
+                          Span literal_span) {
+  TokenStream value;
+  if (display_shorthand) {
+    // `$local.as_display()` at the literal, built directly: one per placeholder.
+    value.ident(local).punct(".", literal_span).ident("as_display", literal_span);
+    value.group(Delimiter::Parenthesis, TokenStream(), literal_span);
+  } else if (trait == Trait::Pointer) {
+    // The space keeps the `::` before the marker alone, as this path has always been sent.
+    value = quote("::faultline:: $private::Var($local)", {private_hole(), {"local", local}});
+  } else {
+    value.ident(local);
+  }
+  return value;
+}
+
+}  // namespace
+
+StrView take_ident(StrView& rest) { return take_while(rest, is_ident_char); }
+
+StrView take_int(StrView& rest) { return take_while(rest, is_dec_digit); }
+
+// Every early success return below leaves the record as it came in except for
+// `uses_format_macro`: a malformed message goes to the compiler's formatting macro as written,
+// so its own diagnostics report it.
+Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKind kind) {
+  Cursor args_input(display.explicit_args);
+  const FmtArguments args = explicit_named_args(args_input);
+
+  const Span span = display.format_string.span;
+  StrView read = display.format_string.value;
+  if (read.find('}') != StrView::npos) display.uses_format_macro = true;
+  if (read.find('{') == StrView::npos) {
+    // No placeholder: the message stays as written and binds nothing.
+    display.needs_as_display = false;
+    display.self_recursive = false;
+    display.field_bounds = FieldBounds();
+    display.local_bindings.clear();
+    return {};
+  }
+
+  const FieldsByMember by_member(fields);
+  bool all_named = true;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!fields[i].member.is_named()) all_named = false;
+  }
+
+  Str out;
+  bool has_bonus_display = false;
+  bool has_self_recursion = false;
+  FieldBounds implied_bounds;
+  Vec<LocalBinding> bindings;
+  StrIndex bound_vars;
+
+  for (;;) {
+    size_t brace = read.find('{');
+    if (brace == StrView::npos) {
+      out += read;
+      break;
+    }
+    display.uses_format_macro = true;
+    out += read.substr(0, brace + 1);
+    read.remove_prefix(brace + 1);
+    if (read.starts_with('{')) {
+      out += '{';
+      read.remove_prefix(1);
+      continue;
+    }
+    if (read.empty()) return {};
+
+    // placeholder: `{` (INTEGER | IDENT) spec `}`, anything else is left to the compiler.
+    const char first = read.front();
+    // Set by every branch that does not move on (a plain record: an optional of one is more
+    // functions unoptimised).
+    MemberUnraw member;
+    if (is_dec_digit(first)) {
+      StrView digits = take_int(read);
+      if (!all_named && args.first_positional) {
+        return error_over(*args.first_positional,
+                          "ambiguous reference to positional arguments by number in a " +
+                              Str(text(kind)) + "; change this to a named argument");
+      }
+      // take_int leaves no underscores, so this reads plain decimal digits.
+      Opt<uint32_t> index = parse_u32(digits);
+      if (!index) return {};
+      member = MemberUnraw::unnamed(*index, span);
+    } else if (is_ascii_alpha(first) || first == '_') {
+      if (read.starts_with("r#")) continue;
+      StrView name = take_ident(read);
+      if (name == "_") {
+        out += name;
+        continue;
+      }
+      IdentUnraw ident = ident_at(Str(name), span);
+      if (args.explicit_names.contains(ident.text())) {
+        out += name;
+        continue;
+      }
+      member = MemberUnraw::named(FL_MOVE(ident));
+    } else {
+      continue;
+    }
+
+    size_t close = read.find('}');
+    if (close == StrView::npos) return {};
+    const StrView spec = read.substr(0, close);
+    const Trait trait = trait_of_spec(spec);
+    const bool display_shorthand = spec.empty();
+    if (display_shorthand) has_bonus_display = true;
+    if (member == "self" && trait == Trait::Display) has_self_recursion = true;
+
+    const uint32_t field_index = by_member.find(member);
+    if (field_index == NO_FIELD) {
+      out += member.text();
+      continue;
+    }
+    implied_bounds.insert(field_index, trait);
+
+    const char* prefix = display_shorthand         ? "__display"
+                         : trait == Trait::Pointer ? "__pointer"
+                                                   : "__field";
+    Str var_name = member.is_named() ? Str(prefix) + "_" + member.ident().text()
+                                     : prefix + to_str(member.index());
+    while (args.explicit_names.contains(ident_at(var_name, span).text())) var_name = "_" + var_name;
+    IdentUnraw var = ident_at(var_name, span);
+    out += var_name;
+    bool new_var = false;
+    bound_vars.insert(var.text(), &new_var);
+    if (!new_var) continue;
+
+    // The local that the field pattern binds: named like the field and resolved like its member,
+    // but shown at the literal so that errors point into the message.
+    const MemberUnraw& field_member = fields[field_index].member;
+    Ident local = field_member.is_named()
+                      ? field_member.ident().to_local()
+                      : Ident{unnamed_binding(field_member.index()), false, span};
+    local.span = current_spans().located_at(field_member.span(), span);
+    bindings.push_back({var.to_local(), binding_value(local, display_shorthand, trait, span)});
+  }
+
+  display.format_string = LitStr{FL_MOVE(out), span};
+  display.needs_as_display = has_bonus_display;
+  display.self_recursive = has_self_recursion;
+  display.field_bounds = FL_MOVE(implied_bounds);
+  display.local_bindings = FL_MOVE(bindings);
+  return {};
+}
+
+}  // namespace faultline

@@ -1,0 +1,324 @@
+#include "tokens/literal.h"
+
+namespace faultline {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+uint32_t hex_value(char c) {
+  if (is_digit(c)) return static_cast<uint32_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<uint32_t>(c - 'a' + 10);
+  return static_cast<uint32_t>(c - 'A' + 10);
+}
+bool is_suffix_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         static_cast<uint8_t>(c) >= 0x80;
+}
+
+void append_utf8(Str& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Copies raw text, reading a CRLF line end as LF as the compiler does.
+void append_text(Str& out, StrView text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+}
+
+// Decodes the body of a `"..."` literal (between the quotes); false on a malformed escape.
+//   escape: \n \r \t \\ \0 \' \" | \x HEX HEX (at most 7F) | \u{ HEX (HEX | _)* } | \ newline ws*
+bool decode_escapes(StrView body, Str& out) {
+  out.reserve(body.size());
+  size_t i = 0;
+  while (i < body.size()) {
+    char c = body[i];
+    if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') {
+      ++i;
+      continue;
+    }
+    if (c != '\\') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (++i == body.size()) return false;
+    char e = body[i++];
+    switch (e) {
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '0':
+        out += '\0';
+        break;
+      case '\'':
+        out += '\'';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'x': {
+        if (i + 2 > body.size() || !is_hex(body[i]) || !is_hex(body[i + 1])) return false;
+        uint32_t value = hex_value(body[i]) * 16 + hex_value(body[i + 1]);
+        if (value > 0x7F) return false;
+        out += static_cast<char>(value);
+        i += 2;
+        break;
+      }
+      case 'u': {
+        if (i == body.size() || body[i] != '{') return false;
+        ++i;
+        uint32_t value = 0;
+        size_t digits = 0;
+        while (i < body.size() && body[i] != '}') {
+          char d = body[i++];
+          if (d == '_' && digits > 0) continue;
+          if (!is_hex(d) || ++digits > 6) return false;
+          value = value * 16 + hex_value(d);
+        }
+        if (i == body.size() || digits == 0) return false;
+        ++i;
+        if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+        append_utf8(out, value);
+        break;
+      }
+      case '\r':
+      case '\n':
+        // A line continuation: the line end and the whitespace after it are skipped.
+        while (i < body.size() &&
+               (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r')) {
+          ++i;
+        }
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TokenTree LitStr::to_token() const { return TokenTree::make_literal(quote_string(value), span); }
+
+// string: `"` (char | escape)* `"` | `r` `#`{n} `"` char* `"` `#`{n}, with no suffix.
+Opt<LitStr> parse_lit_str(const TokenTree& literal) {
+  if (!literal.is_literal()) return nullopt;
+  StrView text = literal.text;
+  LitStr out{Str(), literal.span};
+  if (!text.empty() && text[0] == '"') {
+    // The closing quote is the first one not escaped.
+    size_t i = 1;
+    while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+    if (i + 1 != text.size()) return nullopt;
+    if (!decode_escapes(text.substr(1, i - 1), out.value)) return nullopt;
+    return out;
+  }
+  if (text.size() >= 3 && text[0] == 'r') {
+    size_t hashes = 1;
+    while (hashes < text.size() && text[hashes] == '#') ++hashes;
+    hashes -= 1;
+    size_t open = 1 + hashes;
+    if (open >= text.size() || text[open] != '"') return nullopt;
+    // The literal must end with the closing `"` and as many `#` as it opened with.
+    if (text.size() < open + 2 + hashes) return nullopt;
+    size_t close = text.size() - 1 - hashes;
+    if (text[close] != '"') return nullopt;
+    for (size_t k = close + 1; k < text.size(); ++k) {
+      if (text[k] != '#') return nullopt;
+    }
+    StrView body = text.substr(open + 1, close - open - 1);
+    // A shorter closing sequence inside the body would have ended the literal earlier.
+    Str terminator = "\"" + Str(hashes, '#');
+    if (body.find(terminator) != StrView::npos) return nullopt;
+    append_text(out.value, body);
+    return out;
+  }
+  return nullopt;
+}
+
+Str quote_string(StrView value, QuoteStyle style) {
+  const bool doc = style == QuoteStyle::DocComment;
+  Str out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  for (size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\'':
+        out += doc ? "\\'" : "'";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        if (doc && i + 1 < value.size() && value[i + 1] == '\n') break;
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) {
+          static constexpr char HEX[] = "0123456789abcdef";
+          auto byte = static_cast<uint8_t>(c);
+          out += "\\u{";
+          if (byte >= 0x10) out += HEX[byte >> 4];
+          out += HEX[byte & 0xF];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// integer: (dec_digits | `0x` hex_digits | `0o` oct_digits | `0b` bin_digits) suffix?
+// where a decimal number followed by `.`, an exponent or a float suffix is a float instead.
+Opt<LitInt> parse_lit_int(const TokenTree& literal) {
+  if (!literal.is_literal()) return nullopt;
+  StrView text = literal.text;
+  if (text.empty() || !is_digit(text[0])) return nullopt;
+  size_t i = 0;
+  uint32_t radix = 10;
+  if (text.size() >= 2 && text[0] == '0') {
+    if (text[1] == 'x') radix = 16;
+    if (text[1] == 'o') radix = 8;
+    if (text[1] == 'b') radix = 2;
+  }
+  if (radix != 10) i = 2;
+  bool any = false;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '_') {
+      ++i;
+      continue;
+    }
+    bool digit = radix == 16 ? is_hex(c) : is_digit(c);
+    if (!digit) break;
+    if (radix != 16 && hex_value(c) >= radix) return nullopt;
+    any = true;
+    ++i;
+  }
+  if (!any) return nullopt;
+  StrView suffix = text.substr(i);
+  if (!suffix.empty()) {
+    if (!is_suffix_start(suffix[0])) return nullopt;
+    if (radix == 10 && (suffix[0] == 'e' || suffix[0] == 'E')) return nullopt;
+    if (radix == 10 &&
+        (suffix == "f16" || suffix == "f32" || suffix == "f64" || suffix == "f128")) {
+      return nullopt;
+    }
+    for (char c : suffix) {
+      if (!is_suffix_start(c) && !is_digit(c)) return nullopt;
+    }
+  }
+  return LitInt{Str(text.substr(0, i)), Str(suffix)};
+}
+
+Opt<uint32_t> int_value(StrView digits, bool& overflow) {
+  overflow = false;
+  uint32_t base = 10;
+  if (digits.size() > 2 && digits[0] == '0') {
+    switch (digits[1]) {
+      case 'x':
+        base = 16;
+        break;
+      case 'o':
+        base = 8;
+        break;
+      case 'b':
+        base = 2;
+        break;
+      default:
+        break;
+    }
+    if (base != 10) digits.remove_prefix(2);
+  }
+  uint64_t value = 0;
+  bool any = false;
+  for (char c : digits) {
+    if (c == '_') continue;
+    uint32_t d;
+    if (c >= '0' && c <= '9') {
+      d = static_cast<uint32_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      d = static_cast<uint32_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      d = static_cast<uint32_t>(c - 'A' + 10);
+    } else {
+      return nullopt;
+    }
+    if (d >= base) return nullopt;
+    any = true;
+    value = value * base + d;
+    if (value > UINT32_MAX) {
+      overflow = true;
+      return nullopt;
+    }
+  }
+  if (!any) return nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+Opt<uint32_t> parse_u32(StrView digits) {
+  if (digits.empty() || !is_digit(digits[0])) return nullopt;
+  for (char c : digits) {
+    if (!is_digit(c) && c != '_') return nullopt;
+  }
+  bool overflow = false;
+  return int_value(digits, overflow);
+}
+
+bool is_float_literal(const TokenTree& literal) {
+  if (!literal.is_literal()) return false;
+  StrView text = literal.text;
+  if (text.empty() || !is_digit(text[0])) return false;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
+    return false;
+  }
+  size_t i = 0;
+  while (i < text.size() && (is_digit(text[i]) || text[i] == '_')) ++i;
+  if (i == text.size()) return false;
+  if (text[i] == '.' || text[i] == 'e' || text[i] == 'E') return true;
+  StrView suffix = text.substr(i);
+  return suffix == "f16" || suffix == "f32" || suffix == "f64" || suffix == "f128";
+}
+
+}  // namespace faultline
