@@ -558,46 +558,72 @@ def derive_table(types, mode, runs, samples):
               f"{floor:+.0f} us")
 
 
-def phase_times(root, types, expand_tool):
-    """One rebuild of the faultline flavour with the bridge's `phase-times` feature: where a
-    derive's time goes."""
-    base = os.path.join(root, f"derive-{types}")
-    p = os.path.join(base, "faultline-phases")
+def phase_project(root, name, source):
+    """A crate deriving through the bridge built with its `phase-times` feature."""
+    p = os.path.join(root, "phases", name)
     bridge = os.path.join(REPO, "faultline-bridge")
     # Resolver 1 unifies the features of the proc macro's dependencies with the crate's own,
     # so that this dependency turns the feature on in the bridge the derive links.
-    toml = cargo_toml("errors_phases", faultline_dep()
+    toml = cargo_toml(f"errors_{name}", faultline_dep()
                       + f'faultline-bridge = {{ path = "{bridge}", features = ["phase-times"] }}\n')
     write(os.path.join(p, "Cargo.toml"), toml.replace("[workspace]\n",
                                                       '[workspace]\nresolver = "1"\n'))
-    write(os.path.join(p, "src/lib.rs"), crate_source(types, True))
-    target = os.path.join(base, "target-phases")
-    env = dict(ENV, CARGO_TARGET_DIR=target)
-    subprocess.run(["cargo", "build", "--offline", "--quiet", "-j", "2"], cwd=p, env=env,
-                   capture_output=True)
-    os.utime(os.path.join(p, "src/lib.rs"))
-    out = subprocess.run(["cargo", "build", "--offline", "--quiet", "-j", "2"], cwd=p, env=env,
-                         capture_output=True, text=True)
-    if out.returncode != 0:
-        sys.stderr.write(out.stdout + out.stderr)
-        sys.exit("bench: the phase-times build failed")
+    write(os.path.join(p, "src/lib.rs"), source)
+    return p
+
+
+def phase_laps(project, command, runs):
+    """The phases of every derive in `runs` rebuilds: {phase: [us per derive]}."""
+    env = dict(ENV, CARGO_TARGET_DIR=os.path.join(os.path.dirname(project), "target"))
+    cmd = ["cargo", command, "--offline", "--quiet", "-j", "2"]
+    subprocess.run(cmd, cwd=project, env=env, capture_output=True)
     laps = {"encode": [], "engine": [], "decode": []}
-    for line in out.stderr.splitlines():
-        if line.startswith("faultline-phases "):
-            fields = dict(f.split("=") for f in line.split()[1:])
-            for phase in laps:
-                laps[phase].append(int(fields[f"{phase}_ns"]) / 1e3)
-    n = len(laps["encode"])
-    if n == 0:
+    for _ in range(runs):
+        os.utime(os.path.join(project, "src/lib.rs"))
+        out = subprocess.run(cmd, cwd=project, env=env, capture_output=True, text=True)
+        if out.returncode != 0:
+            sys.stderr.write(out.stdout + out.stderr)
+            sys.exit("bench: the phase-times build failed")
+        for line in out.stderr.splitlines():
+            if line.startswith("faultline-phases "):
+                fields = dict(f.split("=") for f in line.split()[1:])
+                for phase in laps:
+                    laps[phase].append(int(fields[f"{phase}_ns"]) / 1e3)
+    if not laps["encode"]:
         sys.exit("bench: the phase-times build printed no phases")
-    rows = [[phase, f"{statistics.mean(v):.1f} us", f"{statistics.median(v):.1f} us",
-             f"{sum(v) / 1e3:.0f} ms"] for phase, v in laps.items()]
+    return laps
+
+
+def big_enum_source(variants):
+    """engine_bench's BM_EnumVariants item."""
+    arms = []
+    for i in range(variants):
+        arms.append([f'    #[error("plain message {i}")] V{i},',
+                     f'    #[error("code {{0}} in {i}")] V{i}(i32),',
+                     f'    #[error("named {{name:?}} at {{line}}")] V{i} {{ name: String, line: u32 }},',
+                     f'    #[error("wrapped")] V{i}(#[source] Box<dyn std::error::Error>),'][i % 4])
+    return ("use faultline::Error;\n#[derive(Debug, Error)]\npub enum Big {\n"
+            + "\n".join(arms) + "\n}\n")
+
+
+def phase_times(root, types, runs):
+    """Where a derive's time goes, with the crates as users get them (the bridge at opt-level 0,
+    the engine at build.rs's flags): each phase of the derives of one rebuild of the crate of
+    `types` types, and of `runs` checks of one enum of 10,000 variants."""
+    laps = phase_laps(phase_project(root, f"mix{types}", crate_source(types, True)), "build", 1)
+    us = lambda v: f"{v:.1f} us"
+    rows = [[phase, us(statistics.mean(v)), fmt3(v, " us", 1), f"{sum(v) / 1e3:.0f} ms"]
+            for phase, v in laps.items()]
     total = [sum(v) for v in zip(*laps.values())]
-    rows.append(["total", f"{statistics.mean(total):.1f} us", f"{statistics.median(total):.1f} us",
+    rows.append(["total", us(statistics.mean(total)), fmt3(total, " us", 1),
                  f"{sum(total) / 1e3:.0f} ms"])
-    table(f"   phases of each derive inside the bridge (feature phase-times), {n} derives of one "
-          "cargo build, the bridge as users get it (opt-level 0)",
-          ["phase", "mean", "median", "sum"], rows)
+    table(f"   phases of each derive inside the bridge (feature phase-times), the {len(total)} "
+          "derives of one cargo build, as users get the crates; target engine <= 60 us mean",
+          ["phase", "mean", "median [min..max]", "sum"], rows)
+    laps = phase_laps(phase_project(root, "enum10000", big_enum_source(10000)), "check", runs)
+    rows = [[phase, fmt3([t / 1e3 for t in v], " ms", 1)] for phase, v in laps.items()]
+    table(f"   the same for one enum of 10,000 variants, {runs} cargo checks; target engine "
+          "<= 20 ms", ["phase", "median [min..max]"], rows)
 
 
 def bench_derive(root, runs, sizes, expand_tool, modes, big_runs):
@@ -608,7 +634,7 @@ def bench_derive(root, runs, sizes, expand_tool, modes, big_runs):
             samples = derive_rounds(projects, ["build", "check"], mode, n)
             derive_table(types, mode, n, samples)
         if types == (3000 if 3000 in sizes else sizes[-1]):
-            phase_times(root, types, expand_tool)
+            phase_times(root, types, runs)
 
 
 # ---- 3. engine throughput --------------------------------------------------------------------

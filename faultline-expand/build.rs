@@ -42,7 +42,7 @@ fn main() {
         units.push(path);
     }
     units.push(tools.join("faultline_expand.cpp"));
-    engine_build::build(&engine, &units);
+    engine_build::build(&engine, &units, &[]);
 }
 
 /// The `.cpp` files in `dir`, sorted by name: the same partition on every machine.

@@ -1,7 +1,8 @@
-// One of the two units build.rs compiles the derive's engine as (src/ and src/derive/): fixed
-// here, so the same sources share a unit on every machine and the build script computes nothing.
-// Every source is in exactly one unit (`make check` checks it); the two balance the code they
-// make at -O0, the parser's unit holding fewer files.
+// One of the two units build.rs compiles the derive's engine as at cargo's opt-level (src/ and
+// src/derive/, but for the per-token path in derive_hot.cpp): fixed here, so the same sources
+// share a unit on every machine and the build script computes nothing. Every source is in
+// exactly one unit (`make check` checks it); the two balance the code they make at -O0, the
+// parser's unit holding fewer files.
 
 #include "../src/base/base.cpp"
 #include "../src/driver/abi.cpp"
@@ -11,4 +12,3 @@
 #include "../src/syntax/syntax.cpp"
 #include "../src/tokens/error.cpp"
 #include "../src/tokens/literal.cpp"
-#include "../src/tokens/quote.cpp"

@@ -1,7 +1,8 @@
-// One of the two units build.rs compiles the derive's engine as (src/ and src/derive/): fixed
-// here, so the same sources share a unit on every machine and the build script computes nothing.
-// Every source is in exactly one unit (`make check` checks it); the two balance the code they
-// make at -O0, the parser's unit holding fewer files.
+// One of the two units build.rs compiles the derive's engine as at cargo's opt-level (src/ and
+// src/derive/, but for the per-token path in derive_hot.cpp): fixed here, so the same sources
+// share a unit on every machine and the build script computes nothing. Every source is in
+// exactly one unit (`make check` checks it); the two balance the code they make at -O0, the
+// parser's unit holding fewer files.
 
 #include "../src/derive/quote_no_lexer.cpp"
 #include "../src/driver/lib.cpp"
@@ -16,5 +17,4 @@
 #include "../src/model/prop.cpp"
 #include "../src/model/valid.cpp"
 #include "../src/tokens/printer.cpp"
-#include "../src/tokens/token.cpp"
 #include "../src/wire/wire.cpp"
