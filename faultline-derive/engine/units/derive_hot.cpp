@@ -1,6 +1,8 @@
 // The third unit build.rs compiles the derive's engine as, optimised even when cargo's opt-level
-// is 0: token storage and template emission, which every derive runs for each of its tokens.
-// Kept small, so that it compiles beside the two others in no more time than they take.
+// is 0: token storage, template emission and the writing of the output, which every derive runs
+// for each of its tokens. Kept small, so that it compiles beside the two others in no more time
+// than they take.
 
 #include "../src/tokens/quote.cpp"
 #include "../src/tokens/token.cpp"
+#include "../src/wire/tree_writer.cpp"
