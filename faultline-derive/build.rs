@@ -27,9 +27,10 @@ const INSTALL_COMPILER: &str = "install g++ or clang++ (Debian/Ubuntu: apt-get i
 /// tripled it); a fixed partition puts the same sources together on every machine, so a name
 /// clash between two files fails everywhere or nowhere.
 const UNITS: [&str; 2] = ["derive0.cpp", "derive1.cpp"];
-/// The per-token path (token storage, template emission, writing the output), a third unit
-/// compiled optimised even when the rest is not: small enough that it compiles beside the two
-/// others in no more time than they take, while every derive runs it hundreds of times.
+/// The per-token path (token storage and writing the output), a third unit compiled optimised
+/// even when the rest is not: small enough that it compiles beside the two others in no more
+/// time than the longer of them takes, while every derive runs it hundreds of times. (Template
+/// emission would save a fifth more per derive, but made this unit the longest with clang.)
 const HOT_UNIT: &str = "derive_hot.cpp";
 
 fn main() {

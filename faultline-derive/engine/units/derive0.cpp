@@ -12,3 +12,4 @@
 #include "../src/syntax/syntax.cpp"
 #include "../src/tokens/error.cpp"
 #include "../src/tokens/literal.cpp"
+#include "../src/tokens/quote.cpp"
