@@ -490,11 +490,38 @@ extern crate std;
 
 pub use faultline_derive::Error;
 
+#[cfg(feature = "std")]
+mod report;
+#[cfg(feature = "std")]
+pub use report::Report;
+
+// The derive writes its `provide` methods inside `__private21::provide!`: where this crate's
+// build found `error_generic_member_access` the method stays, elsewhere it goes, so that a type
+// with a backtrace field compiles on stable. The tokens pass through as they are, with their
+// own spans and hygiene. (`#[macro_export]` puts the macro at the crate root; generated code
+// names it through `__private21`.)
+#[cfg(error_generic_member_access)]
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __faultline_provide {
+    ($($method:tt)*) => { $($method)* };
+}
+
+#[cfg(not(error_generic_member_access))]
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __faultline_provide {
+    ($($method:tt)*) => {};
+}
+
 /// Items that generated code names by absolute path. Not a public API: anything here may change
 /// in any release.
 #[doc(hidden)]
 pub mod __private21 {
     use core::fmt::{self, Display, Pointer};
+
+    /// Keeps or drops a generated `provide` method (see the macro's definition).
+    pub use crate::__faultline_provide as provide;
 
     /// The error trait implemented by derived types, without std.
     #[cfg(all(not(feature = "std"), not(faultline_no_core_error)))]
