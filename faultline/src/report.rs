@@ -1,5 +1,8 @@
 //! `Report`: an error printed with its chain of sources, where it happened and a backtrace.
 
+// `std::backtrace` (1.65) is used only where the build script found it.
+#![allow(clippy::incompatible_msrv)]
+
 use core::fmt::{self, Debug, Display};
 use core::ops::Deref;
 use core::panic::Location;
@@ -179,13 +182,15 @@ impl Report {
 // `{}` is the chain on one line; `{:#}` and `{:?}` (what `main` prints) the full report.
 impl<E: Error + 'static> Display for Report<E> {
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-        self.view(self.head()).write(formatter, formatter.alternate())
+        self.view(self.head())
+            .write(formatter, formatter.alternate())
     }
 }
 
 impl Display for Report {
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-        self.view(self.head()).write(formatter, formatter.alternate())
+        self.view(self.head())
+            .write(formatter, formatter.alternate())
     }
 }
 
@@ -284,7 +289,10 @@ impl<'a> View<'a> {
             next = error.source();
         }
         let texts: Vec<String> = chain.iter().map(|error| error.to_string()).collect();
-        let locations: Vec<_> = chain.iter().map(|error| provided_location(*error)).collect();
+        let locations: Vec<_> = chain
+            .iter()
+            .map(|error| provided_location(*error))
+            .collect();
 
         let mut entries = Vec::with_capacity(chain.len());
         for i in 0..chain.len() {
@@ -329,7 +337,10 @@ fn without_repeated<'a>(text: &'a str, source: &str) -> &'a str {
     }
 }
 
-fn write_location(formatter: &mut fmt::Formatter<'_>, location: Option<&Location<'_>>) -> fmt::Result {
+fn write_location(
+    formatter: &mut fmt::Formatter<'_>,
+    location: Option<&Location<'_>>,
+) -> fmt::Result {
     match location {
         Some(location) => write!(formatter, " at {}", location),
         None => Ok(()),

@@ -3,6 +3,8 @@
 #![cfg_attr(error_generic_member_access, feature(error_generic_member_access))]
 #![deny(warnings)]
 #![forbid(unsafe_code)]
+// The tests run on current compilers only; backtrace fields need 1.65.
+#![allow(clippy::incompatible_msrv)]
 
 use std::backtrace::Backtrace;
 use std::error::Error as StdError;
@@ -82,7 +84,8 @@ fn chains_of_one_two_and_five() {
         two.to_string(),
         r#"cannot read "app.toml": No such file or directory"#
     );
-    let full = format!("cannot read \"app.toml\" at {at}\n\nCaused by:\n    1: No such file or directory");
+    let full =
+        format!("cannot read \"app.toml\" at {at}\n\nCaused by:\n    1: No such file or directory");
     assert_eq!(chain(format!("{two:?}")), full);
     assert_eq!(chain(format!("{two:#}")), full);
 
@@ -128,7 +131,12 @@ fn repeated_text_is_cut_unless_kept() {
     let disk = || io::Error::new(io::ErrorKind::Other, "disk full");
     // (error, one line, causes of the full form, one line with the text kept)
     let cases: Vec<(Repeating, &str, &str, &str)> = vec![
-        (Repeating::Forwarded(disk()), "disk full", "", "disk full: disk full"),
+        (
+            Repeating::Forwarded(disk()),
+            "disk full",
+            "",
+            "disk full: disk full",
+        ),
         (
             Repeating::Appended { source: disk() },
             "read failed: disk full",
@@ -148,13 +156,19 @@ fn repeated_text_is_cut_unless_kept() {
         let at = report.location();
         assert_eq!(report.to_string(), line);
         let head = line.split(": ").next().unwrap();
-        assert_eq!(chain(format!("{report:?}")), format!("{head} at {at}{causes}"));
+        assert_eq!(
+            chain(format!("{report:?}")),
+            format!("{head} at {at}{causes}")
+        );
         assert_eq!(kept_report.to_string(), kept);
     }
 
     // Every layer repeats the one below: only the innermost text is left, shown once.
     let report = Report::new(Saving(Repeating::Forwarded(disk()))).keep_repeated_text();
-    assert_eq!(report.to_string(), "saving: disk full: disk full: disk full");
+    assert_eq!(
+        report.to_string(),
+        "saving: disk full: disk full: disk full"
+    );
     let at = report.location();
     assert_eq!(
         chain(format!("{report:?}")),
@@ -249,7 +263,10 @@ fn the_error_comes_back_unchanged() {
     let line = line!() - 1;
     assert_eq!(report.path, "app.toml"); // Deref
     assert_eq!(report.inner().cause.kind(), io::ErrorKind::NotFound);
-    assert_eq!((report.location().file(), report.location().line()), (file!(), line - 3));
+    assert_eq!(
+        (report.location().file(), report.location().line()),
+        (file!(), line - 3)
+    );
 
     // Into the boxed form, keeping where it was made.
     let created_at = report.location();
@@ -306,7 +323,10 @@ fn backtrace_fields_compile_and_capture() {
     let timeout = RequestError::Timeout(None);
     assert!(timeout.source().is_none());
     let report = Report::new(request);
-    assert_eq!(report.to_string(), "request failed: query failed: No such file or directory");
+    assert_eq!(
+        report.to_string(),
+        "request failed: query failed: No such file or directory"
+    );
 }
 
 /// Where `provide` is available: each error's own location, the deepest backtrace.

@@ -25,7 +25,9 @@ fn program() -> PathBuf {
     rustc.args(["--edition", "2021", "-g", "-o"]).arg(&exe);
     // The runtime was built with `provide` here: the program enables the feature as well.
     if cfg!(error_generic_member_access) {
-        rustc.env("RUSTC_BOOTSTRAP", "1").args(["--cfg", "error_generic_member_access"]);
+        rustc
+            .env("RUSTC_BOOTSTRAP", "1")
+            .args(["--cfg", "error_generic_member_access"]);
     }
     let output = rustc.output().unwrap();
     assert!(
@@ -52,7 +54,10 @@ fn run(exe: &Path, args: &[&str], backtrace: Option<&str>) -> Output {
 fn main_returning_a_report() {
     let exe = program();
     let text = fs::read_to_string(source()).unwrap();
-    let source_line = 1 + text.lines().position(|line| line == "    load()?;").unwrap();
+    let source_line = 1 + text
+        .lines()
+        .position(|line| line == "    load()?;")
+        .unwrap();
     let output = run(&exe, &[], None);
     assert_eq!(output.status.code(), Some(1));
     assert_eq!(
