@@ -164,12 +164,18 @@ TokenStream source_method(TokenStream body) {
                {private_hole(), {"body", FL_MOVE(body)}});
 }
 
+// The runtime's `provide!` keeps the method where its build found `error_generic_member_access`
+// and drops it elsewhere, so a backtrace field compiles on stable while the derive itself stays
+// free of configuration. It passes the tokens through untouched: spans, hygiene and the user's
+// edition are the method's own.
 TokenStream provide_method(TokenStream body) {
   return quote(R"rs(
-      fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
-          $body
+      ::faultline::$private::provide! {
+          fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
+              $body
+          }
       })rs",
-               {{"body", FL_MOVE(body)}});
+               {private_hole(), {"body", FL_MOVE(body)}});
 }
 
 TokenStream error_impl(const SplitGenerics& generics, const Ident& ty, TokenStream where_clause,
@@ -275,6 +281,13 @@ TokenStream self_provide(const Field& backtrace_field, TokenStream place) {
   }
   return quote("request.provide_ref::<::faultline::$private::Backtrace>($place);",
                {{"place", FL_MOVE(place)}, private_hole()});
+}
+
+// `request.provide_ref::<Location>(..)` for the location bound to `place` (`self.at` or
+// `*at`): offered before the source is asked, so each error in a chain answers with its own.
+TokenStream location_provide(TokenStream place) {
+  return quote("request.provide_ref::<::core::panic::Location<'static>>($place);",
+               {{"place", FL_MOVE(place)}});
 }
 
 // `$binding.faultline_provide(request);` for the source bound to `binding` (`self.src` or a

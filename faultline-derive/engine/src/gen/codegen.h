@@ -40,13 +40,17 @@ TokenStream fields_pat(const Vec<Field>& fields);
 
 /// `fn source(&self) -> Option<&(dyn Error + 'static)> { body }`.
 TokenStream source_method(TokenStream body);
-/// `fn provide<'_request>(&'_request self, request: &mut Request<'_request>) { body }`.
+/// `fn provide<'_request>(&'_request self, request: &mut Request<'_request>) { body }`, inside the
+/// runtime's `provide!`, which keeps it only where the standard `Request` API exists.
 TokenStream provide_method(TokenStream body);
 /// `impl<..> ::faultline::__private21::Error for Ty<..> where .. { body }`.
 TokenStream error_impl(const SplitGenerics& generics, const Ident& ty, TokenStream where_clause,
                        TokenStream body);
 /// `request.provide_ref::<Backtrace>(..)` for the backtrace bound to `place`.
 TokenStream self_provide(const Field& backtrace_field, TokenStream place);
+
+/// `request.provide_ref::<Location>($place);` for a `#[location]` field.
+TokenStream location_provide(TokenStream place);
 
 /// `$binding.faultline_provide(request);` for the source bound to `binding`, spanned at `span`;
 /// inside `if let Some(source) = $binding` for an optional source.

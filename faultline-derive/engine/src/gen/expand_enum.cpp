@@ -45,13 +45,28 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
   return path;
 }
 
-// `none_tail` is what follows the path in the arm of a variant without a backtrace.
+// `none_tail` is what follows the path in the arm of a variant without a backtrace or location.
 TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStream& none_tail) {
   TokenStream path = variant_path(ty, variant.ident);
   const Field* backtrace = variant.backtrace_field();
-  if (!backtrace) {
+  const Field* location = variant.location_field();
+  if (!backtrace && !location) {
     path.extend(none_tail);
     return path;
+  }
+  // The location is offered first, so that an error delegating to its source still answers
+  // with its own.
+  TokenStream location_binding;
+  TokenStream body;
+  if (location) {
+    location_binding = quote("$member: location,", {{"member", member_tokens(*location)}});
+    body = location_provide(quote("*location"));
+  }
+  if (!backtrace) {
+    return quote("$path {$location_binding ..} => { $body }",
+                 {{"path", FL_MOVE(path)},
+                  {"location_binding", FL_MOVE(location_binding)},
+                  {"body", FL_MOVE(body)}});
   }
   const Field* source = variant.source_field();
   const TokenStream backtrace_binding = quote("backtrace");
@@ -60,19 +75,23 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStre
     // `backtrace` and once as `source`, would not compile.)
     return quote(
         R"rs(
-        $path {$backtrace: source, ..} => {
+        $path {$backtrace: source, $location_binding ..} => {
+            $body
             use ::faultline::$private::FaultlineProvide as _;
             $source_provide
         })rs",
         {{"path", FL_MOVE(path)},
          {"backtrace", member_tokens(*backtrace)},
+         {"location_binding", FL_MOVE(location_binding)},
+         {"body", FL_MOVE(body)},
          private_hole(),
          {"source_provide", source_provide(*source, backtrace->member.span(), quote("source"))}});
   }
   if (source && !backtrace->attrs.backtrace) {
     return quote(
         R"rs(
-        $path {$backtrace: backtrace, $source: source, ..} => {
+        $path {$backtrace: backtrace, $source: source, $location_binding ..} => {
+            $body
             use ::faultline::$private::FaultlineProvide as _;
             $source_provide
             $self_provide
@@ -80,14 +99,18 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStre
         {{"path", FL_MOVE(path)},
          {"backtrace", member_tokens(*backtrace)},
          {"source", member_tokens(*source)},
+         {"location_binding", FL_MOVE(location_binding)},
+         {"body", FL_MOVE(body)},
          private_hole(),
          {"source_provide", source_provide(*source, source->member.span(), quote("source"))},
          {"self_provide", self_provide(*backtrace, backtrace_binding)}});
   }
-  return quote("$path {$backtrace: backtrace, ..} => { $self_provide }",
+  body.extend(self_provide(*backtrace, backtrace_binding));
+  return quote("$path {$backtrace: backtrace, $location_binding ..} => { $body }",
                {{"path", FL_MOVE(path)},
                 {"backtrace", member_tokens(*backtrace)},
-                {"self_provide", self_provide(*backtrace, backtrace_binding)}});
+                {"location_binding", FL_MOVE(location_binding)},
+                {"body", FL_MOVE(body)}});
 }
 
 // `Ty::V pat => body,`, adding the bounds the body needs.

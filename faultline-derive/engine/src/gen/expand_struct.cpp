@@ -39,12 +39,19 @@ Opt<TokenStream> struct_provide_body(const Struct& input) {
   if (!backtrace) return nullopt;
   const TokenStream backtrace_place =
       quote("&self.$member", {{"member", member_tokens(*backtrace)}});
+  TokenStream body;
+  if (const Field* location = input.location_field()) {
+    body = location_provide(quote("self.$member", {{"member", member_tokens(*location)}}));
+  }
   const Field* source = input.source_field();
-  if (!source) return self_provide(*backtrace, backtrace_place);
+  if (!source) {
+    body.extend(self_provide(*backtrace, backtrace_place));
+    return body;
+  }
 
   // The source is asked first: a backtrace it captured deeper down is the more useful one.
   const Span span = source->member.span();
-  TokenStream body = quote("use ::faultline::$private::FaultlineProvide as _;", {private_hole()});
+  body.extend(quote("use ::faultline::$private::FaultlineProvide as _;", {private_hole()}));
   // `&self.src` to match an optional source against, `self.src` to call a plain one on.
   const char* place = type_is_option(*source->ty) ? "&self.$source" : "self.$source";
   body.extend(source_provide(
