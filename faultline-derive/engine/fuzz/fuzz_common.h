@@ -18,11 +18,16 @@ namespace faultline::fuzz {
   std::abort();
 }
 
-/// Whether the output is the `compile_error!` naming the engine itself, which replaces the whole
-/// output when the engine has made tokens it cannot send: a bug, whatever the input.
+/// Whether the output is the compile error naming the engine itself, which replaces the whole
+/// output when the engine has made tokens it cannot send: a bug, whatever the input. The
+/// invocation sits in the block of the item `const _: () = { .. };` the error is rendered as.
 inline bool names_engine_failure(const TokenStream& tokens) {
-  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (!tokens[i].is_punct('!') || !tokens[i + 1].is_group(Delimiter::Brace)) continue;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].is_group(Delimiter::Brace) && names_engine_failure(tokens[i].stream)) return true;
+    if (i + 1 >= tokens.size() || !tokens[i].is_punct('!') ||
+        !tokens[i + 1].is_group(Delimiter::Brace)) {
+      continue;
+    }
     const TokenStream& inner = tokens[i + 1].stream;
     if (inner.size() == 1 && inner[0].is_literal() &&
         std::string_view(inner[0].text).starts_with("\"faultline engine: internal")) {

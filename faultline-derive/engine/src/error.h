@@ -31,9 +31,14 @@ struct SpannedError {
 SpannedError error_over(const TokenStream& tokens, Str message);
 SpannedError error_over(const TokenStream& tokens, const char* message);
 
-/// Renders the error as `::core::compile_error! { "message" }`: the two `::`, `core`,
-/// `compile_error` and `!` are located at the start span, the brace group and the literal at the
-/// end span; all resolve as at the call site.
+/// The name the rendered error gives `::core::compile_error` in its own scope.
+inline constexpr const char* COMPILE_ERROR_ALIAS = "__faultline_compile_error";
+
+/// Renders the error as the item `const _: () = { use ::core::compile_error as
+/// __faultline_compile_error; __faultline_compile_error! { "message" } };`. The invocation's
+/// name and `!` carry the start span and its braces and literal the end span, as given, so the
+/// compiler shows the error as one at the user's tokens; the rest resolves as at the call site,
+/// located at the start.
 TokenStream to_compile_error(const SpannedError& error);
 
 /// Renders the error as the compiler shows it, for spans the lexer made in current_spans():

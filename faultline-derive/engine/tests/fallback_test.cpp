@@ -61,7 +61,7 @@ TEST(Fallback, StubsTable) {
     const TokenStream out =
         fallback::expand(item, SpannedError::over(item.first, item.last, "some error"));
     EXPECT_TOKENS(out,
-                  "::core::compile_error! { \"some error\" } " +
+                  testing::compile_error_source("\"some error\"") +
                       stubs(c.impl_generics, c.ty, c.ty_generics, c.predicates, c.where_clause))
         << c.item;
   }
@@ -70,12 +70,12 @@ TEST(Fallback, StubsTable) {
 TEST(Fallback, ErrorComesFirstAtItsSpans) {
   ParsedItem item = parse_ok("struct S { x: u8 }");
   const TokenStream out = fallback::expand(item, SpannedError::over(item.first, item.last, "bad"));
-  ASSERT_GE(out.size(), 9u);
-  EXPECT_TRUE(out[2].is_keyword("core"));
-  EXPECT_TRUE(testing::at_call_site(out[2].span, item.first));
-  EXPECT_TRUE(out[7].is_group(Delimiter::Brace));
-  EXPECT_TRUE(testing::at_call_site(out[7].span, item.last));
-  EXPECT_TRUE(out[8].is_punct('#'));
+  ASSERT_GT(out.size(), testing::COMPILE_ERROR_TREES);
+  testing::ErrorInvocation invocation = testing::error_invocation(out);
+  ASSERT_NE(invocation.name, nullptr);
+  EXPECT_EQ(invocation.name->span, item.first);
+  EXPECT_EQ(invocation.braces->span, item.last);
+  EXPECT_TRUE(out[testing::COMPILE_ERROR_TREES].is_punct('#'));
 }
 
 // Finds the first identifier `text` at the top level of `tokens`, from `from` on.
@@ -126,34 +126,37 @@ TEST(DeriveError, ParseErrorStandsAlone) {
     ASSERT_FALSE(parsed.ok()) << source;
     const TokenStream out = derive_error(tokens);
     EXPECT_EQ(to_string(out), to_string(to_compile_error(parsed.error()))) << source;
-    EXPECT_EQ(out.size(), 8u) << source;
+    EXPECT_EQ(out.size(), testing::COMPILE_ERROR_TREES) << source;
   }
 }
 
 TEST(DeriveError, UnionGetsTheErrorAndBothStubs) {
   const TokenStream tokens = lex_ok("#[error(\"u {a}\")] union U { a: u8, b: f32 }");
   const TokenStream out = derive_error(tokens);
-  EXPECT_TOKENS(out, "::core::compile_error! { \"union as errors are not supported\" } " +
+  EXPECT_TOKENS(out, testing::compile_error_source("\"union as errors are not supported\"") +
                          stubs("", "U", "", "", ""));
   // The error covers the whole item: it starts at `#` and ends at the body's braces.
-  ASSERT_GE(out.size(), 8u);
-  EXPECT_TRUE(testing::at_call_site(out[2].span, tokens[0].span));
-  EXPECT_TRUE(testing::at_call_site(out[7].span, tokens[tokens.size() - 1].span));
+  testing::ErrorInvocation invocation = testing::error_invocation(out);
+  ASSERT_NE(invocation.name, nullptr);
+  EXPECT_EQ(invocation.name->span, tokens[0].span);
+  EXPECT_EQ(invocation.braces->span, tokens[tokens.size() - 1].span);
 }
 
 TEST(DeriveError, ValidationErrorGetsTheStubsForTheEnum) {
   const TokenStream tokens = lex_ok("enum E<T> { #[error(\"a\")] A(T), B }");
   const TokenStream out = derive_error(tokens);
   EXPECT_TOKENS(out,
-                "::core::compile_error! { \"missing #[error(\\\"...\\\")] display attribute\" } " +
+                testing::compile_error_source(
+                    "\"missing #[error(\\\"...\\\")] display attribute\"") +
                     stubs("<T>", "E", "<T>", "", ""));
   // Spanned over the variant `B`.
-  ASSERT_GE(out.size(), 8u);
   const TokenTree& body = tokens[tokens.size() - 1];
   const TokenTree& b = body.stream[body.stream.size() - 1];
   ASSERT_TRUE(b.is_ident());
-  EXPECT_TRUE(testing::at_call_site(out[2].span, b.span));
-  EXPECT_EQ(out[7].span, out[2].span);
+  testing::ErrorInvocation invocation = testing::error_invocation(out);
+  ASSERT_NE(invocation.name, nullptr);
+  EXPECT_EQ(invocation.name->span, b.span);
+  EXPECT_EQ(invocation.braces->span, b.span);
 }
 
 }  // namespace

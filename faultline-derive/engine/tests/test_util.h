@@ -96,6 +96,38 @@ inline TokenTree none_group(std::string_view source) {
                                Span::call_site(), Span::call_site());
 }
 
+/// The Rust source of an error as the engine renders it, for `message_literal` (a string
+/// literal as written, quotes and escapes included).
+inline std::string compile_error_source(std::string_view message_literal) {
+  return "const _: () = { use ::core::compile_error as __faultline_compile_error; "
+         "__faultline_compile_error! { " +
+         std::string(message_literal) + " } }; ";
+}
+
+/// The number of top-level trees of a rendered error: `const _ : () = { .. } ;`.
+inline constexpr size_t COMPILE_ERROR_TREES = 7;
+
+/// The invocation inside a rendered error that starts at `out[at]`: its name, `!` and braces.
+struct ErrorInvocation {
+  const TokenTree* name = nullptr;
+  const TokenTree* bang = nullptr;
+  const TokenTree* braces = nullptr;
+};
+inline ErrorInvocation error_invocation(const TokenStream& out, size_t at = 0) {
+  if (at + 5 >= out.size() || !out[at].is_keyword("const") ||
+      !out[at + 5].is_group(Delimiter::Brace)) {
+    return {};
+  }
+  const TokenStream& block = out[at + 5].stream;
+  for (size_t i = 0; i + 2 < block.size(); ++i) {
+    if (block[i].is_keyword(COMPILE_ERROR_ALIAS) && block[i + 1].is_punct('!') &&
+        block[i + 2].is_group(Delimiter::Brace) && (i == 0 || !block[i - 1].is_keyword("as"))) {
+      return {&block[i], &block[i + 1], &block[i + 2]};
+    }
+  }
+  return {};
+}
+
 /// A span shown at `location` that resolves names as at the call site.
 inline bool at_call_site(Span span, Span location) {
   const SpanInfo& info = current_spans().info(span);

@@ -1,4 +1,7 @@
-::core::compile_error! { "union as errors are not supported" }
+const _: () = {
+    use ::core::compile_error as __faultline_compile_error;
+    __faultline_compile_error! { "union as errors are not supported" }
+};
 #[allow(unused_qualifications)]
 #[automatically_derived]
 impl ::faultline::__private21::Error for U where for < 'workaround> U: ::core::fmt::Debug, {}
