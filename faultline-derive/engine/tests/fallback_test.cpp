@@ -145,10 +145,9 @@ TEST(DeriveError, UnionGetsTheErrorAndBothStubs) {
 TEST(DeriveError, ValidationErrorGetsTheStubsForTheEnum) {
   const TokenStream tokens = lex_ok("enum E<T> { #[error(\"a\")] A(T), B }");
   const TokenStream out = derive_error(tokens);
-  EXPECT_TOKENS(out,
-                testing::compile_error_source(
-                    "\"missing #[error(\\\"...\\\")] display attribute\"") +
-                    stubs("<T>", "E", "<T>", "", ""));
+  EXPECT_TOKENS(
+      out, testing::compile_error_source("\"missing #[error(\\\"...\\\")] display attribute\"") +
+               stubs("<T>", "E", "<T>", "", ""));
   // Spanned over the variant `B`.
   const TokenTree& body = tokens[tokens.size() - 1];
   const TokenTree& b = body.stream[body.stream.size() - 1];

@@ -475,10 +475,9 @@ TEST(Abi, MalformedInputGivesOneEngineErrorAndNonzeroStatus) {
   EXPECT_NE(result.status, 0);
   ASSERT_TRUE(result.output.ok()) << result.output.error().message;
   EXPECT_EQ(result.output.value().inputs, 1u);
-  EXPECT_TOKENS(
-      result.output.value().tokens,
-      testing::compile_error_source(
-          R"x("faultline engine: malformed input (unknown token kind 9 at byte 12)")x"));
+  EXPECT_TOKENS(result.output.value().tokens,
+                testing::compile_error_source(
+                    R"x("faultline engine: malformed input (unknown token kind 9 at byte 12)")x"));
 }
 
 TEST(Abi, WellFormedInputIsExpandedOverItsOwnSpans) {

@@ -219,30 +219,40 @@ void find_items(const TokenStream& tokens, std::vector<DeriveItem>& items) {
   }
 }
 
-// The first `compile_error! { "message" }` among the output's top-level tokens, as the error
-// it renders: the start span on the macro name, the end span on the message.
+// The first error among the output's top-level items, as the error it renders: the start span
+// on the invocation's name, the end span on the message. An error is the item
+// `const _: () = { use ..; NAME! { "message" } };`.
 std::optional<SpannedError> find_compile_error(const TokenStream& output) {
-  for (size_t i = 0; i + 2 < output.size(); ++i) {
-    if (!output[i].is_keyword("compile_error") || !output[i + 1].is_punct('!') ||
-        !output[i + 2].is_group()) {
-      continue;
+  for (size_t i = 0; i + 5 < output.size(); ++i) {
+    if (!output[i].is_keyword("const") || !output[i + 5].is_group(Delimiter::Brace)) continue;
+    const TokenStream& block = output[i + 5].stream;
+    for (size_t j = 0; j + 2 < block.size(); ++j) {
+      if (!block[j].is_keyword(COMPILE_ERROR_ALIAS) || !block[j + 1].is_punct('!') ||
+          !block[j + 2].is_group()) {
+        continue;
+      }
+      const TokenStream& args = block[j + 2].stream;
+      Opt<LitStr> message;
+      if (!args.empty() && args[0].is_literal()) message = parse_lit_str(args[0]);
+      if (!message) return SpannedError::at(block[j].span, "compile_error! without a message");
+      return SpannedError::over(block[j].span, args[0].span, std::move(message->value));
     }
-    const TokenStream& args = output[i + 2].stream;
-    Opt<LitStr> message;
-    if (!args.empty() && args[0].is_literal()) message = parse_lit_str(args[0]);
-    if (!message) return SpannedError::at(output[i].span, "compile_error! without a message");
-    return SpannedError::over(output[i].span, args[0].span, std::move(message->value));
   }
   return std::nullopt;
 }
 
 // Appends the output one generated item per line: a line ends after each top-level brace group
-// (an impl body, the compile_error! braces).
+// (an impl body), or after the `;` that follows one (the item an error is rendered as).
 void append_canonical(const TokenStream& output, std::string& out) {
   TokenStream line;
-  for (const TokenTree& tree : output) {
+  for (size_t i = 0; i < output.size(); ++i) {
+    const TokenTree& tree = output[i];
     line.push(tree);
-    if (tree.is_group(Delimiter::Brace)) {
+    const bool item_ends =
+        tree.is_group(Delimiter::Brace)
+            ? i + 1 >= output.size() || !output[i + 1].is_punct(';')
+            : tree.is_punct(';') && i > 0 && output[i - 1].is_group(Delimiter::Brace);
+    if (item_ends) {
       out += to_string(line);
       out += '\n';
       line = TokenStream{};
