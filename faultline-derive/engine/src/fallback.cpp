@@ -109,7 +109,7 @@ TokenStream expand(const ParsedItem& item, SpannedError error) {
     }
   }
 
-  TokenStream out = to_compile_error(error);
+  TokenStream out = to_compile_error(error, item.ident);
   TokenStream from = from_stubs(item, error, ty, generics);
   out.extend(quote(R"rs(
       #[allow(unused_qualifications)]

@@ -61,7 +61,7 @@ TEST(Fallback, StubsTable) {
     const TokenStream out =
         fallback::expand(item, SpannedError::over(item.first, item.last, "some error"));
     EXPECT_TOKENS(out,
-                  testing::compile_error_source("\"some error\"") +
+                  testing::compile_error_source(c.ty, "\"some error\"") +
                       stubs(c.impl_generics, c.ty, c.ty_generics, c.predicates, c.where_clause))
         << c.item;
   }
@@ -70,12 +70,12 @@ TEST(Fallback, StubsTable) {
 TEST(Fallback, ErrorComesFirstAtItsSpans) {
   ParsedItem item = parse_ok("struct S { x: u8 }");
   const TokenStream out = fallback::expand(item, SpannedError::over(item.first, item.last, "bad"));
-  ASSERT_GT(out.size(), testing::COMPILE_ERROR_TREES);
+  ASSERT_GT(out.size(), testing::COMPILE_ERROR_ITEM_TREES);
   testing::ErrorInvocation invocation = testing::error_invocation(out);
   ASSERT_NE(invocation.name, nullptr);
   EXPECT_EQ(invocation.name->span, item.first);
   EXPECT_EQ(invocation.braces->span, item.last);
-  EXPECT_TRUE(out[testing::COMPILE_ERROR_TREES].is_punct('#'));
+  EXPECT_TRUE(out[testing::COMPILE_ERROR_ITEM_TREES].is_punct('#'));
 }
 
 // Finds the first identifier `text` at the top level of `tokens`, from `from` on.
@@ -186,7 +186,7 @@ TEST(Fallback, FromStubsOnePerDistinctTypeOfAFromField) {
 TEST(Fallback, FromStubKeepsTheItemsGenericsAndNeverRuns) {
   ParsedItem item = parse_ok("enum E<'a, T> where T: Clone { A(#[from] &'a str, T) }");
   const TokenStream out = fallback::expand(item, SpannedError::at(item.ident.span, "bad"));
-  EXPECT_TOKENS(out, testing::compile_error_source("\"bad\"") +
+  EXPECT_TOKENS(out, testing::compile_error_source("E", "\"bad\"") +
                          stubs("<'a, T>", "E", "<'a, T>", "T: Clone,", "where T: Clone") +
                          "#[allow(deprecated, unused_qualifications)] #[automatically_derived] "
                          "impl<'a, T> ::core::convert::From<&'a str> for E<'a, T> where T: Clone "
@@ -207,7 +207,7 @@ TEST(DeriveError, ParseErrorStandsAlone) {
 TEST(DeriveError, UnionGetsTheErrorAndBothStubs) {
   const TokenStream tokens = lex_ok("#[error(\"u {a}\")] union U { a: u8, b: f32 }");
   const TokenStream out = derive_error(tokens);
-  EXPECT_TOKENS(out, testing::compile_error_source("\"union as errors are not supported\"") +
+  EXPECT_TOKENS(out, testing::compile_error_source("U", "\"union as errors are not supported\"") +
                          stubs("", "U", "", "", ""));
   // The error covers the whole item: it starts at `#` and ends at the body's braces.
   testing::ErrorInvocation invocation = testing::error_invocation(out);
@@ -219,9 +219,9 @@ TEST(DeriveError, UnionGetsTheErrorAndBothStubs) {
 TEST(DeriveError, ValidationErrorGetsTheStubsForTheEnum) {
   const TokenStream tokens = lex_ok("enum E<T> { #[error(\"a\")] A(T), B }");
   const TokenStream out = derive_error(tokens);
-  EXPECT_TOKENS(
-      out, testing::compile_error_source("\"missing #[error(\\\"...\\\")] display attribute\"") +
-               stubs("<T>", "E", "<T>", "", ""));
+  EXPECT_TOKENS(out, testing::compile_error_source(
+                         "E", "\"missing #[error(\\\"...\\\")] display attribute\"") +
+                         stubs("<T>", "E", "<T>", "", ""));
   // Spanned over the variant `B`.
   const TokenTree& body = tokens[tokens.size() - 1];
   const TokenTree& b = body.stream[body.stream.size() - 1];
