@@ -20,10 +20,14 @@ namespace faultline::fuzz {
 
 /// Whether the output is the compile error naming the engine itself, which replaces the whole
 /// output when the engine has made tokens it cannot send: a bug, whatever the input. The
-/// invocation sits in the block of the item `const _: () = { .. };` the error is rendered as.
-inline bool names_engine_failure(const TokenStream& tokens) {
+/// invocation stands at the top level or in the block of `const _: () = { .. };`.
+inline bool names_engine_failure(const TokenStream& tokens, bool in_block = false) {
   for (size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].is_group(Delimiter::Brace) && names_engine_failure(tokens[i].stream)) return true;
+    if (!in_block && tokens[i].is_keyword("const") && i + 5 < tokens.size() &&
+        tokens[i + 5].is_group(Delimiter::Brace) &&
+        names_engine_failure(tokens[i + 5].stream, true)) {
+      return true;
+    }
     if (i + 1 >= tokens.size() || !tokens[i].is_punct('!') ||
         !tokens[i + 1].is_group(Delimiter::Brace)) {
       continue;

@@ -71,6 +71,8 @@ TokenStream to_compile_error(const SpannedError& error) {
 // otherwise add (`::faultline` under a renamed dependency). The name is the item's, so two
 // failed derives in one module import under different names.
 TokenStream to_compile_error(const SpannedError& error, const Ident& item_name) {
+  // `$crate` makes no identifier when appended; no item is so named outside a fuzzer's input.
+  if (item_name.text.view().starts_with('$')) return to_compile_error(error);
   Str alias(COMPILE_ERROR_ALIAS);
   alias += "_";
   alias += item_name.text;

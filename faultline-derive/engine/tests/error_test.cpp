@@ -43,6 +43,29 @@ TEST(Error, CompileErrorTokensAndSpans) {
   }
 }
 
+TEST(Error, ModuleLevelFormIsNamedForTheItem) {
+  SpanTable table;
+  SpanTableScope scope(table);
+  TokenStream item = lex_ok("r#Type x");
+  const Span start = item[0].span;
+  const Span end = item[1].span;
+  const Ident raw{Str("Type"), true, start};
+  TokenStream out = to_compile_error(SpannedError::over(start, end, "m"), raw);
+  EXPECT_TOKENS(out, testing::compile_error_source("r#Type", "\"m\""));
+  testing::ErrorInvocation invocation = testing::error_invocation(out);
+  ASSERT_NE(invocation.name, nullptr);
+  EXPECT_EQ(invocation.name->span, start);
+  EXPECT_EQ(invocation.braces->span, end);
+  for (const TokenTree& tree : out) {
+    if (&tree == invocation.name) break;
+    EXPECT_TRUE(testing::at_call_site(tree.span, start)) << tree.text;
+  }
+  // A name that makes no identifier when appended stands in its own block.
+  const Ident dollar{Str("$crate"), false, end};
+  EXPECT_TOKENS(to_compile_error(SpannedError::at(end, "m"), dollar),
+                testing::compile_error_source("\"m\""));
+}
+
 TEST(Error, CompileErrorAtTheCallSiteKeepsItsSpan) {
   TokenStream out = to_compile_error(SpannedError::at(Span::call_site(), "m"));
   ASSERT_EQ(out.size(), testing::COMPILE_ERROR_TREES);

@@ -36,6 +36,8 @@ impl Workspace {
 
     /// A rustc command that compiles `source` against faultline, without the variables of the
     /// build that runs the tests.
+    // Not every test that shares this module calls both.
+    #[allow(dead_code)]
     pub fn rustc(&self, source: &Path) -> Command {
         self.rustc_as(source, "faultline")
     }
