@@ -481,7 +481,17 @@
 //! # Compile errors and their fixes
 //!
 //! A misused attribute gives one error pointing at it, and nothing else: the derive still emits
-//! the trait impls, so no follow-on errors about missing `Display` or `Error` appear.
+//! the trait impls and the `From` conversions of its `#[from]` fields, so no follow-on errors
+//! about a missing `Display`, `Error` or `From` (at a `?` elsewhere) appear. The error reads as
+//! one in your own code, in every edition:
+//!
+//! ```text
+//! error: #[error(transparent)] requires exactly one field
+//!  --> src/lib.rs:4:1
+//!   |
+//! 4 | #[error(transparent)]
+//!   | ^^^^^^^^^^^^^^^^^^^^^
+//! ```
 //!
 //! Attribute syntax:
 //!
@@ -536,6 +546,10 @@
 //! | ``error[E0599]: the method `as_display` exists for reference `&Vec<u8>`, but its trait bounds were not satisfied`` (`` Vec<u8>: std::fmt::Display ``) | the placeholder's field has no `Display`: write `{field:?}`, or implement `Display` for its type |
 //! | ``error[E0599]: the method `as_dyn_error` exists for struct `String`, but its trait bounds were not satisfied`` (`` String: std::error::Error ``, required by `AsDynError`), at `#[source]` or at `#[error(transparent)]` | a source or transparent field must be an error type: wrap the value in an error type, or drop `#[source]` (or rename a field called `source`) |
 //! | ``error[E0119]: conflicting implementations of trait `From<std::io::Error>` for type `SyncError` `` | two `#[from]` fields of the same type: keep `#[from]` on one, and build the other variant by hand (`.map_err(SyncError::Write)`) |
+//! | ``error[E0277]: `PayloadError` doesn't implement `Debug` `` (at the type's name) | the error trait needs `Debug`: add `#[derive(Debug)]` |
+//! | ``error[E0277]: `Opaque` doesn't implement `Debug` `` (at the message) | a `{field:?}` placeholder formats its field with `Debug`: implement or derive it, or write `{field}` |
+//! | ``error[E0061]: this function takes 2 arguments but 3 arguments were supplied`` (at the `fmt = path`) | the function takes a reference to every field of the variant, in order, then the formatter |
+//! | ``error[E0308]: mismatched types`` (at a field, "arguments to this function are incorrect" at the path) | the function's parameter types are `&FieldType`, in field order |
 //! | ``error[E0308]: mismatched types`` (expected `&Backtrace`) at a transparent type, where `provide` is generated (nightly) | `#[backtrace]` on a transparent field without `#[from]`: remove it (a transparent type does not offer a backtrace), or write a message and mark the field `#[source] #[backtrace]`, which forwards `provide` to it. On stable the attribute has no effect there |
 //! | ``error[E0658]: use of unstable library feature `error_generic_member_access` `` at the derive (nightly, or `RUSTC_BOOTSTRAP=1`) | a type with a backtrace field gets a `provide` there: add `#![feature(error_generic_member_access)]` to the crate |
 //!

@@ -258,9 +258,8 @@ TEST(Wire, OutputThatCannotBeSentBecomesOneEngineError) {
     out.ident("impl");
     c.build(out, ex.spans);
     EXPECT_EQ(output_error(out, ex.spans),
-              testing::canon(std::string("::core::compile_error! { \"faultline engine: internal "
-                                         "error (") +
-                             c.message + ")\" }"))
+              testing::canon(testing::compile_error_source(
+                  std::string("\"faultline engine: internal error (") + c.message + ")\"")))
         << c.name;
   }
 }
@@ -476,9 +475,9 @@ TEST(Abi, MalformedInputGivesOneEngineErrorAndNonzeroStatus) {
   EXPECT_NE(result.status, 0);
   ASSERT_TRUE(result.output.ok()) << result.output.error().message;
   EXPECT_EQ(result.output.value().inputs, 1u);
-  EXPECT_TOKENS(
-      result.output.value().tokens,
-      R"x(::core::compile_error! { "faultline engine: malformed input (unknown token kind 9 at byte 12)" })x");
+  EXPECT_TOKENS(result.output.value().tokens,
+                testing::compile_error_source(
+                    R"x("faultline engine: malformed input (unknown token kind 9 at byte 12)")x"));
 }
 
 TEST(Abi, WellFormedInputIsExpandedOverItsOwnSpans) {
@@ -528,11 +527,12 @@ TEST(Abi, InputNestedTooDeepIsAnErrorAtTheUsersGroup) {
   EXPECT_EQ(result.status, 0);
   ASSERT_TRUE(result.output.ok()) << result.output.error().message;
   const wire::Output& output = result.output.value();
-  EXPECT_TOKENS(output.tokens, R"x(::core::compile_error! { "nesting too deep" })x");
+  EXPECT_TOKENS(output.tokens, testing::compile_error_source(R"x("nesting too deep")x"));
   // The error names the first group past the bound, which the Rust side knows.
   const uint32_t past_bound = 1 + 3 * MAX_NESTING;
   EXPECT_GT(output.inputs, past_bound);
-  // The compile_error! path is shown there and resolves as at the call site.
+  // The item around the invocation is shown there and resolves as at the call site; the
+  // invocation itself carries the group's own span.
   const uint32_t first = output.tokens[0].span.id;
   ASSERT_GE(first, output.inputs);
   ASSERT_LT(first - output.inputs, output.derived.size());
@@ -540,7 +540,10 @@ TEST(Abi, InputNestedTooDeepIsAnErrorAtTheUsersGroup) {
   EXPECT_EQ(located.kind, SpanInfo::Kind::LocatedAt);
   EXPECT_EQ(located.a, Span::call_site().id);
   EXPECT_EQ(located.b, past_bound);
-  EXPECT_EQ(output.tokens[7].span.id, first);
+  testing::ErrorInvocation invocation = testing::error_invocation(output.tokens);
+  ASSERT_NE(invocation.name, nullptr);
+  EXPECT_EQ(invocation.name->span.id, past_bound);
+  EXPECT_EQ(invocation.braces->span.id, past_bound);
 }
 
 TEST(Abi, NullArgumentsAreRefused) {

@@ -133,6 +133,12 @@ Ident call_site_ident(const Ident& ident) {
 // edition, and 2015 code reads `::core` as a path from its own crate root.
 Span at_user(Span location) { return current_spans().located_at(Span::call_site(), location); }
 
+TokenStream as_dyn_error_call(Span user) {
+  TokenStream call;
+  call.punct(".", user).ident("as_dyn_error", user);
+  return FL_MOVE(call.group(Delimiter::Parenthesis, TokenStream(), user));
+}
+
 // `self.$member` and patterns name a field by its token form: an identifier or an index.
 TokenStream member_tokens(const Field& field) {
   TokenStream tokens;
@@ -178,8 +184,10 @@ TokenStream provide_method(TokenStream body) {
                {private_hole(), {"body", FL_MOVE(body)}});
 }
 
-TokenStream error_impl(const SplitGenerics& generics, const Ident& ty, TokenStream where_clause,
-                       TokenStream body) {
+// The name resolves the same at its own span as at the call site: it is an item of the
+// user's scope, found by a one-word path in any edition.
+TokenStream error_impl(const SplitGenerics& generics, const Ident& item_ident,
+                       TokenStream where_clause, TokenStream body) {
   return quote(R"rs(
       #[allow(unused_qualifications)]
       #[automatically_derived]
@@ -187,7 +195,7 @@ TokenStream error_impl(const SplitGenerics& generics, const Ident& ty, TokenStre
           $body
       })rs",
                {{"impl_generics", generics.impl_generics},
-                {"ty", ty},
+                {"ty", item_ident},
                 {"ty_generics", generics.ty_generics},
                 {"where_clause", FL_MOVE(where_clause)},
                 private_hole(),
@@ -255,17 +263,19 @@ TokenStream from_impl(const SplitGenerics& split, const Generics& generics, cons
   }
   TokenStream out = quote("#[allow(deprecated, unused_qualifications, $lifetime_lints)]",
                           {{"lifetime_lints", FL_MOVE(lifetime_lints)}});
-  out.extend(quote_spanned(at_user(from_span), R"rs(
-      #[automatically_derived]
-      impl $impl_generics ::core::convert::From<$from_ty> for $ty $ty_generics $where_clause {
-          $conversion
-      })rs",
-                           {{"impl_generics", split.impl_generics},
-                            {"from_ty", from_ty},
-                            {"ty", ty},
-                            {"ty_generics", split.ty_generics},
-                            {"where_clause", split.where_clause},
-                            {"conversion", FL_MOVE(conversion)}}));
+  // The compiler reports a conflicting impl over its first and last tokens: with `impl` and the
+  // braces at the attribute's own span, it shows the error as one in the user's code.
+  out.extend(quote_spanned(at_user(from_span), "#[automatically_derived]"));
+  out.ident("impl", from_span);
+  out.extend(quote_spanned(
+      at_user(from_span),
+      "$impl_generics ::core::convert::From<$from_ty> for $ty $ty_generics $where_clause",
+      {{"impl_generics", split.impl_generics},
+       {"from_ty", from_ty},
+       {"ty", ty},
+       {"ty_generics", split.ty_generics},
+       {"where_clause", split.where_clause}}));
+  out.group(Delimiter::Brace, FL_MOVE(conversion), from_span);
   return out;
 }
 

@@ -18,9 +18,10 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
   if (variant.attrs.transparent && !variant.fields.empty()) {
     const Field& only = variant.fields[0];
     if (only.mentions_type_param) error_bounds.insert(only.ty->tokens, error_transparent_bound());
+    const Span transparent = variant.attrs.transparent->span;
     TokenStream expr = quote_spanned(
-        at_user(variant.attrs.transparent->span),
-        "::faultline::$private::Error::source(transparent.as_dyn_error())", {private_hole()});
+        at_user(transparent), "::faultline::$private::Error::source(transparent $as_dyn_error)",
+        {private_hole(), {"as_dyn_error", as_dyn_error_call(transparent)}});
     return quote(
         "$path {$member: transparent} => $expr,",
         {{"path", FL_MOVE(path)}, {"member", member_tokens(only)}, {"expr", FL_MOVE(expr)}});
@@ -33,9 +34,11 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
     if (type_is_option(*source->ty)) {
       asref = quote_spanned(at_user(source->member.span()), ".as_ref()?");
     }
-    TokenStream dyn_error =
-        quote_spanned(at_user(source->source_span()), "$source $asref.as_dyn_error()",
-                      {{"source", local_ident("source")}, {"asref", FL_MOVE(asref)}});
+    const Span source_span = source->source_span();
+    TokenStream dyn_error = quote_spanned(at_user(source_span), "$source $asref $as_dyn_error",
+                                          {{"source", local_ident("source")},
+                                           {"asref", FL_MOVE(asref)},
+                                           {"as_dyn_error", as_dyn_error_call(source_span)}});
     return quote("$path {$member: source, ..} => ::core::option::Option::Some($dyn_error),",
                  {{"path", FL_MOVE(path)},
                   {"member", member_tokens(*source)},
@@ -243,7 +246,7 @@ TokenStream impl_enum(const Enum& input) {
 
   insert_self_bounds(generics, error_bounds);
   TokenStream out =
-      error_impl(split, ty, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
+      error_impl(split, input.ident, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
   out.extend(FL_MOVE(display_impl));
   out.extend(FL_MOVE(from_impls));
   return out;

@@ -226,6 +226,10 @@ TokenStream Display::to_tokens() const {
   return out;
 }
 
+bool is_from_attribute(const Attribute& attribute) {
+  return helper_of(attribute) == Helper::From && attribute.meta == Attribute::Meta::Path;
+}
+
 Status get(Attrs& attrs, const Vec<Attribute>& attributes) {
   for (const Attribute& attribute : attributes) {
     switch (helper_of(attribute)) {
@@ -243,7 +247,8 @@ Status get(Attrs& attrs, const Vec<Attribute>& attributes) {
         attrs.backtrace = &attribute;
         break;
       case Helper::From:
-        // `#[from(...)]` and `#[from = ...]` belong to someone else: leave them alone.
+        // `#[from(...)]` and `#[from = ...]` belong to someone else: leave them alone (as
+        // is_from_attribute does).
         if (attribute.meta != Attribute::Meta::Path) break;
         if (attrs.from) return error_over(attribute, "duplicate #[from] attribute");
         attrs.from = SpannedAttr{&attribute, whole_attribute_span(attribute)};

@@ -1384,8 +1384,11 @@ SpannedError Cursor::error(StrView message) const {
     text += message;
     return SpannedError::at(end_span_, FL_MOVE(text));
   }
-  const TokenTree& t = trees_[pos_];
-  return SpannedError::at(t.is_group() ? t.span_open : t.span, Str(message));
+  // A macro_rules! fragment comes in an invisible group spanned at the `$name` in the macro's
+  // body; the error points into it, at what the macro's caller wrote.
+  const TokenTree* t = &trees_[pos_];
+  while (t->is_group(Delimiter::None) && !t->stream.empty()) t = &t->stream[0];
+  return SpannedError::at(t->is_group() ? t->span_open : t->span, Str(message));
 }
 
 TokenStream Cursor::since(size_t from) const { return tokens_->slice(from, pos_); }
