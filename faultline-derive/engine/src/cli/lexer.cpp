@@ -1,6 +1,5 @@
 #include "cli/lexer.h"
 
-#include "syntax/syntax.h"
 #include "tokens/literal.h"
 
 namespace faultline {

@@ -107,6 +107,8 @@ constexpr bool keywords_in_place() {
 }
 static_assert(keywords_in_place(), "each table sits at its letter");
 
+}  // namespace
+
 bool is_keyword(StrView w) {
   if (w.size() < 2) return w == "_";
   if (w[0] < 'S' || w[0] > 'y') return false;
@@ -115,6 +117,12 @@ bool is_keyword(StrView w) {
   }
   return false;
 }
+
+// `gen` is reserved from edition 2024 on: the parser takes it as a name (it cannot know the
+// edition), and a name made from it is written raw, which is the same name in every edition.
+bool is_reserved_word(StrView w) { return is_keyword(w) || w == "gen"; }
+
+namespace {
 
 // Keywords that name a path segment, start a path, start a bare fn type, or may follow `for<..>`
 // in a type.
@@ -1529,6 +1537,58 @@ Result<ParsedItem> parse_item(const TokenStream& tokens) {
 }
 
 Str to_string(const Type& ty) { return to_string(ty.tokens); }
+
+bool type_is_backtrace(const Type& written) {
+  const Type& ty = strip_groups(written);
+  if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return false;
+  const PathSegment& last = ty.path.segments.back();
+  if (last.ident.raw || last.ident.text != "Backtrace") return false;
+  switch (last.arguments) {
+    case PathSegment::Arguments::None:
+      return true;
+    case PathSegment::Arguments::AngleBracketed:
+      return last.args.empty();
+    case PathSegment::Arguments::Parenthesized:
+      return false;
+  }
+  return false;
+}
+
+ParamsInScope::ParamsInScope(const Generics& generics) {
+  for (const GenericParam& param : generics.params) {
+    if (param.kind == GenericParam::Kind::Type) param_names_.insert(param.ident.text);
+  }
+}
+
+bool ParamsInScope::intersects(const Type& ty) const {
+  if (param_names_.size() == 0) return false;
+  bool found = false;
+  crawl(ty, found);
+  return found;
+}
+
+// Only type paths are walked: a parameter behind a reference, inside a tuple, array, fn pointer,
+// trait object or parenthesized `Fn(A) -> B` arguments does not count. The depth of the walk is
+// bounded by the parser's nesting limit.
+void ParamsInScope::crawl(const Type& written, bool& found) const {
+  const Type& ty = strip_groups(written);
+  if (ty.kind != Type::Kind::Path) return;
+  if (ty.qself) {
+    if (!ty.qself->ty.empty()) crawl(ty.qself->ty.front(), found);
+  } else if (!ty.path.segments.empty()) {
+    const PathSegment& front = ty.path.segments.front();
+    if (front.arguments == PathSegment::Arguments::None &&
+        param_names_.contains(front.ident.text)) {
+      found = true;
+    }
+  }
+  for (const PathSegment& segment : ty.path.segments) {
+    if (segment.arguments != PathSegment::Arguments::AngleBracketed) continue;
+    for (const GenericArgument& arg : segment.args) {
+      if (arg.kind == GenericArgument::Kind::Type && !arg.ty.empty()) crawl(arg.ty.front(), found);
+    }
+  }
+}
 
 }  // namespace faultline
 

@@ -11,10 +11,6 @@
 
 namespace faultline {
 
-/// How deep groups and types may nest before the parser answers with an error instead of
-/// recursing further.
-inline constexpr size_t MAX_NESTING = 256;
-
 struct Type;
 
 /// A lifetime `'name`: `ident` holds the name without the apostrophe.
@@ -317,6 +313,12 @@ Result<Vec<GenericArgument>> parse_turbofish(Cursor& cursor);
 /// Generic arguments between `<` and `>` (the cursor is at the `<`).
 Result<Vec<GenericArgument>> parse_angle_bracketed_args(Cursor& cursor);
 
+/// Whether `word` is a keyword (or `_`): a plain identifier of that text is refused where a
+/// name is expected; written raw it is a name. The one table of the language's keywords.
+bool is_keyword(StrView word);
+/// Whether a name of that text must be written raw in generated code: the keywords and `gen`.
+bool is_reserved_word(StrView word);
+
 /// An identifier that is not a keyword (raw identifiers always are): "expected identifier", or
 /// "expected identifier, found keyword `k`".
 Result<Ident> parse_ident(Cursor& cursor);
@@ -339,6 +341,23 @@ Status expect_end(const Cursor& cursor);
 /// The token that an invisible group holding exactly one token tree stands for (looking through
 /// nested ones); `tree` itself otherwise.
 const TokenTree& strip_invisible(const TokenTree& tree);
+
+/// The type is a path whose last segment is `Backtrace` without generic arguments.
+bool type_is_backtrace(const Type& ty);
+
+/// The identifiers of an item's type parameters (not lifetimes, not consts).
+class ParamsInScope {
+ public:
+  /// Collects the type parameters of `generics`.
+  explicit ParamsInScope(const Generics& generics);
+  /// The type mentions one of the parameters (as crawl decides).
+  bool intersects(const Type& ty) const;
+  /// Sets `found` when the walk meets a parameter; never clears it.
+  void crawl(const Type& ty, bool& found) const;
+
+ private:
+  StrIndex param_names_;
+};
 
 /// The printed text of a type, e.g. for tests.
 Str to_string(const Type& ty);

@@ -44,17 +44,9 @@
 
 #include "tokens/error.h"
 #include "tokens/token.h"
+#include "wire/format.h"
 
 namespace faultline::wire {
-
-/// The format version written in both headers; a buffer of another version is rejected.
-inline constexpr uint16_t VERSION = 1;
-/// The magic bytes opening an input buffer and an output buffer.
-inline constexpr uint8_t INPUT_MAGIC[4] = {'F', 'L', 'W', 'I'};
-inline constexpr uint8_t OUTPUT_MAGIC[4] = {'F', 'L', 'W', 'O'};
-/// How deep groups may nest in an output buffer. Output wraps the input's tokens (at most
-/// MAX_NESTING deep) in a few levels of impl, fn and match bodies.
-inline constexpr size_t MAX_OUTPUT_NESTING = 512;
 
 /// Decodes an input buffer, registering every input span in `spans` (which must hold only the
 /// call site) with SpanTable::add_input in order, so that the buffer's ids are the table's ids.
