@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/wire_cli.h"
 #include "faultline/engine.h"
 #include "syntax/syntax.h"
 #include "test_util.h"
