@@ -15,8 +15,7 @@ typedef struct faultline_buffer {
   size_t len;
 } faultline_buffer;
 
-/* Expands one derive. `input` is a wire buffer holding the item's tokens (see src/wire/wire.h). On
- * return
+/* Expands one derive. `input` is a wire buffer holding the item's tokens (see wire.h). On return
  * `*output` holds a wire buffer of the output tokens and the spans the engine derived; it is
  * always well formed, also when the answer is a compile error. Returns 0 when the input buffer
  * was well formed; 1 when it was not (the output then holds one compile error naming the engine
