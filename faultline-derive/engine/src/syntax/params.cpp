@@ -50,9 +50,63 @@ bool lifetime_bounds_at(Cursor& c, bool where_style) {
   return true;
 }
 
-// generic_param: attrs (lifetime (`:` lifetime_bounds)?
-//                      | ident (`:` bounds)? (`=` type)?
-//                      | `const` ident `:` type (`=` const_arg)?)
+// lifetime_param: lifetime (`:` lifetime_bounds)?   (the cursor is at the lifetime)
+bool lifetime_param_at(Cursor& c, GenericParam& param) {
+  param.kind = GenericParam::Kind::Lifetime;
+  size_t lifetime_from = c.pos();
+  c.advance();
+  param.ident = c.next().as_ident();
+  c.since_into(param.lifetime, lifetime_from);
+  if (punct_at(c, 0, ':')) {
+    c.advance();
+    param.colon = true;
+    size_t bounds_from = c.pos();
+    FL_PARSE_TRY(lifetime_bounds_at(c, false));
+    c.since_into(param.bounds, bounds_from);
+  }
+  return true;
+}
+
+// type_param: ident (`:` bounds)? (`=` type)?   (the cursor is at the name)
+bool type_param_at(Cursor& c, GenericParam& param) {
+  param.kind = GenericParam::Kind::Type;
+  param.ident = c.next().as_ident();
+  if (punct_at(c, 0, ':')) {
+    c.advance();
+    param.colon = true;
+    size_t bounds_from = c.pos();
+    FL_PARSE_TRY(param_bounds_at(c, true, false));
+    c.since_into(param.bounds, bounds_from);
+  }
+  if (punct_at(c, 0, '=')) {
+    c.advance();
+    size_t default_from = c.pos();
+    FL_PARSE_TRY(skip_type_at(c, true, 0));
+    c.since_into(param.default_value, default_from);
+  }
+  return true;
+}
+
+// const_param: `const` ident `:` type (`=` const_arg)?   (the cursor is at `const`)
+bool const_param_at(Cursor& c, GenericParam& param) {
+  param.kind = GenericParam::Kind::Const;
+  c.advance();
+  FL_PARSE_TRY(ident_at(c, param.ident));
+  FL_PARSE_TRY(expect_punct(c, ":"));
+  param.colon = true;
+  size_t ty_from = c.pos();
+  FL_PARSE_TRY(skip_type_at(c, true, 0));
+  c.since_into(param.const_ty, ty_from);
+  if (punct_at(c, 0, '=')) {
+    c.advance();
+    size_t default_from = c.pos();
+    FL_PARSE_TRY(const_arg_at(c));
+    c.since_into(param.default_value, default_from);
+  }
+  return true;
+}
+
+// generic_param: attrs (lifetime_param | type_param | const_param)
 bool generic_param_at(Cursor& c, GenericParam& param) {
   size_t from = c.pos();
   Vec<Attribute> attrs;
@@ -60,49 +114,11 @@ bool generic_param_at(Cursor& c, GenericParam& param) {
   c.since_into(param.attrs, from);
   Lookahead look(c);
   if (look.peek(c.peek_lifetime(), "lifetime")) {
-    param.kind = GenericParam::Kind::Lifetime;
-    size_t lifetime_from = c.pos();
-    c.advance();
-    param.ident = c.next().as_ident();
-    c.since_into(param.lifetime, lifetime_from);
-    if (punct_at(c, 0, ':')) {
-      c.advance();
-      param.colon = true;
-      size_t bounds_from = c.pos();
-      FL_PARSE_TRY(lifetime_bounds_at(c, false));
-      c.since_into(param.bounds, bounds_from);
-    }
+    FL_PARSE_TRY(lifetime_param_at(c, param));
   } else if (look.peek(peek_ident(c), "identifier") || c.peek_keyword("_")) {
-    param.kind = GenericParam::Kind::Type;
-    param.ident = c.next().as_ident();
-    if (punct_at(c, 0, ':')) {
-      c.advance();
-      param.colon = true;
-      size_t bounds_from = c.pos();
-      FL_PARSE_TRY(param_bounds_at(c, true, false));
-      c.since_into(param.bounds, bounds_from);
-    }
-    if (punct_at(c, 0, '=')) {
-      c.advance();
-      size_t default_from = c.pos();
-      FL_PARSE_TRY(skip_type_at(c, true, 0));
-      c.since_into(param.default_value, default_from);
-    }
+    FL_PARSE_TRY(type_param_at(c, param));
   } else if (look.peek(c.peek_keyword("const"), "`const`")) {
-    param.kind = GenericParam::Kind::Const;
-    c.advance();
-    FL_PARSE_TRY(ident_at(c, param.ident));
-    FL_PARSE_TRY(expect_punct(c, ":"));
-    param.colon = true;
-    size_t ty_from = c.pos();
-    FL_PARSE_TRY(skip_type_at(c, true, 0));
-    c.since_into(param.const_ty, ty_from);
-    if (punct_at(c, 0, '=')) {
-      c.advance();
-      size_t default_from = c.pos();
-      FL_PARSE_TRY(const_arg_at(c));
-      c.since_into(param.default_value, default_from);
-    }
+    FL_PARSE_TRY(const_param_at(c, param));
   } else {
     return fail(look, c);
   }
