@@ -32,15 +32,11 @@ CHECK_LOG := $(BUILD)/check.log
 
 # make's own "*** [file:line: suite] Error N" lines say which suites failed; they are repeated
 # at the end, where they are seen.
-# It first installs what the suites need where something is missing (.ci/setup, apt-get), and
-# runs cargo quietly (its warnings and errors still show; CARGO_TERM_QUIET=false for the rest):
-# its progress lines and "Blocking waiting for file lock" notes, while the suites share a target
-# directory, only bury what matters.
+# It first installs what the suites need where something is missing (.ci/setup, apt-get).
 check:
 	@mkdir -p $(BUILD)
 	@.ci/setup
-	@{ CARGO_TERM_QUIET=$${CARGO_TERM_QUIET:-true} \
-	    $(MAKE) --no-print-directory --keep-going -j$(JOBS) --output-sync=target suites 2>&1; \
+	@{ $(MAKE) --no-print-directory --keep-going -j$(JOBS) --output-sync=target suites 2>&1; \
 	    echo $$? >$(CHECK_LOG).status; } | tee $(CHECK_LOG)
 	@if [ "$$(cat $(CHECK_LOG).status)" != 0 ]; then \
 	    failed=$$(sed -n 's/^make[^ ]*: \*\*\* \[[^]]*: \([^]]*\)\] Error.*/\1/p' $(CHECK_LOG) | \
