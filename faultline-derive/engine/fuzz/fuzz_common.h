@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/wire_cli.h"
 #include "tokens/token.h"
 #include "wire/wire.h"
 

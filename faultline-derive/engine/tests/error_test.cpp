@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/render_error.h"
 #include "test_util.h"
 #include "tokens/literal.h"
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gen/codegen.h"
+#include "gen/fmt.h"
 #include "model/ast.h"
 #include "syntax/syntax.h"
 #include "test_util.h"
@@ -52,7 +54,7 @@ struct ModelledStruct {
 void model_struct(std::string_view source, ModelledStruct& out) {
   out.tokens = lex_ok(source);
   out.item = parse_ok(out.tokens);
-  auto input = Input::from_parsed(out.item);
+  auto input = Input::from_parsed(out.item, expand_shorthand);
   ASSERT_TRUE(input.ok()) << input.error().message;
   ASSERT_TRUE(input.value().struct_.has_value());
   out.fields = std::move(input.value().struct_->fields);
@@ -369,7 +371,7 @@ struct Modelled {
 void model(std::string_view source, Modelled& out) {
   out.tokens = lex_ok(source);
   out.item = parse_ok(out.tokens);
-  auto input = Input::from_parsed(out.item);
+  auto input = Input::from_parsed(out.item, expand_shorthand);
   ASSERT_TRUE(input.ok()) << input.error().message;
   ASSERT_TRUE(input.value().validate().ok()) << input.value().validate().error().message;
   out.struct_ = std::move(input.value().struct_);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/lexer.h"
+#include "cli/wire_cli.h"
 #include "driver/lib.h"
 #include "faultline/engine.h"
 #include "syntax/syntax.h"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cli/quote_holes.h"
 #include "test_util.h"
 
 namespace faultline {

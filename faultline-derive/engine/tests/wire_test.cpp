@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/wire_cli.h"
 #include "faultline/engine.h"
 #include "syntax/syntax.h"
 #include "test_util.h"
@@ -556,6 +559,43 @@ TEST(Abi, NullArgumentsAreRefused) {
   faultline_buffer_free(buffer);
   EXPECT_NE(faultline_derive_expand(nullptr, 0, nullptr), 0);
   faultline_buffer_free(faultline_buffer{nullptr, 0});
+}
+
+// The format's constants as the Rust side spells them: faultline-bridge/src/wire.rs must declare
+// each one, `const NAME: type = value;`, with the engine's value (wire/format.h is the one home
+// on this side; this is the check that the other half agrees).
+TEST(WireFormat, RustSideAgrees) {
+  std::ifstream in(FAULTLINE_BRIDGE_WIRE_RS);
+  ASSERT_TRUE(in) << "cannot read " << FAULTLINE_BRIDGE_WIRE_RS;
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string rust = text.str();
+  auto magic = [](const uint8_t(&bytes)[4]) {
+    return "*b\"" + std::string(bytes, bytes + 4) + "\"";
+  };
+  const std::pair<std::string, std::string> constants[] = {
+      {"VERSION", std::to_string(wire::VERSION)},
+      {"INPUT_MAGIC", magic(wire::INPUT_MAGIC)},
+      {"OUTPUT_MAGIC", magic(wire::OUTPUT_MAGIC)},
+      {"MAX_OUTPUT_NESTING", std::to_string(wire::MAX_OUTPUT_NESTING)},
+      {"KIND_IDENT", std::to_string(wire::KIND_IDENT)},
+      {"KIND_PUNCT", std::to_string(wire::KIND_PUNCT)},
+      {"KIND_LITERAL", std::to_string(wire::KIND_LITERAL)},
+      {"KIND_GROUP", std::to_string(wire::KIND_GROUP)},
+      {"ENTRY_LOCATED_AT", std::to_string(wire::ENTRY_LOCATED_AT)},
+      {"ENTRY_JOIN", std::to_string(wire::ENTRY_JOIN)},
+      {"MIN_TREE_BYTES", std::to_string(wire::MIN_TREE_BYTES)},
+      {"MIN_ENTRY_BYTES", std::to_string(wire::MIN_ENTRY_BYTES)},
+  };
+  for (const auto& [name, value] : constants) {
+    const std::string declared = "const " + name + ": ";
+    size_t at = rust.find("\n" + declared);
+    ASSERT_NE(at, std::string::npos) << "wire.rs does not declare " << name;
+    size_t eq = rust.find(" = ", at);
+    size_t end = rust.find(";\n", at);
+    ASSERT_TRUE(eq != std::string::npos && end != std::string::npos && eq < end) << name;
+    EXPECT_EQ(rust.substr(eq + 3, end - eq - 3), value) << "wire.rs's " << name;
+  }
 }
 
 }  // namespace

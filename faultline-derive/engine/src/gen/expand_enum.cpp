@@ -1,6 +1,7 @@
 // The enum generator: impls of the error trait, Display and From for an enum, one match arm
 // per variant.
-#include "driver/expand.h"
+#include "gen/codegen.h"
+#include "gen/generators.h"
 #include "gen/generics.h"
 #include "model/attr.h"
 #include "model/prop.h"

@@ -1,5 +1,6 @@
 // The struct generator: impls of the error trait, Display and From for a struct.
-#include "driver/expand.h"
+#include "gen/codegen.h"
+#include "gen/generators.h"
 #include "gen/generics.h"
 #include "model/attr.h"
 #include "model/prop.h"

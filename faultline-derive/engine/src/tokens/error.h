@@ -46,13 +46,6 @@ TokenStream to_compile_error(const SpannedError& error);
 /// __faultline_compile_error_Name! { "message" }`.
 TokenStream to_compile_error(const SpannedError& error, const Ident& item_name);
 
-/// Renders the error as the compiler shows it, for spans the lexer made in current_spans():
-/// `file:line:col: error: message`, then the source line and carets under the text from the
-/// start span's start to the end span's end (to the end of the line when the span runs on).
-/// A span with no source position gives the first line alone, as `file: error: message`.
-/// For the CLI and the tests (src/cli/): the derive's build has no renderer.
-Str render_error(const SpannedError& error, StrView file, StrView source);
-
 /// A value or one spanned error.
 template <class T>
 class [[nodiscard]] Result {
