@@ -32,8 +32,10 @@ CHECK_LOG := $(BUILD)/check.log
 
 # make's own "*** [file:line: suite] Error N" lines say which suites failed; they are repeated
 # at the end, where they are seen.
+# It first installs what the suites need where something is missing (.ci/setup, apt-get).
 check:
 	@mkdir -p $(BUILD)
+	@.ci/setup
 	@{ $(MAKE) --no-print-directory --keep-going -j$(JOBS) --output-sync=target suites 2>&1; \
 	    echo $$? >$(CHECK_LOG).status; } | tee $(CHECK_LOG)
 	@if [ "$$(cat $(CHECK_LOG).status)" != 0 ]; then \
@@ -86,24 +88,34 @@ engine-sanitize:
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    $(SANITIZE_BUILD)/engine_tests --gtest_brief=1
 
-# The engine as one translation unit, as the derive builds it (src/ and src/derive/) and as the
-# CLI does (src/ and src/cli/): cargo's build compiles it as a few unity files, so two internal
-# helpers of the same name in different files must fail here, whichever unit they share. First,
-# the derive's fixed unity files (units/derive*.cpp) must include each of its sources once.
+# The engine as one translation unit, as the derive builds it (units/derive*.cpp) and as the
+# CLI does (the same less src/derive/, and units/cli.cpp): cargo's build compiles it as a few
+# unity files, so two internal helpers of the same name in different files must fail here,
+# whichever unit they share. First, the units (the one list of the engine's sources, which every
+# build reads) must include each source once, and each floor of src/ include only from the floors
+# below it (FLOORS, lowest first; cli/ and derive/ sit on top, and no floor sees them).
 ONE_UNIT := $(BUILD)/engine-one-unit
+FLOORS := base tokens wire syntax model gen driver
 engine-one-unit:
 	@mkdir -p $(ONE_UNIT)
-	@(cd $(ENGINE)/src && ls */*.cpp | grep -v '^cli/' | sort) >$(ONE_UNIT)/units.expected
-	@sed -n 's|^#include "\.\./src/\(.*\)"$$|\1|p' $(ENGINE)/units/derive*.cpp | sort \
-	    >$(ONE_UNIT)/units.listed
+	@(cd $(ENGINE)/src && ls */*.cpp | sort) >$(ONE_UNIT)/units.expected
+	@sed -n 's|^#include "\.\./src/\(.*\)"$$|\1|p' $(ENGINE)/units/*.cpp | sort >$(ONE_UNIT)/units.listed
 	@diff -U0 $(ONE_UNIT)/units.expected $(ONE_UNIT)/units.listed >$(ONE_UNIT)/units.diff || { \
-	    echo "engine-one-unit: $(ENGINE)/units/derive*.cpp must include each source of src/ and" \
-	        "src/derive/ once (- missing, + extra or repeated):"; \
+	    echo "engine-one-unit: $(ENGINE)/units/*.cpp must include each source of src/ once" \
+	        "(- missing, + extra or repeated):"; \
 	    grep '^[-+][^-+]' $(ONE_UNIT)/units.diff; exit 1; }
-	@for set in derive cli; do \
-	    for f in $(sort $(abspath $(filter-out $(ENGINE)/src/cli/% $(ENGINE)/src/derive/%,$(wildcard $(ENGINE)/src/*/*.cpp)))) \
-	        $$(ls $(abspath $(ENGINE))/src/$$set/*.cpp | sort); do \
-	        echo "#include \"$$f\""; done >$(ONE_UNIT)/engine-$$set.cpp; done
+	@up=$$(cd $(ENGINE)/src && below=""; for floor in $(FLOORS); do \
+	    grep -H "^#include \"[a-z_]*/" $$floor/* | grep -v "\"faultline/engine.h\"" | sed 's|:#include "\([a-z_]*\)/.*|: \1|' | \
+	        while read file dir; do case " $$below $$floor " in *" $$dir "*) ;; \
+	            *) echo "  $$file includes from $$dir/";; esac; done; \
+	    below="$$below $$floor"; done); \
+	if [ -n "$$up" ]; then echo "engine-one-unit: includes up a floor ($(FLOORS)):"; \
+	    echo "$$up"; exit 1; fi
+	@sed -n 's|^#include "\.\./\(.*\)"$$|#include "$(abspath $(ENGINE))/\1"|p' \
+	    $(ENGINE)/units/derive*.cpp >$(ONE_UNIT)/engine-derive.cpp
+	@{ grep -v '/src/derive/' $(ONE_UNIT)/engine-derive.cpp; \
+	    sed -n 's|^#include "\.\./\(.*\)"$$|#include "$(abspath $(ENGINE))/\1"|p' \
+	        $(ENGINE)/units/cli.cpp; } >$(ONE_UNIT)/engine-cli.cpp
 	$(CXX) -std=c++20 -fsyntax-only -fno-exceptions -fno-rtti -Wall -Wextra -Werror \
 	    -I$(ENGINE)/src -I$(ENGINE)/include $(ONE_UNIT)/engine-derive.cpp
 	$(CXX) -std=c++20 -fsyntax-only -fno-exceptions -fno-rtti -Wall -Wextra -Werror \

@@ -41,7 +41,7 @@ msrv-test:
 	    MSRV_EXAMPLES="$(MSRV_EXAMPLES)" tests/msrv/run.sh $(CRATE_TARGET_DIR)
 
 # One derived type per feature under clippy's pedantic lints, as errors; then again with the
-# backtrace types, which need error_generic_member_access.
+# backtrace types' provide, which needs error_generic_member_access.
 clippy-test:
 	CARGO_TARGET_DIR=$(CRATE_TARGET_DIR)/lint $(CARGO) clippy $(CARGO_FLAGS) \
 	    --manifest-path tests/lint/Cargo.toml --all-targets -- $(CLIPPY_LINTS)

@@ -36,6 +36,9 @@ fuzz-build:
 
 # The dictionary of each target.
 fuzz_dict = $(abspath $(ENGINE))/fuzz/$$(case $$t in fuzz_abi) echo wire;; *) echo rust;; esac).dict
+# The seeds of each target: its corpus, and for fuzz_derive the goldens' inputs, read in place.
+fuzz_seeds = $(abspath $(ENGINE))/fuzz/corpus/$$t \
+    $$(case $$t in fuzz_derive) echo $(abspath $(ENGINE))/tests/golden;; esac)
 
 # Each target over a scratch copy of its seed corpus, so the committed seeds stay as they are.
 fuzz-short: fuzz-build
@@ -45,7 +48,7 @@ fuzz-short: fuzz-build
 	    echo "$$t: $(FUZZ_SHORT_TIME) s"; \
 	    if ! $(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SHORT_TIME) -max_len=$(FUZZ_MAX_LEN) \
 	            -timeout=10 -print_final_stats=1 -dict=$(fuzz_dict) \
-	            -artifact_prefix=$$dir/artifacts/ $$dir/corpus $(ENGINE)/fuzz/corpus/$$t \
+	            -artifact_prefix=$$dir/artifacts/ $$dir/corpus $(fuzz_seeds) \
 	            > $$dir/log 2>&1; then \
 	        tail -n 60 $$dir/log; echo "$$t: finding in $$dir/artifacts/"; exit 1; \
 	    fi; \
@@ -59,7 +62,7 @@ fuzz-long: fuzz-build
 	    echo "$$t: $(FUZZ_TIME) s with $(FUZZ_WORKERS) workers, log in $(FUZZ_BUILD)/long-$$t.log"; \
 	    ( cd $(FUZZ_BUILD) && ./$$t -fork=$(FUZZ_WORKERS) -max_total_time=$(FUZZ_TIME) \
 	        -max_len=$(FUZZ_MAX_LEN) -timeout=10 -dict=$(fuzz_dict) \
-	        -artifact_prefix=artifacts-$$t/ corpus-$$t $(abspath $(ENGINE))/fuzz/corpus/$$t \
+	        -artifact_prefix=artifacts-$$t/ corpus-$$t $(fuzz_seeds) \
 	        > long-$$t.log 2>&1 ); \
 	    grep -E '^#[0-9]+: .*exec/s' $(FUZZ_BUILD)/long-$$t.log | tail -n 1; \
 	    if [ -n "$$(ls $(FUZZ_BUILD)/artifacts-$$t)" ]; then \

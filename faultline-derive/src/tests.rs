@@ -83,7 +83,8 @@ fn engine_refuses_a_damaged_input_with_one_error() {
     assert_ne!(status, 0);
     assert_eq!(
         faultline_bridge::dump(&output, 13).unwrap(),
-        ":~@0 :@0 core@0 :~@0 :@0 compile_error@0 !@0 \
-         {@0 \"faultline engine: malformed input (unknown token kind 9 at byte 12)\"@0 }"
+        "const@0 _@0 :@0 (@0  ) =@0 {@0 use@0 :~@0 :@0 core@0 :~@0 :@0 compile_error@0 as@0 \
+         __faultline_compile_error@0 ;@0 __faultline_compile_error@0 !@0 \
+         {@0 \"faultline engine: malformed input (unknown token kind 9 at byte 12)\"@0 } } ;@0"
     );
 }

@@ -1,17 +1,16 @@
 //! A configuration loader's errors: a read error with an I/O source, a parse error with line and
 //! column, a transparent public error type over an enum of causes with `#[from]` variants.
-//! Each failure is printed with its whole source chain.
+//! Each failure is printed with its whole source chain by `faultline::Report`, on one line and
+//! as `main` shows it.
 //!
 //! Run with `cargo run -p faultline --example config_errors`.
 
-use std::error::Error as StdError;
-use std::fmt::Write as _;
 use std::fs;
 use std::io;
 use std::num::ParseIntError;
 use std::path::{Path, PathBuf};
 
-use faultline::Error;
+use faultline::{Error, Report};
 
 /// The file could not be read.
 #[derive(Error, Debug)]
@@ -148,24 +147,19 @@ pub fn parse(path: &Path, text: &str) -> Result<Config, ErrorKind> {
     })
 }
 
-/// The error and every source below it, one per line.
-fn report(error: &dyn StdError) -> String {
-    let mut text = format!("error: {error}");
-    let mut next = error.source();
-    while let Some(cause) = next {
-        let _ = write!(text, "\n  caused by: {cause}");
-        next = cause.source();
-    }
-    text
-}
-
+/// Prints a result; a failure's report names the line of the call as where it was made.
+#[track_caller]
 fn show(title: &str, result: Result<Config, LoadError>) {
     println!("== {title}");
     match result {
         Ok(config) => println!("loaded {config:?}"),
         Err(error) => {
-            println!("{}", report(&error));
-            println!("  (kind: {})", kind_name(error.kind()));
+            // One line for a log, then the whole story as `main` prints it (with RUST_BACKTRACE=1
+            // a backtrace follows). The report gives the error back: `kind` is the error's.
+            let report = Report::new(error);
+            println!("(kind: {})", kind_name(report.kind()));
+            println!("{report}");
+            println!("{report:?}");
         }
     }
     println!();
@@ -184,7 +178,7 @@ fn from_text(path: &str, text: &str) -> Result<Config, LoadError> {
     Ok(parse(Path::new(path), text)?)
 }
 
-fn main() {
+fn main() -> Result<(), Report> {
     show(
         "a file that is not there",
         load(Path::new("/nonexistent/faultline/app.conf")),
@@ -209,4 +203,8 @@ fn main() {
             "# demo\nname = demo\nport = 8080\nworkers = 8\n",
         ),
     );
+    // `main` itself returns a report: a failure prints it on stderr and exits with status 1.
+    let config = from_text("app.conf", "name = demo\nport = 8080\n")?;
+    println!("main: loaded {} on port {}", config.name, config.port);
+    Ok(())
 }

@@ -213,14 +213,20 @@
 //! `Backtrace::capture()`. `#[backtrace]` on the source field forwards the request to the
 //! source instead, so the innermost backtrace is found.
 //!
-//! `provide` is not stable yet: **a type with a backtrace field (of type `Backtrace` or marked
-//! `#[backtrace]`) needs a nightly compiler and `#![feature(error_generic_member_access)]`** in
-//! your crate (this crate detects the feature by itself). On a stable compiler such a type does
-//! not compile: rustc 1.95 reports `` error[E0658]: use of unstable library feature
-//! `error_generic_member_access` `` at the derive, and with `#[from]` on the type also
-//! `` error[E0432]: unresolved import `faultline` `` (no `FaultlineProvide`). On stable, keep
-//! backtraces out of derived types. Without a backtrace field nothing of this is needed.
-//! `std::backtrace::Backtrace` exists since Rust 1.65.
+//! What works where:
+//!
+//! | compiler | a backtrace field | `Error::provide` |
+//! |---|---|---|
+//! | stable (Rust 1.65 or newer) | compiles; `From` captures it, and it is yours to read and print | not generated: the type offers nothing through it |
+//! | nightly, or stable with `RUSTC_BOOTSTRAP=1` | the same | generated, and the crate that derives needs `#![feature(error_generic_member_access)]` |
+//! | Rust 1.63 and 1.64 (no `std::backtrace`) | only of your own type (`#[backtrace]`); this crate compiles with a stand-in that captures nothing | not generated |
+//!
+//! This crate decides when it is built: its build script probes whether the compiler accepts
+//! the feature, and the derive's `provide` is kept or left out accordingly, with nothing to
+//! configure. On stable a `#[backtrace]` on the source field generates nothing, and the type
+//! of a `#[backtrace]` field is not checked against `Backtrace` (the generated `provide` does
+//! that where it exists). A [`Report`] prints the backtrace either way: the one an error
+//! provides, or its own.
 //!
 #![cfg_attr(error_generic_member_access, doc = " ```")]
 #![cfg_attr(not(error_generic_member_access), doc = " ```ignore")]
@@ -251,6 +257,85 @@
 //! let forwarded = request_ref::<Backtrace>(&request).unwrap();
 //! assert!(std::ptr::eq(forwarded, &request.query.backtrace));
 //! ```
+//!
+//! # Reports: `faultline::Report`
+//!
+//! A [`Report`] prints an error with its whole chain of sources, for `main` and for logs. `?`
+//! turns any `Error + Send + Sync + 'static` into one, so `main` can return it:
+//!
+//! ```
+//! use faultline::{Error, Report};
+//!
+//! #[derive(Error, Debug)]
+//! #[error("cannot read {path:?}")]
+//! pub struct ReadError {
+//!     path: String,
+//!     #[source]
+//!     cause: std::io::Error,
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! pub enum ConfigError {
+//!     #[error("cannot load config")]
+//!     Read(#[from] ReadError),
+//! }
+//!
+//! fn load() -> Result<String, ConfigError> {
+//!     let path = "/nonexistent/app.toml".to_string();
+//!     let text = std::fs::read_to_string(&path).map_err(|cause| ReadError { path, cause })?;
+//!     Ok(text)
+//! }
+//!
+//! fn main() -> Result<(), Report> {
+//!     let report: Report = load().unwrap_err().into();
+//!     let text = report.to_string();
+//!     assert!(text.starts_with(r#"cannot load config: cannot read "/nonexistent/app.toml": "#));
+//!     let full = format!("{report:?}");
+//!     assert!(full.starts_with(&format!("cannot load config at {}\n\nCaused by:\n", report.location())));
+//!     assert!(full.contains("\n    1: cannot read \"/nonexistent/app.toml\"\n    2: "));
+//!     if std::path::Path::new("/nonexistent/app.toml").exists() {
+//!         load()?; // with `?`, the error becomes a report: main prints it and fails
+//!     }
+//!     Ok(())
+//! }
+//! ```
+//!
+//! Returned from `main`, a failure prints on stderr and exits with status 1:
+//!
+//! ```text
+//! Error: cannot load config at src/main.rs:23:5
+//!
+//! Caused by:
+//!     1: cannot read "/nonexistent/app.toml"
+//!     2: No such file or directory (os error 2)
+//! ```
+//!
+//! - `{}` is the chain on one line, joined by `": "`; `{:#}` and `{:?}` the top message, then
+//!   `Caused by:` and each source numbered on its own line, with the lines of a multi-line
+//!   message indented under its number.
+//! - Text is not shown twice: a message that ends with its source's text (`#[error("{0}")]`
+//!   over the source, or `"read failed: {source}"`) is shown without it, and a message left
+//!   empty is left out. [`Report::keep_repeated_text`] prints every message as it is.
+//! - Where: ` at file:line:column` after each error that offers a `#[location]` through
+//!   `provide` (nightly, see [backtraces](#backtraces-backtrace); the derive offers it when the
+//!   type has a `provide`, that is a backtrace field), and after the top message, when it
+//!   offers none, where the report was made: the `?`, or the call of [`Report::new`].
+//! - Backtrace: the deepest one an error in the chain provides (nightly), else one the report
+//!   captures when it is made, if `RUST_LIB_BACKTRACE` or `RUST_BACKTRACE` enables it (as
+//!   `std::backtrace::Backtrace::capture` decides). It follows the chain under `Stack
+//!   backtrace:`; a disabled or unsupported one prints nothing.
+//!
+//! The report changes nothing about the error: [`Report::inner`], `Deref` and
+//! [`Report::into_inner`] give it back. `Report` (short for `Report<dyn Error + Send + Sync>`)
+//! holds it boxed, so any error converts into it; `Report<E>` keeps the type, for code that
+//! wants to look at the error later, and converts into `Report` with `?` or `into()`, keeping
+//! where it was made. A boxed error, not being an `Error` itself, goes in with
+//! [`Report::from_boxed`].
+//!
+//! `Report` does not implement `Error`, on purpose: `impl<E: Error> From<E> for Report`, which
+//! makes `?` work for every error, would otherwise overlap with the standard library's `impl<T>
+//! From<T> for T` (a `Report` would be one of the `E`), and the compiler rejects the pair.
+//! Return it from `main` or print it; to pass an error on, pass the error itself.
 //!
 //! # Where it happened: `#[location]`
 //!
@@ -396,7 +481,17 @@
 //! # Compile errors and their fixes
 //!
 //! A misused attribute gives one error pointing at it, and nothing else: the derive still emits
-//! the trait impls, so no follow-on errors about missing `Display` or `Error` appear.
+//! the trait impls and the `From` conversions of its `#[from]` fields, so no follow-on errors
+//! about a missing `Display`, `Error` or `From` (at a `?` elsewhere) appear. The error reads as
+//! one in your own code, in every edition:
+//!
+//! ```text
+//! error: #[error(transparent)] requires exactly one field
+//!  --> src/lib.rs:4:1
+//!   |
+//! 4 | #[error(transparent)]
+//!   | ^^^^^^^^^^^^^^^^^^^^^
+//! ```
 //!
 //! Attribute syntax:
 //!
@@ -451,7 +546,12 @@
 //! | ``error[E0599]: the method `as_display` exists for reference `&Vec<u8>`, but its trait bounds were not satisfied`` (`` Vec<u8>: std::fmt::Display ``) | the placeholder's field has no `Display`: write `{field:?}`, or implement `Display` for its type |
 //! | ``error[E0599]: the method `as_dyn_error` exists for struct `String`, but its trait bounds were not satisfied`` (`` String: std::error::Error ``, required by `AsDynError`), at `#[source]` or at `#[error(transparent)]` | a source or transparent field must be an error type: wrap the value in an error type, or drop `#[source]` (or rename a field called `source`) |
 //! | ``error[E0119]: conflicting implementations of trait `From<std::io::Error>` for type `SyncError` `` | two `#[from]` fields of the same type: keep `#[from]` on one, and build the other variant by hand (`.map_err(SyncError::Write)`) |
-//! | ``error[E0658]: use of unstable library feature `error_generic_member_access` `` at a transparent type, then ``error[E0308]: mismatched types`` (expected `&Backtrace`) | `#[backtrace]` on a transparent field without `#[from]`: remove it (a transparent type does not offer a backtrace), or write a message and mark the field `#[source] #[backtrace]`, which forwards `provide` to it (nightly only) |
+//! | ``error[E0277]: `PayloadError` doesn't implement `Debug` `` (at the type's name) | the error trait needs `Debug`: add `#[derive(Debug)]` |
+//! | ``error[E0277]: `Opaque` doesn't implement `Debug` `` (at the message) | a `{field:?}` placeholder formats its field with `Debug`: implement or derive it, or write `{field}` |
+//! | ``error[E0061]: this function takes 2 arguments but 3 arguments were supplied`` (at the `fmt = path`) | the function takes a reference to every field of the variant, in order, then the formatter |
+//! | ``error[E0308]: mismatched types`` (at a field, "arguments to this function are incorrect" at the path) | the function's parameter types are `&FieldType`, in field order |
+//! | ``error[E0308]: mismatched types`` (expected `&Backtrace`) at a transparent type, where `provide` is generated (nightly) | `#[backtrace]` on a transparent field without `#[from]`: remove it (a transparent type does not offer a backtrace), or write a message and mark the field `#[source] #[backtrace]`, which forwards `provide` to it. On stable the attribute has no effect there |
+//! | ``error[E0658]: use of unstable library feature `error_generic_member_access` `` at the derive (nightly, or `RUSTC_BOOTSTRAP=1`) | a type with a backtrace field gets a `provide` there: add `#![feature(error_generic_member_access)]` to the crate |
 //!
 //! A common pitfall is to print the source twice: `#[error("{0}")]` on a variant holding a
 //! `#[from]` (or `#[source]`) field makes the message repeat the source's, and a report that
@@ -463,8 +563,8 @@
 //!
 //! - Every edition works, 2015 to 2024. In 2015 code, declare `extern crate faultline;` at the
 //!   crate root, as for any crate there.
-//! - With `std` (the default feature), Rust 1.63 or newer. Backtrace fields need
-//!   `std::backtrace` (1.65) and `provide` (nightly, see above).
+//! - With `std` (the default feature), Rust 1.63 or newer, [`Report`] included. A
+//!   `std::backtrace::Backtrace` field needs Rust 1.65; `provide` needs nightly (see above).
 //! - Without `std` (`faultline = { version = "0.1", default-features = false }`) the crate is
 //!   `#![no_std]` and implements `core::error::Error`, which needs Rust 1.81. Paths in messages
 //!   need `std`; a backtrace field holds a placeholder that captures nothing.
@@ -490,11 +590,38 @@ extern crate std;
 
 pub use faultline_derive::Error;
 
+#[cfg(feature = "std")]
+mod report;
+#[cfg(feature = "std")]
+pub use report::Report;
+
+// The derive writes its `provide` methods inside `__private21::provide!`: where this crate's
+// build found `error_generic_member_access` the method stays, elsewhere it goes, so that a type
+// with a backtrace field compiles on stable. The tokens pass through as they are, with their
+// own spans and hygiene. (`#[macro_export]` puts the macro at the crate root; generated code
+// names it through `__private21`.)
+#[cfg(error_generic_member_access)]
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __faultline_provide {
+    ($($method:tt)*) => { $($method)* };
+}
+
+#[cfg(not(error_generic_member_access))]
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __faultline_provide {
+    ($($method:tt)*) => {};
+}
+
 /// Items that generated code names by absolute path. Not a public API: anything here may change
 /// in any release.
 #[doc(hidden)]
 pub mod __private21 {
     use core::fmt::{self, Display, Pointer};
+
+    /// Keeps or drops a generated `provide` method (see the macro's definition).
+    pub use crate::__faultline_provide as provide;
 
     /// The error trait implemented by derived types, without std.
     #[cfg(all(not(feature = "std"), not(faultline_no_core_error)))]

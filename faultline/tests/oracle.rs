@@ -1,9 +1,9 @@
-//! Randomized end-to-end oracle: a few hundred random error types, written as one crate with
+//! Randomized end-to-end oracle: a thousand random error types, written as one crate with
 //! the values to build and the Display text and source chain each must produce (from the
 //! generator's own formatting model), compiled by rustc against this crate and run.
 //!
 //! - `FAULTLINE_ORACLE_SEED=N` runs seed N (decimal or 0x hex) instead of the fixed one.
-//! - `FAULTLINE_ORACLE_TYPES=N` generates N types (default 300).
+//! - `FAULTLINE_ORACLE_TYPES=N` generates N types (default 1,000).
 //! - `FAULTLINE_ORACLE_KEEP=1` keeps the generated crate; it is always kept on a failure.
 
 #[path = "oracle/gen.rs"]
@@ -17,7 +17,7 @@ use std::fs;
 use std::process::{self, Command};
 
 const DEFAULT_SEED: u64 = 0x5EED_FA17;
-const DEFAULT_TYPES: usize = 300;
+const DEFAULT_TYPES: usize = 1_000;
 
 fn seed() -> u64 {
     match env::var("FAULTLINE_ORACLE_SEED") {

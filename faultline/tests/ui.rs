@@ -4,8 +4,12 @@
 //! - `FAULTLINE_BLESS=1` writes the `.stderr` files from what rustc prints now.
 //! - A case without a `.stderr` file is skipped with a note until it is blessed.
 //! - Each case must produce exactly one error, so that the fallback stubs are seen to silence
-//!   the follow-on errors; a first line `// expect-errors: N` allows another count.
-//! - Cases are 2021 code; a first line `// edition: YYYY` compiles one as another edition.
+//!   the follow-on errors; a header line `// expect-errors: N` allows another count.
+//! - A case is compiled as 2018, 2021 and 2024 code, and must print the same in each; a header
+//!   line `// edition: YYYY` compiles it as that edition alone.
+//! - A header line `// dependency-name: NAME` gives faultline another name, as a rename in
+//!   Cargo.toml does (`NAME = { package = "faultline" }`).
+//! - Header lines are the `// key: value` lines at the top of the case.
 
 mod support;
 
@@ -150,8 +154,13 @@ fn run_case(env: &Env, case: &Path, bless: bool) -> Outcome {
         Ok(n) => n,
         Err(why) => return Outcome::Fail(why),
     };
-    let edition = match edition(&source) {
-        Ok(edition) => edition,
+    let editions: &[&str] = match edition(&source) {
+        Ok(Some(edition)) => &[edition],
+        Ok(None) => &["2018", "2021", "2024"],
+        Err(why) => return Outcome::Fail(why),
+    };
+    let dependency = match dependency_name(&source) {
+        Ok(name) => name,
         Err(why) => return Outcome::Fail(why),
     };
 
@@ -164,44 +173,62 @@ fn run_case(env: &Env, case: &Path, bless: bool) -> Outcome {
     if let Err(e) = fs::create_dir_all(&out_dir) {
         return Outcome::Fail(format!("cannot create {}: {e}", out_dir.display()));
     }
-    let output = env
-        .workspace
-        .rustc(case)
-        .args([
-            "--crate-name",
-            &crate_name,
-            "--crate-type",
-            "lib",
-            "--edition",
-            edition,
-        ])
-        .args([
-            "--error-format",
-            "human",
-            "--color",
-            "never",
-            "--emit",
-            "metadata",
-        ])
-        .arg("--out-dir")
-        .arg(&out_dir)
-        .output();
-    let output = match output {
-        Ok(output) => output,
-        Err(e) => {
-            return Outcome::Fail(format!("cannot run {}: {e}", env.workspace.rustc.display()))
-        }
-    };
-
     let dir = case.parent().unwrap_or(Path::new(""));
-    let actual = normalize(
-        &String::from_utf8_lossy(&output.stderr),
-        dir,
-        &env.std_prefixes,
-    );
+    let mut outputs = Vec::new();
+    for edition in editions {
+        let output = env
+            .workspace
+            .rustc_as(case, dependency)
+            .args([
+                "--crate-name",
+                &crate_name,
+                "--crate-type",
+                "lib",
+                "--edition",
+                edition,
+            ])
+            .args([
+                "--error-format",
+                "human",
+                "--color",
+                "never",
+                "--emit",
+                "metadata",
+            ])
+            .arg("--out-dir")
+            .arg(&out_dir)
+            .output();
+        match output {
+            Ok(output) => outputs.push((
+                *edition,
+                normalize(
+                    &String::from_utf8_lossy(&output.stderr),
+                    dir,
+                    &env.std_prefixes,
+                ),
+            )),
+            Err(e) => {
+                return Outcome::Fail(format!("cannot run {}: {e}", env.workspace.rustc.display()))
+            }
+        }
+    }
+    // The 2021 output is the one kept; every other edition must print the same.
+    let (_, actual) = outputs
+        .iter()
+        .find(|(edition, _)| *edition == "2021")
+        .unwrap_or(&outputs[0])
+        .clone();
+    let mut problems = Vec::new();
+    for (edition, other) in &outputs {
+        if *other != actual {
+            problems.push(format!(
+                "as {edition} code, rustc prints otherwise (- 2021, + {edition}):\n{}",
+                diff(&actual, other)
+            ));
+        }
+    }
     let errors = count_errors(&actual);
 
-    let mut problems = Vec::new();
     if errors != expected_errors {
         problems.push(format!(
             "expected {expected_errors} error(s), rustc reported {errors}"
@@ -243,27 +270,50 @@ fn case_id(case: &Path) -> String {
         .collect()
 }
 
-/// Reads `// expect-errors: N` from the first line; one error otherwise.
+/// The value of the header line `// key: value`, if the case has one.
+fn header<'a>(source: &'a str, key: &str) -> Option<&'a str> {
+    source
+        .lines()
+        .map_while(|line| line.trim().strip_prefix("//"))
+        .filter_map(|line| line.trim().strip_prefix(key)?.strip_prefix(':'))
+        .map(str::trim)
+        .next()
+}
+
+/// Reads `// expect-errors: N`; one error otherwise.
 fn expected_error_count(source: &str) -> Result<usize, String> {
-    let first = source.lines().next().unwrap_or("");
-    match first.trim().strip_prefix("// expect-errors:") {
+    match header(source, "expect-errors") {
         Some(n) => n
-            .trim()
             .parse()
-            .map_err(|_| format!("bad expect-errors line: {first:?}")),
+            .map_err(|_| format!("bad expect-errors line: {n:?}")),
         None => Ok(1),
     }
 }
 
-/// Reads `// edition: YYYY` from the first line; 2021 otherwise.
-fn edition(source: &str) -> Result<&str, String> {
-    let first = source.lines().next().unwrap_or("");
-    match first.trim().strip_prefix("// edition:") {
-        Some(edition) => match edition.trim() {
-            edition @ ("2015" | "2018" | "2021" | "2024") => Ok(edition),
-            _ => Err(format!("bad edition line: {first:?}")),
+/// Reads `// edition: YYYY`; none when the case runs in every edition it is compiled as.
+fn edition(source: &str) -> Result<Option<&'static str>, String> {
+    match header(source, "edition") {
+        Some(edition) => match ["2015", "2018", "2021", "2024"]
+            .into_iter()
+            .find(|e| *e == edition)
+        {
+            Some(edition) => Ok(Some(edition)),
+            None => Err(format!("bad edition line: {edition:?}")),
         },
-        None => Ok("2021"),
+        None => Ok(None),
+    }
+}
+
+/// Reads `// dependency-name: NAME`; `faultline` otherwise.
+fn dependency_name(source: &str) -> Result<&str, String> {
+    match header(source, "dependency-name") {
+        Some(name)
+            if !name.is_empty() && name.bytes().all(|b| b.is_ascii_alphanumeric() || b == b'_') =>
+        {
+            Ok(name)
+        }
+        Some(name) => Err(format!("bad dependency-name line: {name:?}")),
+        None => Ok("faultline"),
     }
 }
 
@@ -419,9 +469,19 @@ fn harness_counts_errors_and_reads_expectations() {
     assert_eq!(expected_error_count("use x;\n"), Ok(1));
     assert_eq!(expected_error_count("// expect-errors: 3\nuse x;\n"), Ok(3));
     assert!(expected_error_count("// expect-errors: many\n").is_err());
-    assert_eq!(edition("use x;\n"), Ok("2021"));
-    assert_eq!(edition("// edition: 2015\nuse x;\n"), Ok("2015"));
+    assert_eq!(edition("use x;\n"), Ok(None));
+    assert_eq!(edition("// edition: 2015\nuse x;\n"), Ok(Some("2015")));
     assert!(edition("// edition: 2017\n").is_err());
+    // Header lines are read down to the first line that is no comment.
+    let headed = "// edition: 2015\n// expect-errors: 2\n// dependency-name: fl\nuse x;\n";
+    assert_eq!(edition(headed), Ok(Some("2015")));
+    assert_eq!(expected_error_count(headed), Ok(2));
+    assert_eq!(dependency_name(headed), Ok("fl"));
+    assert_eq!(
+        dependency_name("use x;\n// dependency-name: fl\n"),
+        Ok("faultline")
+    );
+    assert!(dependency_name("// dependency-name: a-b\n").is_err());
 }
 
 #[test]

@@ -310,6 +310,20 @@ pub enum Generated {
     Inner { r#gen: ParseIntError },
 }
 
+/// A backtrace field of the program's own type: on stable the derive's `provide` is left out, and
+/// the field is only the program's to read.
+#[derive(Error, Debug)]
+#[error("traced")]
+pub struct Traced {
+    #[backtrace]
+    trace: Option<Trace>,
+    #[source]
+    cause: io::Error,
+}
+
+#[derive(Debug)]
+pub struct Trace;
+
 fn chain(error: &dyn StdError) -> Vec<String> {
     let mut out = vec![error.to_string()];
     let mut next = error.source();
@@ -481,6 +495,18 @@ fn main() {
         r#gen: "y".parse::<u8>().unwrap_err(),
     };
     assert_eq!(chain(&inner), ["invalid digit found in string"]);
+
+    let traced = Traced {
+        trace: Some(Trace),
+        cause: io_error("deep"),
+    };
+    assert_eq!(chain(&traced), ["traced", "deep"]);
+    let report = faultline::Report::new(traced);
+    assert!(report.trace.is_some());
+    assert_eq!(report.to_string(), "traced: deep");
+    let full = format!("{:?}", report);
+    assert!(full.starts_with("traced at "), "{}", full);
+    assert!(full.contains("\n\nCaused by:\n    1: deep"), "{}", full);
 
     println!("run_pass: ok");
 }

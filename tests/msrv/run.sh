@@ -57,8 +57,9 @@ old build --offline -p faultline
 # Each example's output must match the current toolchain's.
 for example in ${MSRV_EXAMPLES-config_errors}; do
     old build --offline -p faultline --example "$example"
-    "$work/target/debug/examples/$example" >"$work/$example.old"
-    (cd "$root" && CARGO_TARGET_DIR=$target_dir "$cargo" run "${cargo_flags[@]}" -q -p faultline \
+    # A backtrace would differ between the toolchains.
+    env -u RUST_BACKTRACE -u RUST_LIB_BACKTRACE "$work/target/debug/examples/$example" >"$work/$example.old"
+    (cd "$root" && env -u RUST_BACKTRACE -u RUST_LIB_BACKTRACE CARGO_TARGET_DIR=$target_dir "$cargo" run "${cargo_flags[@]}" -q -p faultline \
         --example "$example") >"$work/$example.new"
     diff -u "$work/$example.new" "$work/$example.old" ||
         fail "example $example prints differently when built by rustc $old_version"

@@ -26,19 +26,20 @@ derive_crate=$work/build/package/faultline-derive-$version.crate
 runtime_crate=$work/build/package/faultline-$version.crate
 [ -f "$bridge_crate" ] && [ -f "$derive_crate" ] && [ -f "$runtime_crate" ] || fail "no .crate files in $work/build/package"
 
-# The derive's package: every engine source and header the derive builds, none of the engine's
-# tests, fuzz corpus, tools, CLI-only sources (src/cli) or build files.
+# The derive's package: every engine source its units include and every header outside src/cli/
+# (what build.rs compiles), none of the engine's tests, fuzz corpus, tools, CLI-only sources
+# (src/cli, units/cli.cpp) or build files.
 listing=$(tar -tzf "$derive_crate" | sed "s|^faultline-derive-$version/||")
-for path in "$root"/faultline-derive/engine/src/[!c]*/*.cpp "$root"/faultline-derive/engine/src/[!c]*/*.h \
-    "$root"/faultline-derive/engine/include/faultline/*.h \
-    "$root"/faultline-derive/engine/units/*.cpp; do
-    relative=${path#"$root/faultline-derive/"}
-    grep -qxF "$relative" <<<"$listing" || fail "faultline-derive package lacks $relative"
+engine=$root/faultline-derive/engine
+for path in $(sed -n 's|^#include "\.\./\(.*\)"$|engine/\1|p' "$engine"/units/derive*.cpp) \
+    $(cd "$root/faultline-derive" && find engine/src engine/include -name '*.h' ! -path '*/cli/*') \
+    $(cd "$root/faultline-derive" && ls engine/units/derive*.cpp); do
+    grep -qxF "$path" <<<"$listing" || fail "faultline-derive package lacks $path"
 done
 for path in build.rs src/lib.rs README.md; do
     grep -qxF "$path" <<<"$listing" || fail "faultline-derive package lacks $path"
 done
-if stray=$(grep -E '^engine/(tests|fuzz|tools|bench|build[^/]*|src/cli)/|^engine/CMakeLists.txt$' <<<"$listing"); then
+if stray=$(grep -E '^engine/(tests|fuzz|tools|bench|build[^/]*|src/cli)/|^engine/(CMakeLists.txt|units/cli.cpp)$' <<<"$listing"); then
     fail "faultline-derive package ships files it does not need:"$'\n'"$stray"
 fi
 # The bridge's package: its sources, and nothing of the engine.

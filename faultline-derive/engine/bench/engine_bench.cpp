@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/lexer.h"
+#include "cli/wire_cli.h"
 #include "faultline/engine.h"
 #include "tokens/token.h"
 #include "wire/wire.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/wire_cli.h"
 #include "faultline/engine.h"
 #include "fuzz_common.h"
 #include "tokens/token.h"

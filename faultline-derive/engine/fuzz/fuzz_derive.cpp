@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/lexer.h"
+#include "cli/wire_cli.h"
 #include "driver/lib.h"
 #include "fuzz_common.h"
 #include "tokens/printer.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/lexer.h"
+#include "cli/wire_cli.h"
 #include "tokens/token.h"
 #include "wire/wire.h"
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "gen/fmt.h"
 #include "syntax/syntax.h"
 #include "test_util.h"
 
@@ -14,7 +15,7 @@ using testing::lex_ok;
 using testing::parse_ok;
 
 Input model_ok(const ParsedItem& item) {
-  auto input = Input::from_parsed(item);
+  auto input = Input::from_parsed(item, expand_shorthand);
   EXPECT_TRUE(input.ok()) << (input.ok() ? "" : input.error().message);
   return input.ok() ? input.take() : Input{};
 }
@@ -205,7 +206,7 @@ TEST(Ast, UnionIsRejectedOverTheWholeItem) {
        {"#[error(\"u\")] union U { a: u8, b: f32 }", "pub union U<T: Copy> { a: T }",
         "union U { #[source] a: u8 }", "#[error] union U { a: u8 }"}) {
     ParsedItem item = parse_ok(source);
-    auto input = Input::from_parsed(item);
+    auto input = Input::from_parsed(item, expand_shorthand);
     ASSERT_FALSE(input.ok()) << source;
     EXPECT_EQ(input.error().message, "union as errors are not supported") << source;
     EXPECT_EQ(input.error().start, item.first) << source;
@@ -264,7 +265,7 @@ TEST(Ast, FirstErrorWins) {
     const TokenStream tokens = lex_ok(c.item);
     auto item = parse_item(tokens);
     ASSERT_TRUE(item.ok()) << c.item;
-    auto input = Input::from_parsed(item.value());
+    auto input = Input::from_parsed(item.value(), expand_shorthand);
     ASSERT_FALSE(input.ok()) << c.item;
     EXPECT_EQ(input.error().message, c.message) << c.item;
     const TokenTree* start = find_span(tokens, input.error().start);
@@ -279,7 +280,7 @@ TEST(Ast, SecondDuplicateIsTheOneReported) {
       lex_ok("struct S { a: u8, #[from] #[from] b: u8, #[from] #[from] c: u8 }");
   auto item = parse_item(tokens);
   ASSERT_TRUE(item.ok());
-  auto input = Input::from_parsed(item.value());
+  auto input = Input::from_parsed(item.value(), expand_shorthand);
   ASSERT_FALSE(input.ok());
   EXPECT_EQ(input.error().message, "duplicate #[from] attribute");
   // The error lies within field `b`.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/render_error.h"
 #include "test_util.h"
 #include "tokens/literal.h"
 
@@ -12,28 +13,65 @@ using testing::dump;
 using testing::lex_ok;
 
 TEST(Error, CompileErrorTokensAndSpans) {
-  Span start{11};
-  Span end{12};
+  SpanTable table;
+  SpanTableScope scope(table);
+  Span start = table.located_at(Span::call_site(), Span::call_site());  // two distinct spans
+  Span end = table.located_at(Span::call_site(), Span::call_site());
   TokenStream out = to_compile_error(SpannedError::over(start, end, "bad \"thing\""));
-  EXPECT_EQ(dump(out), R"(J:: P:: I:core J:: P:: I:compile_error P:! {L:"bad \"thing\""})");
-  EXPECT_TOKENS(out, R"(::core::compile_error! { "bad \"thing\"" })");
-  ASSERT_EQ(out.size(), 8u);
-  // Shown at the start and the end, resolving as at the call site in any edition.
-  for (size_t i = 0; i < 7; ++i) EXPECT_TRUE(testing::at_call_site(out[i].span, start)) << i;
-  const TokenTree& group = out[7];
-  EXPECT_TRUE(testing::at_call_site(group.span, end));
-  EXPECT_EQ(group.span_open, group.span);
-  EXPECT_EQ(group.span_close, group.span);
-  EXPECT_EQ(group.stream[0].span, group.span);
-  auto message = parse_lit_str(group.stream[0]);
+  EXPECT_TOKENS(out, testing::compile_error_source(R"("bad \"thing\"")"));
+  ASSERT_EQ(out.size(), testing::COMPILE_ERROR_TREES);
+  // The invocation carries the user's spans as they are: its name and `!` the start, the braces
+  // and the literal the end.
+  testing::ErrorInvocation invocation = testing::error_invocation(out);
+  ASSERT_NE(invocation.name, nullptr) << to_string(out);
+  EXPECT_EQ(invocation.name->span, start);
+  EXPECT_EQ(invocation.bang->span, start);
+  EXPECT_EQ(invocation.braces->span, end);
+  EXPECT_EQ(invocation.braces->span_open, end);
+  EXPECT_EQ(invocation.braces->span_close, end);
+  ASSERT_EQ(invocation.braces->stream.size(), 1u);
+  EXPECT_EQ(invocation.braces->stream[0].span, end);
+  auto message = parse_lit_str(invocation.braces->stream[0]);
   ASSERT_TRUE(message.has_value());
   EXPECT_EQ(message->value, "bad \"thing\"");
+  // Everything else, the import of `::core` included, resolves as at the call site, shown at the
+  // start.
+  for (const TokenTree& tree : out) EXPECT_TRUE(testing::at_call_site(tree.span, start));
+  const TokenStream& block = out[5].stream;
+  for (const TokenTree& tree : block) {
+    if (&tree == invocation.name) break;
+    EXPECT_TRUE(testing::at_call_site(tree.span, start)) << tree.text;
+  }
+}
+
+TEST(Error, ModuleLevelFormIsNamedForTheItem) {
+  SpanTable table;
+  SpanTableScope scope(table);
+  TokenStream item = lex_ok("r#Type x");
+  const Span start = item[0].span;
+  const Span end = item[1].span;
+  const Ident raw{Str("Type"), true, start};
+  TokenStream out = to_compile_error(SpannedError::over(start, end, "m"), raw);
+  EXPECT_TOKENS(out, testing::compile_error_source("r#Type", "\"m\""));
+  testing::ErrorInvocation invocation = testing::error_invocation(out);
+  ASSERT_NE(invocation.name, nullptr);
+  EXPECT_EQ(invocation.name->span, start);
+  EXPECT_EQ(invocation.braces->span, end);
+  for (const TokenTree& tree : out) {
+    if (&tree == invocation.name) break;
+    EXPECT_TRUE(testing::at_call_site(tree.span, start)) << tree.text;
+  }
+  // A name that makes no identifier when appended stands in its own block.
+  const Ident dollar{Str("$crate"), false, end};
+  EXPECT_TOKENS(to_compile_error(SpannedError::at(end, "m"), dollar),
+                testing::compile_error_source("\"m\""));
 }
 
 TEST(Error, CompileErrorAtTheCallSiteKeepsItsSpan) {
   TokenStream out = to_compile_error(SpannedError::at(Span::call_site(), "m"));
-  ASSERT_EQ(out.size(), 8u);
+  ASSERT_EQ(out.size(), testing::COMPILE_ERROR_TREES);
   for (const TokenTree& tree : out) EXPECT_EQ(tree.span, Span::call_site());
+  for (const TokenTree& tree : out[5].stream) EXPECT_EQ(tree.span, Span::call_site());
 }
 
 TEST(Error, MessagesWithAnyTextStayOneLiteral) {
@@ -41,8 +79,9 @@ TEST(Error, MessagesWithAnyTextStayOneLiteral) {
   TokenStream out = to_compile_error(SpannedError::at(Span{}, message));
   auto lexed = lex(to_string(out));
   ASSERT_TRUE(lexed.ok());
-  ASSERT_EQ(lexed.value().size(), 8u);
-  auto back = parse_lit_str(lexed.value()[7].stream[0]);
+  testing::ErrorInvocation invocation = testing::error_invocation(lexed.value());
+  ASSERT_NE(invocation.braces, nullptr);
+  auto back = parse_lit_str(invocation.braces->stream[0]);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->value, message);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gen/codegen.h"
+#include "gen/fmt.h"
 #include "model/ast.h"
 #include "syntax/syntax.h"
 #include "test_util.h"
@@ -52,7 +54,7 @@ struct ModelledStruct {
 void model_struct(std::string_view source, ModelledStruct& out) {
   out.tokens = lex_ok(source);
   out.item = parse_ok(out.tokens);
-  auto input = Input::from_parsed(out.item);
+  auto input = Input::from_parsed(out.item, expand_shorthand);
   ASSERT_TRUE(input.ok()) << input.error().message;
   ASSERT_TRUE(input.value().struct_.has_value());
   out.fields = std::move(input.value().struct_->fields);
@@ -369,7 +371,7 @@ struct Modelled {
 void model(std::string_view source, Modelled& out) {
   out.tokens = lex_ok(source);
   out.item = parse_ok(out.tokens);
-  auto input = Input::from_parsed(out.item);
+  auto input = Input::from_parsed(out.item, expand_shorthand);
   ASSERT_TRUE(input.ok()) << input.error().message;
   ASSERT_TRUE(input.value().validate().ok()) << input.value().validate().error().message;
   out.struct_ = std::move(input.value().struct_);
@@ -431,19 +433,23 @@ TEST(Expand, FromImplHeaderCarriesTheFromAttributeSpan) {
               "#[allow(deprecated, unused_qualifications,)] #[automatically_derived] impl "
               "::core::convert::From<io::Error> for E { #[allow(clippy::redundant_field_names)] "
               "fn from(source: io::Error) -> Self { E { cause: source, } } }");
-  // #[allow(..)] is call-site; `#`, `[automatically_derived]`, `impl`, `::core::convert::From`,
-  // `<`, `>`, `for` and the body are shown at the attribute; the types keep their spans.
+  // #[allow(..)] is call-site; `#`, `[automatically_derived]`, `::core::convert::From`, `<`,
+  // `>` and `for` are shown at the attribute; `impl` and the body's braces carry the attribute's
+  // own span, so a conflicting impl is reported as in the user's code; the types keep their
+  // spans.
   // # [allow] # [automatically_derived] impl :: core :: convert :: From < io :: Error > for E {}
   // 0 1       2 3                       4    5 6 7    8 9 10      11 12 13 14 15 18    19 20 21 22
   ASSERT_EQ(from.size(), 23u);
   EXPECT_EQ(from[0].span, Span::call_site());
   EXPECT_EQ(from[1].span, Span::call_site());
-  for (size_t i : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 19, 20, 22}) {
+  for (size_t i : {2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 19, 20}) {
     EXPECT_TRUE(at_user(from[i].span, from_span)) << i << ": " << to_string(from[i]);
   }
   EXPECT_TRUE(at_user(from[3].stream[0].span, from_span));
-  EXPECT_TRUE(at_user(from[22].span_open, from_span));
-  EXPECT_TRUE(at_user(from[22].span_close, from_span));
+  EXPECT_EQ(from[4].span, from_span);
+  EXPECT_EQ(from[22].span, from_span);
+  EXPECT_EQ(from[22].span_open, from_span);
+  EXPECT_EQ(from[22].span_close, from_span);
   EXPECT_EQ(from[15].span, io_span);
   EXPECT_EQ(from[21].text, "E");
   EXPECT_EQ(current_spans().info(from[21].span).kind, SpanInfo::Kind::LocatedAt);
@@ -514,6 +520,13 @@ TEST(Expand, TransparentSourceCarriesTheKeywordSpan) {
       EXPECT_EQ(tree->span, Span::call_site());
     } else if (tree->is_literal()) {
       EXPECT_EQ(tree->text, "0");
+    } else if ((tree->is_ident() && tree->text == "as_dyn_error") ||
+               (tree->is_group() && tree->stream.empty())) {
+      // The call that fails for a field that is no error carries the keyword's own span.
+      EXPECT_EQ(tree->span, keyword) << to_string(*tree);
+    } else if (tree->is_punct('.')) {
+      // `self.0` is shown at the keyword, `.as_dyn_error()` carries its span.
+      EXPECT_TRUE(tree->span == keyword || at_user(tree->span, keyword));
     } else {
       EXPECT_TRUE(at_user(tree->span, keyword)) << to_string(*tree);
     }
@@ -540,11 +553,11 @@ TEST(Expand, OptionalSourceSpans) {
   const char* expected[] = {"(",  "self", ".", "src",          ".", "as_ref",
                             "()", "?",    ".", "as_dyn_error", "()"};
   // Generated tokens are shown at the attribute or the field and resolve at the call site; the
-  // field's name is the user's token.
+  // field's name is the user's token, and so is the span of the `.as_dyn_error()` call.
   const Span spans[] = {Span::call_site(), source_span, source_span, member_span,
                         member_span,       member_span, member_span, member_span,
                         source_span,       source_span, source_span};
-  const bool generated[] = {false, true, true, false, true, true, true, true, true, true, true};
+  const bool generated[] = {false, true, true, false, true, true, true, true, false, false, false};
   size_t at = some + 1;
   for (size_t i = 0; i < std::size(expected); ++i, ++at) {
     const TokenTree* tree = trees[at];
@@ -601,8 +614,8 @@ TEST(Expand, EnumSourceArmSpans) {
     if (tree->is_ident() && tree->text == "transparent") transparent_spans.push_back(tree->span);
   }
   ASSERT_EQ(dyn_error_spans.size(), 2u);
-  EXPECT_TRUE(at_user(dyn_error_spans[0], from_span));
-  EXPECT_TRUE(at_user(dyn_error_spans[1], keyword));
+  EXPECT_EQ(dyn_error_spans[0], from_span);
+  EXPECT_EQ(dyn_error_spans[1], keyword);
   // The pattern's binding is call-site, the use in the expression is shown at the keyword.
   ASSERT_EQ(transparent_spans.size(), 2u);
   EXPECT_EQ(transparent_spans[0], Span::call_site());

@@ -407,7 +407,7 @@ TEST(Fmt, ParsedItemsGetTheirMessagesRewritten) {
     Result<ParsedItem> item = parse_item(tokens);
     ASSERT_TRUE(item.ok()) << item.error().message;
     Struct model;
-    Status built = Struct::from_parsed(model, item.value(), item.value().fields);
+    Status built = Struct::from_parsed(model, item.value(), item.value().fields, expand_shorthand);
     ASSERT_TRUE(built.ok()) << built.error().message;
     ASSERT_TRUE(model.attrs.display.has_value());
     const faultline::Display& display = *model.attrs.display;
@@ -438,7 +438,7 @@ TEST(Fmt, AmbiguityInAParsedVariantPointsAtTheArgument) {
       "}\n");
   Result<ParsedItem> item = parse_item(tokens);
   ASSERT_TRUE(item.ok()) << item.error().message;
-  Result<Input> input = Input::from_parsed(item.value());
+  Result<Input> input = Input::from_parsed(item.value(), expand_shorthand);
   ASSERT_FALSE(input.ok());
   EXPECT_EQ(input.error().message,
             "ambiguous reference to positional arguments by number in a tuple variant; change "

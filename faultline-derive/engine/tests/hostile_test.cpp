@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/lexer.h"
+#include "cli/wire_cli.h"
 #include "driver/lib.h"
 #include "faultline/engine.h"
 #include "syntax/syntax.h"
@@ -41,7 +42,7 @@ std::string repeat(std::string_view piece, size_t n) {
 }
 
 // One compile error found at the top level of an expansion: its message and the span of its
-// `compile_error` identifier (the error's start span).
+// invocation's name (the error's start span).
 struct FoundError {
   std::string message;
   Span start;
@@ -49,13 +50,11 @@ struct FoundError {
 
 std::vector<FoundError> compile_errors(const TokenStream& out) {
   std::vector<FoundError> errors;
-  for (size_t i = 0; i + 2 < out.size(); ++i) {
-    if (!out[i].is_keyword("compile_error") || !out[i + 1].is_punct('!') ||
-        !out[i + 2].is_group(Delimiter::Brace)) {
-      continue;
-    }
-    const TokenStream& inner = out[i + 2].stream;
-    FoundError found{"<not a string>", out[i].span};
+  for (size_t i = 0; i < out.size(); ++i) {
+    testing::ErrorInvocation invocation = testing::error_invocation(out, i);
+    if (invocation.name == nullptr) continue;
+    const TokenStream& inner = invocation.braces->stream;
+    FoundError found{"<not a string>", invocation.name->span};
     if (inner.size() == 1) {
       if (auto lit = parse_lit_str(inner[0])) found.message = lit->value;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "gen/fmt.h"
 #include "syntax/syntax.h"
 #include "test_util.h"
 
@@ -26,7 +27,7 @@ Model model(std::string_view source) {
   EXPECT_TRUE(item.ok()) << source << ": " << (item.ok() ? "" : item.error().message);
   if (!item.ok()) return m;
   m.item = std::make_unique<ParsedItem>(item.take());
-  auto input = Input::from_parsed(*m.item);
+  auto input = Input::from_parsed(*m.item, expand_shorthand);
   EXPECT_TRUE(input.ok()) << source << ": " << (input.ok() ? "" : input.error().message);
   if (input.ok()) m.input = input.take();
   return m;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cli/quote_holes.h"
 #include "test_util.h"
 
 namespace faultline {
@@ -104,7 +105,7 @@ TEST(Quote, ReleaseBuildsKeepMistakesVisible) {
   EXPECT_EQ(dump(quote("$a x")), "P:$ I:a I:x");
   EXPECT_EQ(dump(quote("x", {{"unused", lex_ok("y")}})), "I:x");
   EXPECT_TOKENS(quote("("),
-                "::core::compile_error! { \"this file contains an unclosed delimiter\" }");
+                testing::compile_error_source("\"this file contains an unclosed delimiter\""));
 }
 #endif
 

@@ -96,6 +96,54 @@ inline TokenTree none_group(std::string_view source) {
                                Span::call_site(), Span::call_site());
 }
 
+/// The Rust source of an error as the engine renders it, for `message_literal` (a string
+/// literal as written, quotes and escapes included).
+inline std::string compile_error_source(std::string_view message_literal) {
+  return "const _: () = { use ::core::compile_error as __faultline_compile_error; "
+         "__faultline_compile_error! { " +
+         std::string(message_literal) + " } }; ";
+}
+
+/// The same at module level, for the derive of the item `name` (raw or not).
+inline std::string compile_error_source(std::string_view name, std::string_view message_literal) {
+  if (name.starts_with("r#")) name.remove_prefix(2);
+  const std::string alias = "__faultline_compile_error_" + std::string(name);
+  return "use ::core::compile_error as " + alias + "; " + alias + "! { " +
+         std::string(message_literal) + " } ";
+}
+
+/// The number of top-level trees of a rendered error: `const _ : () = { .. } ;`.
+inline constexpr size_t COMPILE_ERROR_TREES = 7;
+/// The same at module level: `use :: core :: compile_error as ALIAS ; ALIAS ! { .. }`.
+inline constexpr size_t COMPILE_ERROR_ITEM_TREES = 13;
+
+/// The invocation of a rendered error that starts at `out[at]`: its name, `!` and braces.
+struct ErrorInvocation {
+  const TokenTree* name = nullptr;
+  const TokenTree* bang = nullptr;
+  const TokenTree* braces = nullptr;
+};
+inline ErrorInvocation error_invocation(const TokenStream& out, size_t at = 0) {
+  // `const _ : () = { .. } ;` holds it in its block, `use .. ;` is followed by it.
+  const TokenStream* stream = &out;
+  size_t i = at;
+  if (at + 5 < out.size() && out[at].is_keyword("const") &&
+      out[at + 5].is_group(Delimiter::Brace)) {
+    stream = &out[at + 5].stream;
+    i = 0;
+  } else if (at >= out.size() || !out[at].is_keyword("use")) {
+    return {};
+  }
+  while (i < stream->size() && !(*stream)[i].is_punct(';')) ++i;
+  if (i + 3 >= stream->size()) return {};
+  const TokenTree& name = (*stream)[i + 1];
+  if (!name.is_ident() || !std::string_view(name.text).starts_with(COMPILE_ERROR_ALIAS) ||
+      !(*stream)[i + 2].is_punct('!') || !(*stream)[i + 3].is_group(Delimiter::Brace)) {
+    return {};
+  }
+  return {&name, &(*stream)[i + 2], &(*stream)[i + 3]};
+}
+
 /// A span shown at `location` that resolves names as at the call site.
 inline bool at_call_site(Span span, Span location) {
   const SpanInfo& info = current_spans().info(span);

@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "syntax/syntax.h"
+
 namespace faultline {
 namespace {
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "gen/fmt.h"
 #include "syntax/syntax.h"
 #include "test_util.h"
 
@@ -20,7 +21,7 @@ std::string outcome(std::string_view source) {
   auto item = parse_item(lex_ok(source));
   if (!item.ok()) return "parse error: " + item.error().message;
   auto parsed = std::make_unique<ParsedItem>(item.take());
-  auto input = Input::from_parsed(*parsed);
+  auto input = Input::from_parsed(*parsed, expand_shorthand);
   Status status = input.ok() ? input.value().validate() : Status(input.take_error());
   if (status.ok()) return "ok";
   return status.error().message + " @ " + covered(source, status.error());

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/wire_cli.h"
 #include "faultline/engine.h"
 #include "syntax/syntax.h"
 #include "test_util.h"
@@ -258,9 +261,8 @@ TEST(Wire, OutputThatCannotBeSentBecomesOneEngineError) {
     out.ident("impl");
     c.build(out, ex.spans);
     EXPECT_EQ(output_error(out, ex.spans),
-              testing::canon(std::string("::core::compile_error! { \"faultline engine: internal "
-                                         "error (") +
-                             c.message + ")\" }"))
+              testing::canon(testing::compile_error_source(
+                  std::string("\"faultline engine: internal error (") + c.message + ")\"")))
         << c.name;
   }
 }
@@ -476,9 +478,9 @@ TEST(Abi, MalformedInputGivesOneEngineErrorAndNonzeroStatus) {
   EXPECT_NE(result.status, 0);
   ASSERT_TRUE(result.output.ok()) << result.output.error().message;
   EXPECT_EQ(result.output.value().inputs, 1u);
-  EXPECT_TOKENS(
-      result.output.value().tokens,
-      R"x(::core::compile_error! { "faultline engine: malformed input (unknown token kind 9 at byte 12)" })x");
+  EXPECT_TOKENS(result.output.value().tokens,
+                testing::compile_error_source(
+                    R"x("faultline engine: malformed input (unknown token kind 9 at byte 12)")x"));
 }
 
 TEST(Abi, WellFormedInputIsExpandedOverItsOwnSpans) {
@@ -528,11 +530,12 @@ TEST(Abi, InputNestedTooDeepIsAnErrorAtTheUsersGroup) {
   EXPECT_EQ(result.status, 0);
   ASSERT_TRUE(result.output.ok()) << result.output.error().message;
   const wire::Output& output = result.output.value();
-  EXPECT_TOKENS(output.tokens, R"x(::core::compile_error! { "nesting too deep" })x");
+  EXPECT_TOKENS(output.tokens, testing::compile_error_source(R"x("nesting too deep")x"));
   // The error names the first group past the bound, which the Rust side knows.
   const uint32_t past_bound = 1 + 3 * MAX_NESTING;
   EXPECT_GT(output.inputs, past_bound);
-  // The compile_error! path is shown there and resolves as at the call site.
+  // The item around the invocation is shown there and resolves as at the call site; the
+  // invocation itself carries the group's own span.
   const uint32_t first = output.tokens[0].span.id;
   ASSERT_GE(first, output.inputs);
   ASSERT_LT(first - output.inputs, output.derived.size());
@@ -540,7 +543,10 @@ TEST(Abi, InputNestedTooDeepIsAnErrorAtTheUsersGroup) {
   EXPECT_EQ(located.kind, SpanInfo::Kind::LocatedAt);
   EXPECT_EQ(located.a, Span::call_site().id);
   EXPECT_EQ(located.b, past_bound);
-  EXPECT_EQ(output.tokens[7].span.id, first);
+  testing::ErrorInvocation invocation = testing::error_invocation(output.tokens);
+  ASSERT_NE(invocation.name, nullptr);
+  EXPECT_EQ(invocation.name->span.id, past_bound);
+  EXPECT_EQ(invocation.braces->span.id, past_bound);
 }
 
 TEST(Abi, NullArgumentsAreRefused) {
@@ -553,6 +559,43 @@ TEST(Abi, NullArgumentsAreRefused) {
   faultline_buffer_free(buffer);
   EXPECT_NE(faultline_derive_expand(nullptr, 0, nullptr), 0);
   faultline_buffer_free(faultline_buffer{nullptr, 0});
+}
+
+// The format's constants as the Rust side spells them: faultline-bridge/src/wire.rs must declare
+// each one, `const NAME: type = value;`, with the engine's value (wire/format.h is the one home
+// on this side; this is the check that the other half agrees).
+TEST(WireFormat, RustSideAgrees) {
+  std::ifstream in(FAULTLINE_BRIDGE_WIRE_RS);
+  ASSERT_TRUE(in) << "cannot read " << FAULTLINE_BRIDGE_WIRE_RS;
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string rust = text.str();
+  auto magic = [](const uint8_t(&bytes)[4]) {
+    return "*b\"" + std::string(bytes, bytes + 4) + "\"";
+  };
+  const std::pair<std::string, std::string> constants[] = {
+      {"VERSION", std::to_string(wire::VERSION)},
+      {"INPUT_MAGIC", magic(wire::INPUT_MAGIC)},
+      {"OUTPUT_MAGIC", magic(wire::OUTPUT_MAGIC)},
+      {"MAX_OUTPUT_NESTING", std::to_string(wire::MAX_OUTPUT_NESTING)},
+      {"KIND_IDENT", std::to_string(wire::KIND_IDENT)},
+      {"KIND_PUNCT", std::to_string(wire::KIND_PUNCT)},
+      {"KIND_LITERAL", std::to_string(wire::KIND_LITERAL)},
+      {"KIND_GROUP", std::to_string(wire::KIND_GROUP)},
+      {"ENTRY_LOCATED_AT", std::to_string(wire::ENTRY_LOCATED_AT)},
+      {"ENTRY_JOIN", std::to_string(wire::ENTRY_JOIN)},
+      {"MIN_TREE_BYTES", std::to_string(wire::MIN_TREE_BYTES)},
+      {"MIN_ENTRY_BYTES", std::to_string(wire::MIN_ENTRY_BYTES)},
+  };
+  for (const auto& [name, value] : constants) {
+    const std::string declared = "const " + name + ": ";
+    size_t at = rust.find("\n" + declared);
+    ASSERT_NE(at, std::string::npos) << "wire.rs does not declare " << name;
+    size_t eq = rust.find(" = ", at);
+    size_t end = rust.find(";\n", at);
+    ASSERT_TRUE(eq != std::string::npos && end != std::string::npos && eq < end) << name;
+    EXPECT_EQ(rust.substr(eq + 3, end - eq - 3), value) << "wire.rs's " << name;
+  }
 }
 
 }  // namespace

@@ -219,30 +219,51 @@ void find_items(const TokenStream& tokens, std::vector<DeriveItem>& items) {
   }
 }
 
-// The first `compile_error! { "message" }` among the output's top-level tokens, as the error
-// it renders: the start span on the macro name, the end span on the message.
+// The error an invocation `NAME! { "message" }` at `stream[i]` renders (NAME being the
+// engine's alias of `compile_error`): the start span on the name, the end span on the message.
+std::optional<SpannedError> error_at(const TokenStream& stream, size_t i) {
+  if (i + 2 >= stream.size() || !stream[i].is_ident() ||
+      !std::string_view(stream[i].text).starts_with(COMPILE_ERROR_ALIAS) ||
+      (i > 0 && stream[i - 1].is_keyword("as")) || !stream[i + 1].is_punct('!') ||
+      !stream[i + 2].is_group()) {
+    return std::nullopt;
+  }
+  const TokenStream& args = stream[i + 2].stream;
+  Opt<LitStr> message;
+  if (!args.empty() && args[0].is_literal()) message = parse_lit_str(args[0]);
+  if (!message) return SpannedError::at(stream[i].span, "compile_error! without a message");
+  return SpannedError::over(stream[i].span, args[0].span, std::move(message->value));
+}
+
+// The first error in the output: at the top level, or in the block of `const _: () = { .. };`.
 std::optional<SpannedError> find_compile_error(const TokenStream& output) {
-  for (size_t i = 0; i + 2 < output.size(); ++i) {
-    if (!output[i].is_keyword("compile_error") || !output[i + 1].is_punct('!') ||
-        !output[i + 2].is_group()) {
+  for (size_t i = 0; i < output.size(); ++i) {
+    if (std::optional<SpannedError> error = error_at(output, i)) return error;
+    if (!output[i].is_keyword("const") || i + 5 >= output.size() ||
+        !output[i + 5].is_group(Delimiter::Brace)) {
       continue;
     }
-    const TokenStream& args = output[i + 2].stream;
-    Opt<LitStr> message;
-    if (!args.empty() && args[0].is_literal()) message = parse_lit_str(args[0]);
-    if (!message) return SpannedError::at(output[i].span, "compile_error! without a message");
-    return SpannedError::over(output[i].span, args[0].span, std::move(message->value));
+    const TokenStream& block = output[i + 5].stream;
+    for (size_t j = 0; j < block.size(); ++j) {
+      if (std::optional<SpannedError> error = error_at(block, j)) return error;
+    }
   }
   return std::nullopt;
 }
 
 // Appends the output one generated item per line: a line ends after each top-level brace group
-// (an impl body, the compile_error! braces).
+// (an impl body, an error's invocation), or after the `;` that follows one (`const _ = {..};`),
+// or after a `;` that ends a `use` (an error's import).
 void append_canonical(const TokenStream& output, std::string& out) {
   TokenStream line;
-  for (const TokenTree& tree : output) {
+  for (size_t i = 0; i < output.size(); ++i) {
+    const TokenTree& tree = output[i];
     line.push(tree);
-    if (tree.is_group(Delimiter::Brace)) {
+    const bool item_ends = tree.is_group(Delimiter::Brace)
+                               ? i + 1 >= output.size() || !output[i + 1].is_punct(';')
+                               : tree.is_punct(';') && i > 0 &&
+                                     (line[0].is_keyword("use") || output[i - 1].is_group());
+    if (item_ends) {
       out += to_string(line);
       out += '\n';
       line = TokenStream{};

@@ -36,8 +36,16 @@ impl Workspace {
 
     /// A rustc command that compiles `source` against faultline, without the variables of the
     /// build that runs the tests.
+    // Not every test that shares this module calls both.
+    #[allow(dead_code)]
     pub fn rustc(&self, source: &Path) -> Command {
-        let mut extern_arg = OsString::from("faultline=");
+        self.rustc_as(source, "faultline")
+    }
+
+    /// The same, with faultline given as the dependency `name` (a rename in Cargo.toml).
+    pub fn rustc_as(&self, source: &Path, name: &str) -> Command {
+        let mut extern_arg = OsString::from(name);
+        extern_arg.push("=");
         extern_arg.push(&self.rlib);
         let mut deps_arg = OsString::from("dependency=");
         deps_arg.push(&self.deps);

@@ -173,10 +173,9 @@ pub struct State {
     step: u8,
 }
 
-#[cfg(feature = "backtrace")]
+// On stable the derive's `provide` is dropped; with the feature it is checked too.
 pub use backtraces::*;
 
-#[cfg(feature = "backtrace")]
 mod backtraces {
     use std::backtrace::Backtrace;
     use std::io;

@@ -1,6 +1,5 @@
 #include "cli/lexer.h"
 
-#include "syntax/syntax.h"
 #include "tokens/literal.h"
 
 namespace faultline {
@@ -128,6 +127,7 @@ class Lexer {
   }
 
   Status skip_trivia();
+  void line_comment();
   Status block_comment();
   void doc_comment(Mark m, bool inner, StrView text);
   Status token();
@@ -193,19 +193,7 @@ Status Lexer::skip_trivia() {
     }
     if (c != '/') return {};
     if (peek(1) == '/') {
-      // line_comment: `//` to the end of the line; `///` (not `////`) and `//!` are doc comments.
-      Mark m = mark();
-      size_t end = src_.find('\n', pos_);
-      if (end == StrView::npos) end = src_.size();
-      StrView body = src_.substr(pos_, end - pos_);
-      bool outer_doc = body.size() >= 3 && body[2] == '/' && (body.size() == 3 || body[3] != '/');
-      bool inner_doc = body.size() >= 3 && body[2] == '!';
-      bump_n(end - pos_);
-      if (outer_doc || inner_doc) {
-        StrView text = body.substr(3);
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        doc_comment(m, inner_doc, text);
-      }
+      line_comment();
       continue;
     }
     if (peek(1) == '*') {
@@ -215,6 +203,22 @@ Status Lexer::skip_trivia() {
     return {};
   }
   return {};
+}
+
+// line_comment: `//` to the end of the line; `///` (not `////`) and `//!` are doc comments.
+void Lexer::line_comment() {
+  Mark m = mark();
+  size_t end = src_.find('\n', pos_);
+  if (end == StrView::npos) end = src_.size();
+  StrView body = src_.substr(pos_, end - pos_);
+  bool outer_doc = body.size() >= 3 && body[2] == '/' && (body.size() == 3 || body[3] != '/');
+  bool inner_doc = body.size() >= 3 && body[2] == '!';
+  bump_n(end - pos_);
+  if (outer_doc || inner_doc) {
+    StrView text = body.substr(3);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    doc_comment(m, inner_doc, text);
+  }
 }
 
 // block_comment: `/*` ... `*/`, nesting; `/** x */` (not `/**/` or `/***`) and `/*! x */` are

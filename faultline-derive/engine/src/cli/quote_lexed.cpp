@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "cli/lexer.h"
+#include "cli/quote_holes.h"
 #include "tokens/quote.h"
 
 namespace faultline {

@@ -1,6 +1,6 @@
 // The compiler-style rendering of an error, for the CLI and the tests: the derive answers with
 // compile_error! tokens instead and never renders one.
-#include "tokens/error.h"
+#include "cli/render_error.h"
 
 namespace faultline {
 

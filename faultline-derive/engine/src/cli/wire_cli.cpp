@@ -1,6 +1,7 @@
 // The halves of the wire format that only tests, the fuzz target and the CLI use: encoding an
 // input buffer as the Rust side does and decoding an output buffer with its checks.
-#include "wire/wire.h"
+#include "cli/wire_cli.h"
+
 #include "wire/wire_codec.h"
 
 namespace faultline::wire {

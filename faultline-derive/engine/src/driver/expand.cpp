@@ -1,6 +1,7 @@
 #include "driver/expand.h"
 
 #include "gen/fallback.h"
+#include "gen/fmt.h"
 
 namespace faultline {
 
@@ -12,7 +13,7 @@ TokenStream derive(const ParsedItem& item) {
 
 Result<TokenStream> try_expand(const ParsedItem& item) {
   Input input;
-  FL_TRY(Input::from_parsed(input, item));
+  FL_TRY(Input::from_parsed(input, item, expand_shorthand));
   FL_TRY(input.validate());
   if (input.struct_) return impl_struct(*input.struct_);
   if (input.enum_) return impl_enum(*input.enum_);

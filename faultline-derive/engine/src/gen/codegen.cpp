@@ -133,6 +133,12 @@ Ident call_site_ident(const Ident& ident) {
 // edition, and 2015 code reads `::core` as a path from its own crate root.
 Span at_user(Span location) { return current_spans().located_at(Span::call_site(), location); }
 
+TokenStream as_dyn_error_call(Span user) {
+  TokenStream call;
+  call.punct(".", user).ident("as_dyn_error", user);
+  return FL_MOVE(call.group(Delimiter::Parenthesis, TokenStream(), user));
+}
+
 // `self.$member` and patterns name a field by its token form: an identifier or an index.
 TokenStream member_tokens(const Field& field) {
   TokenStream tokens;
@@ -164,16 +170,24 @@ TokenStream source_method(TokenStream body) {
                {private_hole(), {"body", FL_MOVE(body)}});
 }
 
+// The runtime's `provide!` keeps the method where its build found `error_generic_member_access`
+// and drops it elsewhere, so a backtrace field compiles on stable while the derive itself stays
+// free of configuration. It passes the tokens through untouched: spans, hygiene and the user's
+// edition are the method's own.
 TokenStream provide_method(TokenStream body) {
   return quote(R"rs(
-      fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
-          $body
+      ::faultline::$private::provide! {
+          fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
+              $body
+          }
       })rs",
-               {{"body", FL_MOVE(body)}});
+               {private_hole(), {"body", FL_MOVE(body)}});
 }
 
-TokenStream error_impl(const SplitGenerics& generics, const Ident& ty, TokenStream where_clause,
-                       TokenStream body) {
+// The name resolves the same at its own span as at the call site: it is an item of the
+// user's scope, found by a one-word path in any edition.
+TokenStream error_impl(const SplitGenerics& generics, const Ident& item_ident,
+                       TokenStream where_clause, TokenStream body) {
   return quote(R"rs(
       #[allow(unused_qualifications)]
       #[automatically_derived]
@@ -181,7 +195,7 @@ TokenStream error_impl(const SplitGenerics& generics, const Ident& ty, TokenStre
           $body
       })rs",
                {{"impl_generics", generics.impl_generics},
-                {"ty", ty},
+                {"ty", item_ident},
                 {"ty_generics", generics.ty_generics},
                 {"where_clause", FL_MOVE(where_clause)},
                 private_hole(),
@@ -249,17 +263,19 @@ TokenStream from_impl(const SplitGenerics& split, const Generics& generics, cons
   }
   TokenStream out = quote("#[allow(deprecated, unused_qualifications, $lifetime_lints)]",
                           {{"lifetime_lints", FL_MOVE(lifetime_lints)}});
-  out.extend(quote_spanned(at_user(from_span), R"rs(
-      #[automatically_derived]
-      impl $impl_generics ::core::convert::From<$from_ty> for $ty $ty_generics $where_clause {
-          $conversion
-      })rs",
-                           {{"impl_generics", split.impl_generics},
-                            {"from_ty", from_ty},
-                            {"ty", ty},
-                            {"ty_generics", split.ty_generics},
-                            {"where_clause", split.where_clause},
-                            {"conversion", FL_MOVE(conversion)}}));
+  // The compiler reports a conflicting impl over its first and last tokens: with `impl` and the
+  // braces at the attribute's own span, it shows the error as one in the user's code.
+  out.extend(quote_spanned(at_user(from_span), "#[automatically_derived]"));
+  out.ident("impl", from_span);
+  out.extend(quote_spanned(
+      at_user(from_span),
+      "$impl_generics ::core::convert::From<$from_ty> for $ty $ty_generics $where_clause",
+      {{"impl_generics", split.impl_generics},
+       {"from_ty", from_ty},
+       {"ty", ty},
+       {"ty_generics", split.ty_generics},
+       {"where_clause", split.where_clause}}));
+  out.group(Delimiter::Brace, FL_MOVE(conversion), from_span);
   return out;
 }
 
@@ -275,6 +291,13 @@ TokenStream self_provide(const Field& backtrace_field, TokenStream place) {
   }
   return quote("request.provide_ref::<::faultline::$private::Backtrace>($place);",
                {{"place", FL_MOVE(place)}, private_hole()});
+}
+
+// `request.provide_ref::<Location>(..)` for the location bound to `place` (`self.at` or
+// `*at`): offered before the source is asked, so each error in a chain answers with its own.
+TokenStream location_provide(TokenStream place) {
+  return quote("request.provide_ref::<::core::panic::Location<'static>>($place);",
+               {{"place", FL_MOVE(place)}});
 }
 
 // `$binding.faultline_provide(request);` for the source bound to `binding` (`self.src` or a

@@ -26,6 +26,10 @@ Ident call_site_ident(const Ident& ident);
 /// A user span for generated paths such as `::core::convert::From`: errors point at the user's
 /// tokens, but names resolve as at the call site.
 Span at_user(Span location);
+/// `.as_dyn_error()` with the user's span itself on its `.`, name and parentheses: a source that
+/// is no error is then reported at the user's token, as in code the user wrote; the trait the
+/// method comes from is imported at the call site.
+TokenStream as_dyn_error_call(Span user);
 /// An identifier of generated code (`source`, `request`) at the call site.
 Ident local_ident(StrView name);
 
@@ -40,13 +44,19 @@ TokenStream fields_pat(const Vec<Field>& fields);
 
 /// `fn source(&self) -> Option<&(dyn Error + 'static)> { body }`.
 TokenStream source_method(TokenStream body);
-/// `fn provide<'_request>(&'_request self, request: &mut Request<'_request>) { body }`.
+/// `fn provide<'_request>(&'_request self, request: &mut Request<'_request>) { body }`, inside the
+/// runtime's `provide!`, which keeps it only where the standard `Request` API exists.
 TokenStream provide_method(TokenStream body);
-/// `impl<..> ::faultline::__private21::Error for Ty<..> where .. { body }`.
-TokenStream error_impl(const SplitGenerics& generics, const Ident& ty, TokenStream where_clause,
-                       TokenStream body);
+/// `impl<..> ::faultline::__private21::Error for Ty<..> where .. { body }`, with the item's name
+/// as written (`item_ident`, its own span): a type that is not `Debug` is then reported at the
+/// name as in the user's own code.
+TokenStream error_impl(const SplitGenerics& generics, const Ident& item_ident,
+                       TokenStream where_clause, TokenStream body);
 /// `request.provide_ref::<Backtrace>(..)` for the backtrace bound to `place`.
 TokenStream self_provide(const Field& backtrace_field, TokenStream place);
+
+/// `request.provide_ref::<Location>($place);` for a `#[location]` field.
+TokenStream location_provide(TokenStream place);
 
 /// `$binding.faultline_provide(request);` for the source bound to `binding`, spanned at `span`;
 /// inside `if let Some(source) = $binding` for an optional source.

@@ -1,6 +1,7 @@
 // The enum generator: impls of the error trait, Display and From for an enum, one match arm
 // per variant.
-#include "driver/expand.h"
+#include "gen/codegen.h"
+#include "gen/generators.h"
 #include "gen/generics.h"
 #include "model/attr.h"
 #include "model/prop.h"
@@ -18,9 +19,10 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
   if (variant.attrs.transparent && !variant.fields.empty()) {
     const Field& only = variant.fields[0];
     if (only.mentions_type_param) error_bounds.insert(only.ty->tokens, error_transparent_bound());
+    const Span transparent = variant.attrs.transparent->span;
     TokenStream expr = quote_spanned(
-        at_user(variant.attrs.transparent->span),
-        "::faultline::$private::Error::source(transparent.as_dyn_error())", {private_hole()});
+        at_user(transparent), "::faultline::$private::Error::source(transparent $as_dyn_error)",
+        {private_hole(), {"as_dyn_error", as_dyn_error_call(transparent)}});
     return quote(
         "$path {$member: transparent} => $expr,",
         {{"path", FL_MOVE(path)}, {"member", member_tokens(only)}, {"expr", FL_MOVE(expr)}});
@@ -33,9 +35,11 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
     if (type_is_option(*source->ty)) {
       asref = quote_spanned(at_user(source->member.span()), ".as_ref()?");
     }
-    TokenStream dyn_error =
-        quote_spanned(at_user(source->source_span()), "$source $asref.as_dyn_error()",
-                      {{"source", local_ident("source")}, {"asref", FL_MOVE(asref)}});
+    const Span source_span = source->source_span();
+    TokenStream dyn_error = quote_spanned(at_user(source_span), "$source $asref $as_dyn_error",
+                                          {{"source", local_ident("source")},
+                                           {"asref", FL_MOVE(asref)},
+                                           {"as_dyn_error", as_dyn_error_call(source_span)}});
     return quote("$path {$member: source, ..} => ::core::option::Option::Some($dyn_error),",
                  {{"path", FL_MOVE(path)},
                   {"member", member_tokens(*source)},
@@ -45,13 +49,28 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
   return path;
 }
 
-// `none_tail` is what follows the path in the arm of a variant without a backtrace.
+// `none_tail` is what follows the path in the arm of a variant without a backtrace or location.
 TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStream& none_tail) {
   TokenStream path = variant_path(ty, variant.ident);
   const Field* backtrace = variant.backtrace_field();
-  if (!backtrace) {
+  const Field* location = variant.location_field();
+  if (!backtrace && !location) {
     path.extend(none_tail);
     return path;
+  }
+  // The location is offered first, so that an error delegating to its source still answers
+  // with its own.
+  TokenStream location_binding;
+  TokenStream body;
+  if (location) {
+    location_binding = quote("$member: location,", {{"member", member_tokens(*location)}});
+    body = location_provide(quote("*location"));
+  }
+  if (!backtrace) {
+    return quote("$path {$location_binding ..} => { $body }",
+                 {{"path", FL_MOVE(path)},
+                  {"location_binding", FL_MOVE(location_binding)},
+                  {"body", FL_MOVE(body)}});
   }
   const Field* source = variant.source_field();
   const TokenStream backtrace_binding = quote("backtrace");
@@ -60,19 +79,23 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStre
     // `backtrace` and once as `source`, would not compile.)
     return quote(
         R"rs(
-        $path {$backtrace: source, ..} => {
+        $path {$backtrace: source, $location_binding ..} => {
+            $body
             use ::faultline::$private::FaultlineProvide as _;
             $source_provide
         })rs",
         {{"path", FL_MOVE(path)},
          {"backtrace", member_tokens(*backtrace)},
+         {"location_binding", FL_MOVE(location_binding)},
+         {"body", FL_MOVE(body)},
          private_hole(),
          {"source_provide", source_provide(*source, backtrace->member.span(), quote("source"))}});
   }
   if (source && !backtrace->attrs.backtrace) {
     return quote(
         R"rs(
-        $path {$backtrace: backtrace, $source: source, ..} => {
+        $path {$backtrace: backtrace, $source: source, $location_binding ..} => {
+            $body
             use ::faultline::$private::FaultlineProvide as _;
             $source_provide
             $self_provide
@@ -80,14 +103,18 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStre
         {{"path", FL_MOVE(path)},
          {"backtrace", member_tokens(*backtrace)},
          {"source", member_tokens(*source)},
+         {"location_binding", FL_MOVE(location_binding)},
+         {"body", FL_MOVE(body)},
          private_hole(),
          {"source_provide", source_provide(*source, source->member.span(), quote("source"))},
          {"self_provide", self_provide(*backtrace, backtrace_binding)}});
   }
-  return quote("$path {$backtrace: backtrace, ..} => { $self_provide }",
+  body.extend(self_provide(*backtrace, backtrace_binding));
+  return quote("$path {$backtrace: backtrace, $location_binding ..} => { $body }",
                {{"path", FL_MOVE(path)},
                 {"backtrace", member_tokens(*backtrace)},
-                {"self_provide", self_provide(*backtrace, backtrace_binding)}});
+                {"location_binding", FL_MOVE(location_binding)},
+                {"body", FL_MOVE(body)}});
 }
 
 // `Ty::V pat => body,`, adding the bounds the body needs.
@@ -220,7 +247,7 @@ TokenStream impl_enum(const Enum& input) {
 
   insert_self_bounds(generics, error_bounds);
   TokenStream out =
-      error_impl(split, ty, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
+      error_impl(split, input.ident, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
   out.extend(FL_MOVE(display_impl));
   out.extend(FL_MOVE(from_impls));
   return out;

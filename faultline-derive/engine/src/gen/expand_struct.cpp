@@ -1,5 +1,6 @@
 // The struct generator: impls of the error trait, Display and From for a struct.
-#include "driver/expand.h"
+#include "gen/codegen.h"
+#include "gen/generators.h"
 #include "gen/generics.h"
 #include "model/attr.h"
 #include "model/prop.h"
@@ -15,9 +16,12 @@ Opt<TokenStream> struct_source_body(const Struct& input, InferredBounds& error_b
     if (input.fields.empty()) return nullopt;
     const Field& only = input.fields[0];
     if (only.mentions_type_param) error_bounds.insert(only.ty->tokens, error_transparent_bound());
-    return quote_spanned(at_user(input.attrs.transparent->span),
-                         "::faultline::$private::Error::source(self.$member.as_dyn_error())",
-                         {private_hole(), {"member", member_tokens(only)}});
+    const Span transparent = input.attrs.transparent->span;
+    return quote_spanned(at_user(transparent),
+                         "::faultline::$private::Error::source(self.$member $as_dyn_error)",
+                         {private_hole(),
+                          {"member", member_tokens(only)},
+                          {"as_dyn_error", as_dyn_error_call(transparent)}});
   }
   const Field* source = input.source_field();
   if (!source) return nullopt;
@@ -28,9 +32,11 @@ Opt<TokenStream> struct_source_body(const Struct& input, InferredBounds& error_b
   if (type_is_option(*source->ty)) {
     asref = quote_spanned(at_user(source->member.span()), ".as_ref()?");
   }
-  TokenStream dyn_error =
-      quote_spanned(at_user(source->source_span()), "self.$source $asref.as_dyn_error()",
-                    {{"source", member_tokens(*source)}, {"asref", FL_MOVE(asref)}});
+  const Span source_span = source->source_span();
+  TokenStream dyn_error = quote_spanned(at_user(source_span), "self.$source $asref $as_dyn_error",
+                                        {{"source", member_tokens(*source)},
+                                         {"asref", FL_MOVE(asref)},
+                                         {"as_dyn_error", as_dyn_error_call(source_span)}});
   return quote("::core::option::Option::Some($dyn_error)", {{"dyn_error", FL_MOVE(dyn_error)}});
 }
 
@@ -39,12 +45,19 @@ Opt<TokenStream> struct_provide_body(const Struct& input) {
   if (!backtrace) return nullopt;
   const TokenStream backtrace_place =
       quote("&self.$member", {{"member", member_tokens(*backtrace)}});
+  TokenStream body;
+  if (const Field* location = input.location_field()) {
+    body = location_provide(quote("self.$member", {{"member", member_tokens(*location)}}));
+  }
   const Field* source = input.source_field();
-  if (!source) return self_provide(*backtrace, backtrace_place);
+  if (!source) {
+    body.extend(self_provide(*backtrace, backtrace_place));
+    return body;
+  }
 
   // The source is asked first: a backtrace it captured deeper down is the more useful one.
   const Span span = source->member.span();
-  TokenStream body = quote("use ::faultline::$private::FaultlineProvide as _;", {private_hole()});
+  body.extend(quote("use ::faultline::$private::FaultlineProvide as _;", {private_hole()}));
   // `&self.src` to match an optional source against, `self.src` to call a plain one on.
   const char* place = type_is_option(*source->ty) ? "&self.$source" : "self.$source";
   body.extend(source_provide(
@@ -115,7 +128,7 @@ TokenStream impl_struct(const Struct& input) {
 
   insert_self_bounds(generics, error_bounds);
   TokenStream out =
-      error_impl(split, ty, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
+      error_impl(split, input.ident, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
   out.extend(FL_MOVE(display_impl));
   out.extend(FL_MOVE(from));
   return out;

@@ -1,4 +1,5 @@
-// The fallback expansion: the error, then stub impls of the error trait and Display.
+// The fallback expansion: the error, then stub impls of the error trait, Display and the `From`
+// conversions that `#[from]` fields ask for.
 #pragma once
 
 #include "syntax/syntax.h"

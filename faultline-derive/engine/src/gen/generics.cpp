@@ -5,42 +5,6 @@
 
 namespace faultline {
 
-ParamsInScope::ParamsInScope(const Generics& generics) {
-  for (const GenericParam& param : generics.params) {
-    if (param.kind == GenericParam::Kind::Type) param_names_.insert(param.ident.text);
-  }
-}
-
-bool ParamsInScope::intersects(const Type& ty) const {
-  if (param_names_.size() == 0) return false;
-  bool found = false;
-  crawl(ty, found);
-  return found;
-}
-
-// Only type paths are walked: a parameter behind a reference, inside a tuple, array, fn pointer,
-// trait object or parenthesized `Fn(A) -> B` arguments does not count. The depth of the walk is
-// bounded by the parser's nesting limit.
-void ParamsInScope::crawl(const Type& written, bool& found) const {
-  const Type& ty = strip_groups(written);
-  if (ty.kind != Type::Kind::Path) return;
-  if (ty.qself) {
-    if (!ty.qself->ty.empty()) crawl(ty.qself->ty.front(), found);
-  } else if (!ty.path.segments.empty()) {
-    const PathSegment& front = ty.path.segments.front();
-    if (front.arguments == PathSegment::Arguments::None &&
-        param_names_.contains(front.ident.text)) {
-      found = true;
-    }
-  }
-  for (const PathSegment& segment : ty.path.segments) {
-    if (segment.arguments != PathSegment::Arguments::AngleBracketed) continue;
-    for (const GenericArgument& arg : segment.args) {
-      if (arg.kind == GenericArgument::Kind::Type && !arg.ty.empty()) crawl(arg.ty.front(), found);
-    }
-  }
-}
-
 void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
   bool added = false;
   uint32_t index = types_.insert(to_string(ty), &added);

@@ -1,4 +1,4 @@
-// Type parameters in scope and the where-clause bounds that generated impls infer.
+// The where-clause bounds that generated impls infer.
 #pragma once
 
 #include "syntax/syntax.h"
@@ -7,20 +7,6 @@
 namespace faultline {
 
 enum class Trait : uint8_t;
-
-/// The identifiers of an item's type parameters (not lifetimes, not consts).
-class ParamsInScope {
- public:
-  /// Collects the type parameters of `generics`.
-  explicit ParamsInScope(const Generics& generics);
-  /// The type mentions one of the parameters (as crawl decides).
-  bool intersects(const Type& ty) const;
-  /// Sets `found` when the walk meets a parameter; never clears it.
-  void crawl(const Type& ty, bool& found) const;
-
- private:
-  StrIndex param_names_;
-};
 
 /// (type, bound) pairs merged by printed text, in first-insertion order.
 class InferredBounds {

@@ -1,12 +1,9 @@
 #include "model/ast.h"
 
-#include "gen/fmt.h"
-#include "gen/generics.h"
-#include "model/prop.h"
-
 namespace faultline {
 
 FL_MOVE_BUILT_MEMBERS_DEFINE(Field);
+FL_MOVE_MEMBERS_DEFINE(FieldList);
 FL_BUILT_MEMBERS_DEFINE(Variant);
 FL_MOVE_BUILT_MEMBERS_DEFINE(Struct);
 FL_MOVE_BUILT_MEMBERS_DEFINE(Enum);
@@ -88,12 +85,13 @@ Status Variant::from_parsed(Variant& out, const ParsedVariant& variant,
   return {};
 }
 
-Status Struct::from_parsed(Struct& out, const ParsedItem& item, const ParsedFields& body) {
+Status Struct::from_parsed(Struct& out, const ParsedItem& item, const ParsedFields& body,
+                           MessagePass rewrite) {
   FL_TRY(get(out.attrs, item.attrs));
   const ParamsInScope scope(item.generics);
   FL_TRY(Field::multiple_from_parsed(out.fields, body, scope));
   if (out.attrs.display) {
-    FL_TRY(expand_shorthand(*out.attrs.display, out.fields, container_kind_from_struct(body)));
+    FL_TRY(rewrite(*out.attrs.display, out.fields, container_kind_from_struct(body)));
   }
   out.syntax = &item;
   out.ident = item.ident;
@@ -115,7 +113,7 @@ void inherit_display(Attrs& variant, const Attrs& enum_attrs) {
 
 }  // namespace
 
-Status Enum::from_parsed(Enum& out, const ParsedItem& item) {
+Status Enum::from_parsed(Enum& out, const ParsedItem& item, MessagePass rewrite) {
   FL_TRY(get(out.attrs, item.attrs));
   const ParamsInScope scope(item.generics);
   out.variants.reserve(item.variants.size());
@@ -125,8 +123,7 @@ Status Enum::from_parsed(Enum& out, const ParsedItem& item) {
     inherit_display(variant.attrs, out.attrs);
     // An inherited message is rewritten against this variant's own fields.
     if (variant.attrs.display) {
-      FL_TRY(expand_shorthand(*variant.attrs.display, variant.fields,
-                              container_kind_from_variant(parsed)));
+      FL_TRY(rewrite(*variant.attrs.display, variant.fields, container_kind_from_variant(parsed)));
     }
   }
   out.syntax = &item;
@@ -135,21 +132,21 @@ Status Enum::from_parsed(Enum& out, const ParsedItem& item) {
   return {};
 }
 
-Status Input::from_parsed(Input& out, const ParsedItem& item) {
+Status Input::from_parsed(Input& out, const ParsedItem& item, MessagePass rewrite) {
   switch (item.kind) {
     case ParsedItem::Kind::Struct:
-      return Struct::from_parsed(out.struct_.emplace(), item, item.fields);
+      return Struct::from_parsed(out.struct_.emplace(), item, item.fields, rewrite);
     case ParsedItem::Kind::Enum:
-      return Enum::from_parsed(out.enum_.emplace(), item);
+      return Enum::from_parsed(out.enum_.emplace(), item, rewrite);
     case ParsedItem::Kind::Union:
       break;
   }
   return SpannedError::over(item.first, item.last, "union as errors are not supported");
 }
 
-Result<Input> Input::from_parsed(const ParsedItem& item) {
+Result<Input> Input::from_parsed(const ParsedItem& item, MessagePass rewrite) {
   Input input;
-  FL_TRY(Input::from_parsed(input, item));
+  FL_TRY(Input::from_parsed(input, item, rewrite));
   return input;
 }
 

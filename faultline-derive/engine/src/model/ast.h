@@ -3,7 +3,8 @@
 // Records borrow from the parsed item, which outlives the model; they own their names, attribute
 // records and rewritten messages. Construction parses the helper attributes, marks fields whose
 // type mentions a type parameter, passes an enum's message to variants that have none, and
-// rewrites every message against its own fields.
+// rewrites every message against its own fields with the pass the caller hands in (the message
+// rules live above the model, in gen/fmt).
 #pragma once
 
 #include "model/attr.h"
@@ -12,8 +13,6 @@
 #include "tokens/error.h"
 
 namespace faultline {
-
-class ParamsInScope;
 
 /// The six shapes that hold fields; text() is used in the positional-argument message.
 enum class ContainerKind : uint8_t {
@@ -71,16 +70,14 @@ struct FieldRoles {
   }
 };
 
-struct Variant {
-  FL_BUILT_MEMBERS(Variant);
-  const ParsedVariant* syntax = nullptr;
-  Attrs attrs;
-  Ident ident;
+/// Rewrites a message against the fields of its struct or variant (gen/fmt's expand_shorthand).
+using MessagePass = Status (*)(Display& display, const Vec<Field>& fields, ContainerKind kind);
+
+/// The fields of a struct or variant with their roles, and the role queries both ask.
+struct FieldList {
+  FL_MOVE_MEMBERS(FieldList);
   Vec<Field> fields;
   FieldRoles roles;
-
-  /// Builds the variant in place.
-  static Status from_parsed(Variant& out, const ParsedVariant& variant, const ParamsInScope& scope);
 
   // Roles (prop).
   const Field* from_field() const;
@@ -88,28 +85,30 @@ struct Variant {
   const Field* backtrace_field() const;
   const Field* distinct_backtrace_field() const;
   const Field* location_field() const;
+};
+
+struct Variant : FieldList {
+  FL_BUILT_MEMBERS(Variant);
+  const ParsedVariant* syntax = nullptr;
+  Attrs attrs;
+  Ident ident;
+
+  /// Builds the variant in place.
+  static Status from_parsed(Variant& out, const ParsedVariant& variant, const ParamsInScope& scope);
 
   Status validate() const;
 };
 
-struct Struct {
+struct Struct : FieldList {
   FL_MOVE_BUILT_MEMBERS(Struct);
   const ParsedItem* syntax = nullptr;
   Attrs attrs;
   Ident ident;
   const Generics* generics = nullptr;
-  Vec<Field> fields;
-  FieldRoles roles;
 
-  /// Builds the struct in place.
-  static Status from_parsed(Struct& out, const ParsedItem& item, const ParsedFields& body);
-
-  // Roles (prop).
-  const Field* from_field() const;
-  const Field* source_field() const;
-  const Field* backtrace_field() const;
-  const Field* distinct_backtrace_field() const;
-  const Field* location_field() const;
+  /// Builds the struct in place, its message rewritten by `rewrite`.
+  static Status from_parsed(Struct& out, const ParsedItem& item, const ParsedFields& body,
+                            MessagePass rewrite);
 
   Status validate() const;
 };
@@ -122,8 +121,8 @@ struct Enum {
   const Generics* generics = nullptr;
   Vec<Variant> variants;
 
-  /// Builds the enum in place.
-  static Status from_parsed(Enum& out, const ParsedItem& item);
+  /// Builds the enum in place, every variant's message rewritten by `rewrite`.
+  static Status from_parsed(Enum& out, const ParsedItem& item, MessagePass rewrite);
 
   // Roles (prop).
   bool has_source() const;
@@ -140,9 +139,11 @@ struct Input {
   Opt<Enum> enum_;
 
   /// Fails with "union as errors are not supported" for a union. Builds the model in place
-  /// (the records are large, and moving them costs at -O0).
-  static Status from_parsed(Input& out, const ParsedItem& item);
-  static Result<Input> from_parsed(const ParsedItem& item);
+  /// (the records are large, and moving them costs at -O0), every message rewritten by
+  /// `rewrite` as soon as its fields are built, so the first error met is still the first one
+  /// in the item.
+  static Status from_parsed(Input& out, const ParsedItem& item, MessagePass rewrite);
+  static Result<Input> from_parsed(const ParsedItem& item, MessagePass rewrite);
 
   Status validate() const;
 };

@@ -86,63 +86,68 @@ bool starts_expression(const TokenTree& token, bool closes_generic) {
   return EXPR_START_PUNCT.find(token.ch) != StrView::npos;
 }
 
+// A leading-dot field reference at the cursor, at the start of an expression: before a name the
+// `.` is dropped (the name follows as it is), `.0` becomes `_0` and `.0.1` becomes `_0 . 1`.
+// `taken` says whether the cursor was at one.
+Status field_reference_at(Cursor& input, Vec<TokenTree>& tokens, bool& taken) {
+  taken = false;
+  const TokenTree* after = input.peek(1);
+  if (after == nullptr) return {};
+  if (after->is_ident() && (after->raw || !is_reserved_word(after->text))) {
+    input.advance();
+    taken = true;
+    return {};
+  }
+  if (!after->is_literal()) return {};
+  if (auto lit = parse_lit_int(*after)) {
+    if (!lit->suffix.empty()) return SpannedError::at(after->span, "expected unsuffixed integer");
+    bool overflow = false;
+    auto index = int_value(lit->digits, overflow);
+    if (!index) return SpannedError::at(after->span, "number too large to fit in target type");
+    tokens.push_back(TokenTree::make_ident(unnamed_binding(*index), false, after->span));
+    input.advance(2);
+    taken = true;
+  } else if (is_float_literal(*after) && push_float_indices(*after, tokens)) {
+    input.advance(2);
+    taken = true;
+  }
+  return {};
+}
+
+// Follows the `<` and `>` of generic arguments (a `<` after `::` or inside another opens one, a
+// `>` not after `-` closes one); true when `token` closes one.
+bool closes_generic_at(const TokenTree& token, const Vec<TokenTree>& tokens,
+                       size_t& generic_depth) {
+  if (token.is_punct('<')) {
+    if (generic_depth > 0 || follows_path_sep(tokens)) ++generic_depth;
+  } else if (token.is_punct('>') && generic_depth > 0 && !follows_hyphen(tokens)) {
+    --generic_depth;
+    return true;
+  }
+  return false;
+}
+
 // token_expr: token* -- the whole remaining stream, with leading-dot field references rewritten.
 Result<TokenStream> scan_token_expr(Cursor& input, bool expr_start, size_t depth) {
   Vec<TokenTree> tokens;
   size_t generic_depth = 0;
   while (!input.eof()) {
     const TokenTree& token = *input.peek();
-
     if (token.is_group(Delimiter::None)) {
       tokens.push_back(token);
       input.advance();
       expr_start = false;
       continue;
     }
-
     if (expr_start && token.is_punct('.')) {
-      if (const TokenTree* after = input.peek(1)) {
-        if (after->is_ident() && (after->raw || !is_reserved_word(after->text))) {
-          input.advance();
-          expr_start = false;
-          continue;
-        }
-        if (after->is_literal()) {
-          if (auto lit = parse_lit_int(*after)) {
-            if (!lit->suffix.empty()) {
-              return SpannedError::at(after->span, "expected unsuffixed integer");
-            }
-            bool overflow = false;
-            auto index = int_value(lit->digits, overflow);
-            if (!index) {
-              return SpannedError::at(after->span, "number too large to fit in target type");
-            }
-            tokens.push_back(TokenTree::make_ident(unnamed_binding(*index), false, after->span));
-            input.advance(2);
-            expr_start = false;
-            continue;
-          }
-          if (is_float_literal(*after) && push_float_indices(*after, tokens)) {
-            input.advance(2);
-            expr_start = false;
-            continue;
-          }
-        }
+      bool taken = false;
+      FL_TRY(field_reference_at(input, tokens, taken));
+      if (taken) {
+        expr_start = false;
+        continue;
       }
     }
-
-    bool closes_generic = false;
-    if (token.is_punct('<')) {
-      if (generic_depth > 0 || follows_path_sep(tokens)) ++generic_depth;
-    } else if (token.is_punct('>') && generic_depth > 0) {
-      if (!follows_hyphen(tokens)) {
-        --generic_depth;
-        closes_generic = true;
-      }
-    }
-
-    expr_start = starts_expression(token, closes_generic);
-
+    expr_start = starts_expression(token, closes_generic_at(token, tokens, generic_depth));
     if (token.is_group()) {
       if (depth >= MAX_NESTING) {
         return SpannedError::at(token.span_open, "nesting too deep");
@@ -226,6 +231,10 @@ TokenStream Display::to_tokens() const {
   return out;
 }
 
+bool is_from_attribute(const Attribute& attribute) {
+  return helper_of(attribute) == Helper::From && attribute.meta == Attribute::Meta::Path;
+}
+
 Status get(Attrs& attrs, const Vec<Attribute>& attributes) {
   for (const Attribute& attribute : attributes) {
     switch (helper_of(attribute)) {
@@ -243,7 +252,8 @@ Status get(Attrs& attrs, const Vec<Attribute>& attributes) {
         attrs.backtrace = &attribute;
         break;
       case Helper::From:
-        // `#[from(...)]` and `#[from = ...]` belong to someone else: leave them alone.
+        // `#[from(...)]` and `#[from = ...]` belong to someone else: leave them alone (as
+        // is_from_attribute does).
         if (attribute.meta != Attribute::Meta::Path) break;
         if (attrs.from) return error_over(attribute, "duplicate #[from] attribute");
         attrs.from = SpannedAttr{&attribute, whole_attribute_span(attribute)};

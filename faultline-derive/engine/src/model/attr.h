@@ -104,6 +104,10 @@ struct Attrs {
   const Attribute* location = nullptr;
 };
 
+/// The attribute is a bare `#[from]`, the form that asks for a `From` impl (`#[from(...)]` and
+/// `#[from = ...]` are someone else's).
+bool is_from_attribute(const Attribute& attribute);
+
 /// Parses one attribute list in source order into `attrs`; the first error ends it.
 Status get(Attrs& attrs, const Vec<Attribute>& attributes);
 Result<Attrs> get(const Vec<Attribute>& attributes);

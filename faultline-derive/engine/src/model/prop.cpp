@@ -64,22 +64,6 @@ const Field* location_field(const Vec<Field>& fields) {
   return first_field(fields, FieldMark::Location);
 }
 
-bool type_is_backtrace(const Type& written) {
-  const Type& ty = strip_groups(written);
-  if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return false;
-  const PathSegment& last = ty.path.segments.back();
-  if (last.ident.raw || last.ident.text != "Backtrace") return false;
-  switch (last.arguments) {
-    case PathSegment::Arguments::None:
-      return true;
-    case PathSegment::Arguments::AngleBracketed:
-      return last.args.empty();
-    case PathSegment::Arguments::Parenthesized:
-      return false;
-  }
-  return false;
-}
-
 Span Field::source_span() const {
   if (attrs.source) return attrs.source->span;
   if (attrs.from) return attrs.from->span;
@@ -103,21 +87,13 @@ FieldRoles FieldRoles::of(const Vec<Field>& fields) {
   return roles;
 }
 
-const Field* Variant::from_field() const { return FieldRoles::at(fields, roles.from); }
-const Field* Variant::source_field() const { return FieldRoles::at(fields, roles.source); }
-const Field* Variant::backtrace_field() const { return FieldRoles::at(fields, roles.backtrace); }
-const Field* Variant::distinct_backtrace_field() const {
+const Field* FieldList::from_field() const { return FieldRoles::at(fields, roles.from); }
+const Field* FieldList::source_field() const { return FieldRoles::at(fields, roles.source); }
+const Field* FieldList::backtrace_field() const { return FieldRoles::at(fields, roles.backtrace); }
+const Field* FieldList::distinct_backtrace_field() const {
   return faultline::distinct_backtrace_field(backtrace_field(), from_field());
 }
-const Field* Variant::location_field() const { return FieldRoles::at(fields, roles.location); }
-
-const Field* Struct::from_field() const { return FieldRoles::at(fields, roles.from); }
-const Field* Struct::source_field() const { return FieldRoles::at(fields, roles.source); }
-const Field* Struct::backtrace_field() const { return FieldRoles::at(fields, roles.backtrace); }
-const Field* Struct::distinct_backtrace_field() const {
-  return faultline::distinct_backtrace_field(backtrace_field(), from_field());
-}
-const Field* Struct::location_field() const { return FieldRoles::at(fields, roles.location); }
+const Field* FieldList::location_field() const { return FieldRoles::at(fields, roles.location); }
 
 bool Enum::has_source() const {
   for (const Variant& v : variants) {

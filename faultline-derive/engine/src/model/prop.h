@@ -14,7 +14,5 @@ const Field* backtrace_field(const Vec<Field>& fields);
 const Field* distinct_backtrace_field(const Field* backtrace_field, const Field* from_field);
 /// The field marked `#[location]`, which a generated `From` fills with the caller's location.
 const Field* location_field(const Vec<Field>& fields);
-/// The type is a path whose last segment is `Backtrace` without generic arguments.
-bool type_is_backtrace(const Type& ty);
 
 }  // namespace faultline

@@ -31,9 +31,6 @@ class IdentUnraw {
   Ident ident_;
 };
 
-/// Whether the language refuses `word` as a plain identifier (the 53 reserved words).
-bool is_reserved_word(StrView word);
-
 /// The name generated code binds unnamed field `index` to: `_0`, `_1`, ...
 Str unnamed_binding(uint32_t index);
 

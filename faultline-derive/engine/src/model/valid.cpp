@@ -73,59 +73,86 @@ Status check_non_field_attrs(const Attrs& attrs) {
   return {};
 }
 
-Status check_field_attrs(const Vec<Field>& fields) {
+namespace {
+
+// The fields marked with each role's attribute, the first of each.
+struct MarkedFields {
   const Field* from = nullptr;
   const Field* source = nullptr;
   const Field* backtrace = nullptr;
   const Field* location = nullptr;
-  bool has_backtrace = false;
+  bool has_backtrace = false;  // a #[backtrace] field, or one of the backtrace type
+};
+
+// Finds the marked fields: a role's attribute twice, or transparent on a field, is an error.
+Status mark_fields(const Vec<Field>& fields, MarkedFields& marked) {
   for (const Field& field : fields) {
     if (field.attrs.from) {
-      if (from) return error_over(*field.attrs.from->attribute, "duplicate #[from] attribute");
-      from = &field;
+      if (marked.from) {
+        return error_over(*field.attrs.from->attribute, "duplicate #[from] attribute");
+      }
+      marked.from = &field;
     }
     if (field.attrs.source) {
-      if (source) {
+      if (marked.source) {
         return error_over(*field.attrs.source->attribute, "duplicate #[source] attribute");
       }
-      source = &field;
+      marked.source = &field;
     }
     if (field.attrs.backtrace) {
-      if (backtrace) return error_over(*field.attrs.backtrace, "duplicate #[backtrace] attribute");
-      backtrace = &field;
-      has_backtrace = true;
+      if (marked.backtrace) {
+        return error_over(*field.attrs.backtrace, "duplicate #[backtrace] attribute");
+      }
+      marked.backtrace = &field;
+      marked.has_backtrace = true;
     }
     if (field.attrs.location) {
-      if (location) return error_over(*field.attrs.location, "duplicate #[location] attribute");
-      location = &field;
+      if (marked.location) {
+        return error_over(*field.attrs.location, "duplicate #[location] attribute");
+      }
+      marked.location = &field;
     }
     if (field.attrs.transparent) {
       return error_over(*field.attrs.transparent->attribute,
                         "#[error(transparent)] needs to go outside the enum or struct, not on an "
                         "individual field");
     }
-    has_backtrace |= field.is_backtrace();
+    marked.has_backtrace |= field.is_backtrace();
   }
+  return {};
+}
 
+// A #[from] field may share its struct or variant with a backtrace and a location only.
+Status check_from_alone(const Vec<Field>& fields, const MarkedFields& marked) {
+  const Field* from = marked.from;
+  size_t allowed = 1;
+  if (marked.backtrace) {
+    allowed += marked.backtrace->member != from->member ? 1 : 0;
+  } else {
+    allowed += marked.has_backtrace ? 1 : 0;
+  }
+  // check_location_field made sure the location is a field of its own.
+  allowed += marked.location ? 1 : 0;
+  if (fields.size() > allowed) {
+    return error_over(*from->attrs.from->attribute,
+                      "deriving From requires no fields other than source and backtrace");
+  }
+  return {};
+}
+
+}  // namespace
+
+Status check_field_attrs(const Vec<Field>& fields) {
+  MarkedFields marked;
+  FL_TRY(mark_fields(fields, marked));
+  const Field* from = marked.from;
+  const Field* source = marked.source;
   if (from && source && from->member != source->member) {
     return error_over(*from->attrs.from->attribute,
                       "#[from] is only supported on the source field, not any other field");
   }
-  if (location) FL_TRY(check_location_field(fields, *location));
-  if (from) {
-    size_t allowed = 1;
-    if (backtrace) {
-      allowed += backtrace->member != from->member ? 1 : 0;
-    } else {
-      allowed += has_backtrace ? 1 : 0;
-    }
-    // check_location_field made sure the location is a field of its own.
-    allowed += location ? 1 : 0;
-    if (fields.size() > allowed) {
-      return error_over(*from->attrs.from->attribute,
-                        "deriving From requires no fields other than source and backtrace");
-    }
-  }
+  if (marked.location) FL_TRY(check_location_field(fields, *marked.location));
+  if (from) FL_TRY(check_from_alone(fields, marked));
   // A field that is the source only by its name is not checked: it may be any type.
   const Field* checked = source ? source : from;
   if (checked && contains_non_static_lifetime(*checked->ty)) {

@@ -31,17 +31,20 @@ struct SpannedError {
 SpannedError error_over(const TokenStream& tokens, Str message);
 SpannedError error_over(const TokenStream& tokens, const char* message);
 
-/// Renders the error as `::core::compile_error! { "message" }`: the two `::`, `core`,
-/// `compile_error` and `!` are located at the start span, the brace group and the literal at the
-/// end span; all resolve as at the call site.
-TokenStream to_compile_error(const SpannedError& error);
+/// The name the rendered error gives `::core::compile_error` (followed by `_` and the item's
+/// name at module level).
+inline constexpr const char* COMPILE_ERROR_ALIAS = "__faultline_compile_error";
 
-/// Renders the error as the compiler shows it, for spans the lexer made in current_spans():
-/// `file:line:col: error: message`, then the source line and carets under the text from the
-/// start span's start to the end span's end (to the end of the line when the span runs on).
-/// A span with no source position gives the first line alone, as `file: error: message`.
-/// For the CLI and the tests (src/cli/): the derive's build has no renderer.
-Str render_error(const SpannedError& error, StrView file, StrView source);
+/// Renders the error as the item `const _: () = { use ::core::compile_error as
+/// __faultline_compile_error; __faultline_compile_error! { "message" } };`. The invocation's
+/// name and `!` carry the start span and its braces and literal the end span, as given, so the
+/// compiler shows the error as one at the user's tokens; the rest resolves as at the call site,
+/// located at the start. For errors with no item to name (a parse failure, the engine's own).
+TokenStream to_compile_error(const SpannedError& error);
+/// The same invocation at module level, beside the derive's other output, for the derive of
+/// `item_name`: `use ::core::compile_error as __faultline_compile_error_Name;
+/// __faultline_compile_error_Name! { "message" }`.
+TokenStream to_compile_error(const SpannedError& error, const Ident& item_name);
 
 /// A value or one spanned error.
 template <class T>

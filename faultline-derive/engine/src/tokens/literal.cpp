@@ -42,6 +42,61 @@ void append_text(Str& out, StrView text) {
   }
 }
 
+// The character a one-character escape `\e` stands for (n r t \ 0 ' "); false for any other.
+bool simple_escape(char e, char& out) {
+  switch (e) {
+    case 'n':
+      out = '\n';
+      return true;
+    case 'r':
+      out = '\r';
+      return true;
+    case 't':
+      out = '\t';
+      return true;
+    case '\\':
+    case '\'':
+    case '"':
+      out = e;
+      return true;
+    case '0':
+      out = '\0';
+      return true;
+    default:
+      return false;
+  }
+}
+
+// \x HEX HEX, at most 7F; `i` is past the `x` and moves past the digits.
+bool hex_escape(StrView body, size_t& i, Str& out) {
+  if (i + 2 > body.size() || !is_hex(body[i]) || !is_hex(body[i + 1])) return false;
+  uint32_t value = hex_value(body[i]) * 16 + hex_value(body[i + 1]);
+  if (value > 0x7F) return false;
+  out += static_cast<char>(value);
+  i += 2;
+  return true;
+}
+
+// \u{ HEX (HEX | _)* }, at most six digits, a scalar value; `i` is past the `u` and moves past
+// the `}`.
+bool unicode_escape(StrView body, size_t& i, Str& out) {
+  if (i == body.size() || body[i] != '{') return false;
+  ++i;
+  uint32_t value = 0;
+  size_t digits = 0;
+  while (i < body.size() && body[i] != '}') {
+    char d = body[i++];
+    if (d == '_' && digits > 0) continue;
+    if (!is_hex(d) || ++digits > 6) return false;
+    value = value * 16 + hex_value(d);
+  }
+  if (i == body.size() || digits == 0) return false;
+  ++i;
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  append_utf8(out, value);
+  return true;
+}
+
 // Decodes the body of a `"..."` literal (between the quotes); false on a malformed escape.
 //   escape: \n \r \t \\ \0 \' \" | \x HEX HEX (at most 7F) | \u{ HEX (HEX | _)* } | \ newline ws*
 bool decode_escapes(StrView body, Str& out) {
@@ -60,63 +115,21 @@ bool decode_escapes(StrView body, Str& out) {
     }
     if (++i == body.size()) return false;
     char e = body[i++];
-    switch (e) {
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      case '0':
-        out += '\0';
-        break;
-      case '\'':
-        out += '\'';
-        break;
-      case '"':
-        out += '"';
-        break;
-      case 'x': {
-        if (i + 2 > body.size() || !is_hex(body[i]) || !is_hex(body[i + 1])) return false;
-        uint32_t value = hex_value(body[i]) * 16 + hex_value(body[i + 1]);
-        if (value > 0x7F) return false;
-        out += static_cast<char>(value);
-        i += 2;
-        break;
-      }
-      case 'u': {
-        if (i == body.size() || body[i] != '{') return false;
+    char simple = 0;
+    if (simple_escape(e, simple)) {
+      out += simple;
+    } else if (e == 'x') {
+      if (!hex_escape(body, i, out)) return false;
+    } else if (e == 'u') {
+      if (!unicode_escape(body, i, out)) return false;
+    } else if (e == '\r' || e == '\n') {
+      // A line continuation: the line end and the whitespace after it are skipped.
+      while (i < body.size() &&
+             (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r')) {
         ++i;
-        uint32_t value = 0;
-        size_t digits = 0;
-        while (i < body.size() && body[i] != '}') {
-          char d = body[i++];
-          if (d == '_' && digits > 0) continue;
-          if (!is_hex(d) || ++digits > 6) return false;
-          value = value * 16 + hex_value(d);
-        }
-        if (i == body.size() || digits == 0) return false;
-        ++i;
-        if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-        append_utf8(out, value);
-        break;
       }
-      case '\r':
-      case '\n':
-        // A line continuation: the line end and the whitespace after it are skipped.
-        while (i < body.size() &&
-               (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r')) {
-          ++i;
-        }
-        break;
-      default:
-        return false;
+    } else {
+      return false;
     }
   }
   return true;

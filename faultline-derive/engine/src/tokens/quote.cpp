@@ -2,7 +2,6 @@
 
 #include <cassert>
 
-#include "syntax/syntax.h"
 #include "tokens/error.h"
 
 namespace faultline {

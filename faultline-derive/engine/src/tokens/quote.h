@@ -59,17 +59,9 @@ TokenStream quote(StrView tmpl, std::initializer_list<Hole> holes = {});
 /// The template's tokens with `span` on every fixed token and its holes filled.
 TokenStream quote_spanned(Span span, StrView tmpl, std::initializer_list<Hole> holes = {});
 
-/// A template quote's scanner cannot read, lexed (src/cli/; none of the engine's templates takes
-/// this way, and the derive's build, which has no lexer, answers with an internal error).
+/// A template quote's scanner cannot read: lexed in the CLI's and the tests' build
+/// (cli/quote_lexed.cpp); none of the engine's templates takes this way, and the derive's build,
+/// which has no lexer, answers with an internal error (derive/quote_no_lexer.cpp).
 TokenStream quote_unscanned(Span span, StrView tmpl, std::initializer_list<Hole> holes);
-
-// The tests' checks of a template's holes (src/cli/: the derive's build leaves them out).
-
-/// The names of the holes a template uses, each once, in order of first use (nothing when the
-/// template does not lex).
-Vec<Str> template_holes(StrView tmpl);
-/// What is wrong with the hole names given to a template, e.g. "missing hole `ty`, unused hole
-/// `body`"; empty when the template uses exactly the holes given.
-Str check_holes(StrView tmpl, std::initializer_list<StrView> given);
 
 }  // namespace faultline

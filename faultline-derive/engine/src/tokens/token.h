@@ -10,6 +10,10 @@
 
 namespace faultline {
 
+/// How deep groups and types may nest: the parser, the lexer, the wire decoder and quote's
+/// scanner answer "nesting too deep" (or refuse) past it instead of recursing further.
+inline constexpr size_t MAX_NESTING = 256;
+
 /// The characters that form Rust's punctuation tokens. The compiler's puncts also take `'`,
 /// which source text only writes at the start of a lifetime or a character literal.
 constexpr StrView PUNCT_CHARS = "~!@#$%^&*-=+|;:,<.>/?";

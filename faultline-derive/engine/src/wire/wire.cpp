@@ -1,6 +1,5 @@
 #include "wire/wire.h"
 
-#include "syntax/syntax.h"
 #include "wire/wire_codec.h"
 
 namespace faultline::wire {

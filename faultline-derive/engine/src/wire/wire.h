@@ -44,17 +44,9 @@
 
 #include "tokens/error.h"
 #include "tokens/token.h"
+#include "wire/format.h"
 
 namespace faultline::wire {
-
-/// The format version written in both headers; a buffer of another version is rejected.
-inline constexpr uint16_t VERSION = 1;
-/// The magic bytes opening an input buffer and an output buffer.
-inline constexpr uint8_t INPUT_MAGIC[4] = {'F', 'L', 'W', 'I'};
-inline constexpr uint8_t OUTPUT_MAGIC[4] = {'F', 'L', 'W', 'O'};
-/// How deep groups may nest in an output buffer. Output wraps the input's tokens (at most
-/// MAX_NESTING deep) in a few levels of impl, fn and match bodies.
-inline constexpr size_t MAX_OUTPUT_NESTING = 512;
 
 /// Decodes an input buffer, registering every input span in `spans` (which must hold only the
 /// call site) with SpanTable::add_input in order, so that the buffer's ids are the table's ids.
@@ -70,29 +62,11 @@ enum class InputText : uint8_t { Copied, Borrowed };
 Result<TokenStream> decode_input(const uint8_t* data, size_t len, SpanTable& spans,
                                  InputText text = InputText::Copied);
 
-/// Encodes tokens as an input buffer, numbering their spans in input order as the Rust side
-/// does (the spans the tokens carry are ignored). Used by tests, the fuzz target and the CLI,
-/// so defined in cli/wire_cli.cpp: the derive's build leaves it out.
-Vec<uint8_t> encode_input(const TokenStream& tokens);
-
 /// Encodes the output tokens and the spans `spans` derived after its input spans. Spans of
 /// other kinds that come after the input spans (lexed source spans) are sent as the call site.
 /// When the tokens cannot be sent as they are (a span id outside the table, a derived span
 /// naming a later one, a token that cannot be built, nesting deeper than MAX_OUTPUT_NESTING),
 /// the buffer holds a compile error naming the engine instead, so it is always well formed.
 Vec<uint8_t> encode_output(const TokenStream& tokens, const SpanTable& spans);
-
-/// What an output buffer holds, as the Rust side reads it.
-struct Output {
-  /// Number of input spans, call site included.
-  uint32_t inputs = 0;
-  /// The derived spans in id order (kind LocatedAt with a, b or Join with a, b, c).
-  Vec<SpanInfo> derived;
-  TokenStream tokens;
-};
-
-/// Decodes an output buffer with the checks the Rust side makes; errors as for decode_input.
-/// For tests and the CLI, like encode_input.
-Result<Output> decode_output(const uint8_t* data, size_t len);
 
 }  // namespace faultline::wire

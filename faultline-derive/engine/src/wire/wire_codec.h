@@ -3,19 +3,14 @@
 // passes, and the tree loops.
 #pragma once
 
-#include "wire/wire.h"
+#include "tokens/error.h"
+#include "tokens/token.h"
+#include "wire/format.h"
 
 namespace faultline::wire::codec {
 
-enum : uint8_t { KIND_IDENT = 0, KIND_PUNCT = 1, KIND_LITERAL = 2, KIND_GROUP = 3 };
-enum : uint8_t { ENTRY_LOCATED_AT = 0, ENTRY_JOIN = 1 };
-
-// The smallest encodings of a tree (a punct) and a span entry (a located-at): a count is checked
-// against them before it drives any loop or allocation.
-inline constexpr size_t MIN_TREE_BYTES = 7;
 // The most trees a group's stream reserves before its children are read.
 inline constexpr size_t MAX_RESERVE = 4096;
-inline constexpr size_t MIN_ENTRY_BYTES = 13;
 
 // The characters the compiler accepts as punctuation tokens, as a lookup table: every output
 // punct is checked.

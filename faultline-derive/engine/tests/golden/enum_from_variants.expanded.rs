@@ -10,16 +10,18 @@ impl < 'a> ::faultline::__private21::Error for Conv< 'a> {
             Conv::Text { .. } => ::core::option::Option::None,
         }
     }
-    fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
-        #[allow(deprecated)]
-        match self {
-            Conv::Io { backtrace: backtrace, source: source, .. } => {
-                use ::faultline::__private21::FaultlineProvide as _;
-                source.faultline_provide(request);
-                request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
+    ::faultline::__private21::provide! {
+        fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
+            #[allow(deprecated)]
+            match self {
+                Conv::Io { backtrace: backtrace, source: source, .. } => {
+                    use ::faultline::__private21::FaultlineProvide as _;
+                    source.faultline_provide(request);
+                    request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
+                }
+                Conv::Fmt { .. } => {}
+                Conv::Text { .. } => {}
             }
-            Conv::Fmt { .. } => {}
-            Conv::Text { .. } => {}
         }
     }
 }

@@ -10,16 +10,29 @@ impl < 'a> ::faultline::__private21::Error for LoadError< 'a> {
             LoadError::Missing { .. } => ::core::option::Option::None,
         }
     }
-    fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
-        #[allow(deprecated)]
-        match self {
-            LoadError::Io { .. } => {}
-            LoadError::Parse { backtrace: backtrace, source: source, .. } => {
-                use ::faultline::__private21::FaultlineProvide as _;
-                source.faultline_provide(request);
-                request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
+    ::faultline::__private21::provide! {
+        fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
+            #[allow(deprecated)]
+            match self {
+                LoadError::Io { 1: location, .. } => {
+                    request.provide_ref::<::core::panic::Location< 'static>>(* location);
+                }
+                LoadError::Parse {
+                    backtrace: backtrace,
+                    source: source,
+                    at: location,
+                    ..
+                }
+                => {
+                    request.provide_ref::<::core::panic::Location< 'static>>(* location);
+                    use ::faultline::__private21::FaultlineProvide as _;
+                    source.faultline_provide(request);
+                    request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
+                }
+                LoadError::Missing { at: location, .. } => {
+                    request.provide_ref::<::core::panic::Location< 'static>>(* location);
+                }
             }
-            LoadError::Missing { .. } => {}
         }
     }
 }

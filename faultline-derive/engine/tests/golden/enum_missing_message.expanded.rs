@@ -1,4 +1,4 @@
-::core::compile_error! { "missing #[error(\"...\")] display attribute" }
+use ::core::compile_error as __faultline_compile_error_Missing; __faultline_compile_error_Missing! { "missing #[error(\"...\")] display attribute" }
 #[allow(unused_qualifications)]
 #[automatically_derived]
 impl <T> ::faultline::__private21::Error for Missing<T> where T: Clone, for < 'workaround> Missing<T> : ::core::fmt::Debug, {}

@@ -13,33 +13,35 @@ impl ::faultline::__private21::Error for Provide {
             Provide::F { 0: source, .. } => ::core::option::Option::Some(source.as_ref()? .as_dyn_error()),
         }
     }
-    fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
-        #[allow(deprecated)]
-        match self {
-            Provide::A { backtrace: backtrace, source: source, .. } => {
-                use ::faultline::__private21::FaultlineProvide as _;
-                source.faultline_provide(request);
-                request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
-            }
-            Provide::B { inner: source, .. } => {
-                use ::faultline::__private21::FaultlineProvide as _;
-                source.faultline_provide(request);
-            }
-            Provide::C { trace: backtrace, .. } => {
-                request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
-            }
-            Provide::D { .. } => {}
-            Provide::E { trace: backtrace, .. } => {
-                if let ::core::option::Option::Some(backtrace) = backtrace {
+    ::faultline::__private21::provide! {
+        fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
+            #[allow(deprecated)]
+            match self {
+                Provide::A { backtrace: backtrace, source: source, .. } => {
+                    use ::faultline::__private21::FaultlineProvide as _;
+                    source.faultline_provide(request);
                     request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
                 }
-            }
-            Provide::F { 1: backtrace, 0: source, .. } => {
-                use ::faultline::__private21::FaultlineProvide as _;
-                if let ::core::option::Option::Some(source) = source {
+                Provide::B { inner: source, .. } => {
+                    use ::faultline::__private21::FaultlineProvide as _;
                     source.faultline_provide(request);
                 }
-                request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
+                Provide::C { trace: backtrace, .. } => {
+                    request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
+                }
+                Provide::D { .. } => {}
+                Provide::E { trace: backtrace, .. } => {
+                    if let ::core::option::Option::Some(backtrace) = backtrace {
+                        request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
+                    }
+                }
+                Provide::F { 1: backtrace, 0: source, .. } => {
+                    use ::faultline::__private21::FaultlineProvide as _;
+                    if let ::core::option::Option::Some(source) = source {
+                        source.faultline_provide(request);
+                    }
+                    request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
+                }
             }
         }
     }

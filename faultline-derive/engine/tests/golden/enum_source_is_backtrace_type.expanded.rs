@@ -8,12 +8,14 @@ impl ::faultline::__private21::Error for Traced {
             Traced::Traced { source: source, .. } => ::core::option::Option::Some(source.as_dyn_error()),
         }
     }
-    fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
-        #[allow(deprecated)]
-        match self {
-            Traced::Traced { source: source, .. } => {
-                use ::faultline::__private21::FaultlineProvide as _;
-                source.faultline_provide(request);
+    ::faultline::__private21::provide! {
+        fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
+            #[allow(deprecated)]
+            match self {
+                Traced::Traced { source: source, .. } => {
+                    use ::faultline::__private21::FaultlineProvide as _;
+                    source.faultline_provide(request);
+                }
             }
         }
     }

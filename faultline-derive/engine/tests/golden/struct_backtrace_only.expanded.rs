@@ -1,8 +1,10 @@
 #[allow(unused_qualifications)]
 #[automatically_derived]
 impl ::faultline::__private21::Error for OnlyTrace {
-    fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
-        request.provide_ref::<::faultline::__private21::Backtrace>(&self.backtrace);
+    ::faultline::__private21::provide! {
+        fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
+            request.provide_ref::<::faultline::__private21::Backtrace>(&self.backtrace);
+        }
     }
 }
 #[allow(unused_qualifications)]

@@ -5,12 +5,14 @@ impl ::faultline::__private21::Error for MaybeFrom {
         use ::faultline::__private21::AsDynError as _;
         ::core::option::Option::Some(self.cause.as_ref()? .as_dyn_error())
     }
-    fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
-        use ::faultline::__private21::FaultlineProvide as _;
-        if let ::core::option::Option::Some(source) = &self.cause {
-            source.faultline_provide(request);
+    ::faultline::__private21::provide! {
+        fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
+            use ::faultline::__private21::FaultlineProvide as _;
+            if let ::core::option::Option::Some(source) = &self.cause {
+                source.faultline_provide(request);
+            }
+            request.provide_ref::<::faultline::__private21::Backtrace>(&self.backtrace);
         }
-        request.provide_ref::<::faultline::__private21::Backtrace>(&self.backtrace);
     }
 }
 #[allow(unused_qualifications)]

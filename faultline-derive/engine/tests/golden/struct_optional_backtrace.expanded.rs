@@ -5,13 +5,15 @@ impl ::faultline::__private21::Error for Optional {
         use ::faultline::__private21::AsDynError as _;
         ::core::option::Option::Some(self.src.as_ref()? .as_dyn_error())
     }
-    fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
-        use ::faultline::__private21::FaultlineProvide as _;
-        if let ::core::option::Option::Some(source) = &self.src {
-            source.faultline_provide(request);
-        }
-        if let ::core::option::Option::Some(backtrace) = &self.trace {
-            request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
+    ::faultline::__private21::provide! {
+        fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
+            use ::faultline::__private21::FaultlineProvide as _;
+            if let ::core::option::Option::Some(source) = &self.src {
+                source.faultline_provide(request);
+            }
+            if let ::core::option::Option::Some(backtrace) = &self.trace {
+                request.provide_ref::<::faultline::__private21::Backtrace>(backtrace);
+            }
         }
     }
 }

@@ -5,10 +5,12 @@ impl ::faultline::__private21::Error for Traced {
         use ::faultline::__private21::AsDynError as _;
         ::core::option::Option::Some(self.source.as_dyn_error())
     }
-    fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
-        use ::faultline::__private21::FaultlineProvide as _;
-        self.source.faultline_provide(request);
-        request.provide_ref::<::faultline::__private21::Backtrace>(&self.backtrace);
+    ::faultline::__private21::provide! {
+        fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
+            use ::faultline::__private21::FaultlineProvide as _;
+            self.source.faultline_provide(request);
+            request.provide_ref::<::faultline::__private21::Backtrace>(&self.backtrace);
+        }
     }
 }
 #[allow(unused_qualifications)]

@@ -5,9 +5,11 @@ impl ::faultline::__private21::Error for Both {
         use ::faultline::__private21::AsDynError as _;
         ::core::option::Option::Some(self.inner.as_dyn_error())
     }
-    fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
-        use ::faultline::__private21::FaultlineProvide as _;
-        self.inner.faultline_provide(request);
+    ::faultline::__private21::provide! {
+        fn provide< '_request>(& '_request self, request: &mut ::core::error::Request< '_request>) {
+            use ::faultline::__private21::FaultlineProvide as _;
+            self.inner.faultline_provide(request);
+        }
     }
 }
 #[allow(unused_qualifications)]

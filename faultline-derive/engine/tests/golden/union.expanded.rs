@@ -1,4 +1,4 @@
-::core::compile_error! { "union as errors are not supported" }
+use ::core::compile_error as __faultline_compile_error_U; __faultline_compile_error_U! { "union as errors are not supported" }
 #[allow(unused_qualifications)]
 #[automatically_derived]
 impl ::faultline::__private21::Error for U where for < 'workaround> U: ::core::fmt::Debug, {}

@@ -1,4 +1,0 @@
-#[error("{0} ({0:?})")]
-struct Wrapper<T>(T)
-where
-    T: Clone;

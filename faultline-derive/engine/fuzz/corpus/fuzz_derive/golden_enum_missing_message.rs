@@ -1,5 +1,0 @@
-enum Missing<T> where T: Clone {
-    #[error("a")]
-    A(T),
-    B,
-}

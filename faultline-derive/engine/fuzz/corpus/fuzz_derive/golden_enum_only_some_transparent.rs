@@ -1,5 +1,0 @@
-enum NoDisplay {
-    #[error(transparent)]
-    A(std::io::Error),
-    B(std::fmt::Error),
-}

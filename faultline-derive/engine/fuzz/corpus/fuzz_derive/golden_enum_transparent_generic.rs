@@ -1,6 +1,0 @@
-enum Generic<T> {
-    #[error(transparent)]
-    A(T),
-    #[error("plain")]
-    B,
-}

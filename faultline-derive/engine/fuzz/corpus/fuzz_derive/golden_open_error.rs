@@ -1,6 +1,0 @@
-#[error("cannot open {path:?}")]
-struct OpenError {
-    path: String,
-    #[source]
-    cause: std::io::Error,
-}

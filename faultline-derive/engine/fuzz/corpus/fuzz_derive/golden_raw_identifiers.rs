@@ -1,5 +1,0 @@
-#[error("raw")]
-struct r#Type {
-    #[from]
-    r#type: std::io::Error,
-}

@@ -1,5 +1,0 @@
-#[error("read failed")]
-struct ReadError {
-    #[from]
-    cause: std::io::Error,
-}

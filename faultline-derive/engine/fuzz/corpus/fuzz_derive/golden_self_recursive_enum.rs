@@ -1,6 +1,0 @@
-enum Loops {
-    #[error("recursive {self}")]
-    Again,
-    #[error("fine")]
-    Fine,
-}

@@ -1,2 +1,0 @@
-#[error("recursive {self}")]
-struct Loop;

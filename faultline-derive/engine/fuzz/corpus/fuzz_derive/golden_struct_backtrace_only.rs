@@ -1,4 +1,0 @@
-#[error("trace")]
-struct OnlyTrace {
-    backtrace: Backtrace,
-}

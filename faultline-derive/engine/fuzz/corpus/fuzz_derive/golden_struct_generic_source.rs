@@ -1,5 +1,0 @@
-#[error("wrapped")]
-struct Wrapped<T> {
-    #[source]
-    inner: T,
-}

@@ -1,5 +1,0 @@
-#[error("borrowed")]
-struct Borrowed<'a> where 'a: 'static {
-    #[from]
-    cause: std::io::Error,
-}

@@ -1,2 +1,0 @@
-#[error("disconnected")]
-pub struct Disconnected;

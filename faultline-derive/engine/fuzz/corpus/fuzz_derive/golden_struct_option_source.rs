@@ -1,5 +1,0 @@
-#[error("maybe")]
-struct Maybe<E> {
-    #[source]
-    src: Option<E>,
-}

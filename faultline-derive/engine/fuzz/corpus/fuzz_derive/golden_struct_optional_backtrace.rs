@@ -1,7 +1,0 @@
-#[error("optional")]
-struct Optional {
-    #[source]
-    src: Option<std::io::Error>,
-    #[backtrace]
-    trace: Option<Backtrace>,
-}

@@ -1,5 +1,0 @@
-#[error("traced")]
-struct Traced {
-    source: std::io::Error,
-    backtrace: std::backtrace::Backtrace,
-}

@@ -1,6 +1,0 @@
-#[error("inner")]
-struct Both {
-    #[source]
-    #[backtrace]
-    inner: Inner,
-}

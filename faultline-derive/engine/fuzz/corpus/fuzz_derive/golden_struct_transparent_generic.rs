@@ -1,2 +1,0 @@
-#[error(transparent)]
-struct W<T>(T);

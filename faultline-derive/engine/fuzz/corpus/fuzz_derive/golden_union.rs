@@ -1,4 +1,0 @@
-#[error("u")]
-union U {
-    a: u8,
-}
