@@ -170,13 +170,6 @@ Ident field_local(const MemberUnraw& field_member, Span span) {
   return local;
 }
 
-bool has_unnamed_field(const Vec<Field>& fields) {
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (!fields[i].member.is_named()) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 StrView take_ident(StrView& rest) { return take_while(rest, is_ident_char); }
@@ -204,7 +197,11 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
   display.uses_format_macro = true;
 
   const FieldsByMember by_member(fields);
-  const bool positional_is_ambiguous = has_unnamed_field(fields) && args.first_positional;
+  bool all_named = true;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!fields[i].member.is_named()) all_named = false;
+  }
+  const bool positional_is_ambiguous = !all_named && args.first_positional;
 
   Str out;
   bool has_bonus_display = false;
