@@ -118,7 +118,7 @@ bool copy_to_placeholder(StrView& read, Str& out) {
 enum class Head : uint8_t {
   Member,     // an index or a field's name: `member` is set
   Passed,     // anything else, left to the compiler (what was read is copied to `out`)
-  Malformed,  // the message ends or the index does not fit: the rewrite stops
+  Malformed,  // an index too large for a field: the rewrite stops
 };
 
 // Reads the `INTEGER | IDENT` that begins a placeholder into `member`.
