@@ -27,48 +27,58 @@ bool copy_written(const GenericParam& param, size_t from, size_t count, TokenStr
   return true;
 }
 
+// `'a: 'b` keeps its colon (with the user's span) and its bounds.
+void push_impl_lifetime(const GenericParam& param, TokenStream& out) {
+  out.extend(param.attrs);
+  out.extend(param.lifetime);
+  if (!param.colon) return;
+  const size_t colon_at = param.attrs.size() + param.lifetime.size();
+  if (!copy_written(param, colon_at, 1, out)) out.punct(":");
+  out.extend(param.bounds);
+}
+
+// `T: Bounds` with the written colon where there is one; the default is dropped.
+void push_impl_type_param(const GenericParam& param, TokenStream& out) {
+  out.extend(param.attrs);
+  out.ident(param.ident);
+  if (param.bounds.empty()) return;
+  TokenStream colon;
+  if (param.colon && copy_written(param, param.attrs.size() + 1, 1, colon) &&
+      colon[0].is_punct(':')) {
+    out.extend(FL_MOVE(colon));
+  } else {
+    out.punct(":");
+  }
+  out.extend(param.bounds);
+}
+
+// `const NAME: Ty`, with the user's spans when the written tokens have the shape `const NAME :`;
+// the default is dropped.
+void push_impl_const_param(const GenericParam& param, TokenStream& out) {
+  out.extend(param.attrs);
+  TokenStream head;
+  if (copy_written(param, param.attrs.size(), 3, head) && head[0].is_keyword("const") &&
+      head[2].is_punct(':')) {
+    head.trees()[1] = TokenTree::make_ident(param.ident);
+    out.extend(FL_MOVE(head));
+  } else {
+    out.ident("const").ident(param.ident).punct(":");
+  }
+  out.extend(param.const_ty);
+}
+
 // One parameter as the impl header declares it: bounds kept, defaults dropped.
 void push_impl_param(const GenericParam& param, TokenStream& out) {
-  const size_t after_attrs = param.attrs.size();
   switch (param.kind) {
     case GenericParam::Kind::Lifetime:
-      out.extend(param.attrs);
-      out.extend(param.lifetime);
-      if (param.colon) {
-        // `'a: 'b` keeps its colon (with the user's span) and its bounds.
-        const size_t colon_at = after_attrs + param.lifetime.size();
-        if (!copy_written(param, colon_at, 1, out)) out.punct(":");
-        out.extend(param.bounds);
-      }
+      push_impl_lifetime(param, out);
       break;
     case GenericParam::Kind::Type:
-      out.extend(param.attrs);
-      out.ident(param.ident);
-      if (!param.bounds.empty()) {
-        TokenStream colon;
-        if (param.colon && copy_written(param, after_attrs + 1, 1, colon) &&
-            colon[0].is_punct(':')) {
-          out.extend(FL_MOVE(colon));
-        } else {
-          out.punct(":");
-        }
-        out.extend(param.bounds);
-      }
+      push_impl_type_param(param, out);
       break;
-    case GenericParam::Kind::Const: {
-      out.extend(param.attrs);
-      // `const NAME :` with the user's spans when the written tokens have that shape.
-      TokenStream head;
-      if (copy_written(param, after_attrs, 3, head) && head[0].is_keyword("const") &&
-          head[2].is_punct(':')) {
-        head.trees()[1] = TokenTree::make_ident(param.ident);
-        out.extend(FL_MOVE(head));
-      } else {
-        out.ident("const").ident(param.ident).punct(":");
-      }
-      out.extend(param.const_ty);
+    case GenericParam::Kind::Const:
+      push_impl_const_param(param, out);
       break;
-    }
   }
 }
 

@@ -49,6 +49,49 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
   return path;
 }
 
+// `Ty::V {bt: source, at: location, ..} => { .. }` for a backtrace field that is also the source:
+// delegating to it is all there is to do. (Binding it twice, once as `backtrace` and once as
+// `source`, would not compile.)
+TokenStream backtrace_source_arm(TokenStream& path, const Field& backtrace, const Field& source,
+                                 TokenStream& location_binding, TokenStream& body) {
+  return quote(
+      R"rs(
+      $path {$backtrace: source, $location_binding ..} => {
+          $body
+          use ::faultline::$private::FaultlineProvide as _;
+          $source_provide
+      })rs",
+      {{"path", FL_MOVE(path)},
+       {"backtrace", member_tokens(backtrace)},
+       {"location_binding", FL_MOVE(location_binding)},
+       {"body", FL_MOVE(body)},
+       private_hole(),
+       {"source_provide", source_provide(source, backtrace.member.span(), quote("source"))}});
+}
+
+// `Ty::V {bt: backtrace, src: source, at: location, ..} => { .. }` for a backtrace captured
+// beside a source: the source is asked first, then the variant's own backtrace is offered.
+TokenStream backtrace_beside_source_arm(TokenStream& path, const Field& backtrace,
+                                        const Field& source, TokenStream& location_binding,
+                                        TokenStream& body) {
+  return quote(
+      R"rs(
+      $path {$backtrace: backtrace, $source: source, $location_binding ..} => {
+          $body
+          use ::faultline::$private::FaultlineProvide as _;
+          $source_provide
+          $self_provide
+      })rs",
+      {{"path", FL_MOVE(path)},
+       {"backtrace", member_tokens(backtrace)},
+       {"source", member_tokens(source)},
+       {"location_binding", FL_MOVE(location_binding)},
+       {"body", FL_MOVE(body)},
+       private_hole(),
+       {"source_provide", source_provide(source, source.member.span(), quote("source"))},
+       {"self_provide", self_provide(backtrace, quote("backtrace"))}});
+}
+
 // `none_tail` is what follows the path in the arm of a variant without a backtrace or location.
 TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStream& none_tail) {
   TokenStream path = variant_path(ty, variant.ident);
@@ -73,43 +116,13 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStre
                   {"body", FL_MOVE(body)}});
   }
   const Field* source = variant.source_field();
-  const TokenStream backtrace_binding = quote("backtrace");
   if (source && source->member == backtrace->member) {
-    // One field is both: delegating to it is all there is to do. (Binding it twice, once as
-    // `backtrace` and once as `source`, would not compile.)
-    return quote(
-        R"rs(
-        $path {$backtrace: source, $location_binding ..} => {
-            $body
-            use ::faultline::$private::FaultlineProvide as _;
-            $source_provide
-        })rs",
-        {{"path", FL_MOVE(path)},
-         {"backtrace", member_tokens(*backtrace)},
-         {"location_binding", FL_MOVE(location_binding)},
-         {"body", FL_MOVE(body)},
-         private_hole(),
-         {"source_provide", source_provide(*source, backtrace->member.span(), quote("source"))}});
+    return backtrace_source_arm(path, *backtrace, *source, location_binding, body);
   }
   if (source && !backtrace->attrs.backtrace) {
-    return quote(
-        R"rs(
-        $path {$backtrace: backtrace, $source: source, $location_binding ..} => {
-            $body
-            use ::faultline::$private::FaultlineProvide as _;
-            $source_provide
-            $self_provide
-        })rs",
-        {{"path", FL_MOVE(path)},
-         {"backtrace", member_tokens(*backtrace)},
-         {"source", member_tokens(*source)},
-         {"location_binding", FL_MOVE(location_binding)},
-         {"body", FL_MOVE(body)},
-         private_hole(),
-         {"source_provide", source_provide(*source, source->member.span(), quote("source"))},
-         {"self_provide", self_provide(*backtrace, backtrace_binding)}});
+    return backtrace_beside_source_arm(path, *backtrace, *source, location_binding, body);
   }
-  body.extend(self_provide(*backtrace, backtrace_binding));
+  body.extend(self_provide(*backtrace, quote("backtrace")));
   return quote("$path {$backtrace: backtrace, $location_binding ..} => { $body }",
                {{"path", FL_MOVE(path)},
                 {"backtrace", member_tokens(*backtrace)},
@@ -184,6 +197,69 @@ TokenStream arms_for(const Vec<Variant>& variants, ArmKind kind, const Ident& ty
   return arms;
 }
 
+// `source` and `provide` of the error trait, each one match over the variants, when any
+// variant has a source or a backtrace.
+TokenStream error_methods(const Enum& input, const Ident& ty, InferredBounds& error_bounds) {
+  TokenStream methods;
+  bool unused_as_display = false;
+  if (input.has_source()) {
+    const TokenStream none_tail = quote("{..} => ::core::option::Option::None,");
+    TokenStream arms =
+        arms_for(input.variants, ArmKind::Source, ty, none_tail, error_bounds, unused_as_display);
+    methods.extend(source_method(
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
+  }
+  if (input.has_backtrace()) {
+    const TokenStream none_tail = quote("{..} => {}");
+    TokenStream arms =
+        arms_for(input.variants, ArmKind::Provide, ty, none_tail, error_bounds, unused_as_display);
+    methods.extend(provide_method(
+        quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
+  }
+  return methods;
+}
+
+// `impl Display for Ty`, a match with one arm per variant, when the enum has messages.
+TokenStream display_impl(const Enum& input, const Ident& ty, const SplitGenerics& split) {
+  if (!input.has_display()) return TokenStream();
+  InferredBounds display_bounds;
+  bool needs_as_display = false;
+  TokenStream arms = arms_for(input.variants, ArmKind::Display, ty, TokenStream(), display_bounds,
+                              needs_as_display);
+  // Matching `*self` lets a match without arms type-check for an enum without variants.
+  TokenStream void_deref;
+  if (input.variants.empty()) void_deref.punct("*");
+  return quote(R"rs(
+      #[allow(unused_qualifications)]
+      #[automatically_derived]
+      impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where_clause {
+          fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+              $use_as_display
+              #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
+              match $void_deref self { $arms }
+          }
+      })rs",
+               {{"impl_generics", split.impl_generics},
+                {"ty", ty},
+                {"ty_generics", split.ty_generics},
+                {"where_clause", display_bounds.augment_where_clause(*input.generics)},
+                {"use_as_display", use_as_display(needs_as_display).value_or(TokenStream())},
+                {"void_deref", FL_MOVE(void_deref)},
+                {"arms", FL_MOVE(arms)}});
+}
+
+// `impl From<FieldTy> for Ty` for each variant with a `#[from]` field.
+TokenStream from_impls(const Enum& input, const Ident& ty, const SplitGenerics& split) {
+  TokenStream impls;
+  for (const Variant& variant : input.variants) {
+    if (const Field* from_field = variant.from_field()) {
+      impls.extend(from_impl(split, *input.generics, ty, &variant.ident, *from_field,
+                             variant.distinct_backtrace_field(), variant.location_field()));
+    }
+  }
+  return impls;
+}
+
 }  // namespace
 
 TokenStream impl_enum(const Enum& input) {
@@ -191,65 +267,15 @@ TokenStream impl_enum(const Enum& input) {
   const Ident ty = call_site_ident(input.ident);
   const SplitGenerics split = split_for_impl(generics);
   InferredBounds error_bounds;
-
-  TokenStream methods;
-  bool needs_as_display = false;
-  if (input.has_source()) {
-    const TokenStream none_tail = quote("{..} => ::core::option::Option::None,");
-    TokenStream arms =
-        arms_for(input.variants, ArmKind::Source, ty, none_tail, error_bounds, needs_as_display);
-    methods.extend(source_method(
-        quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
-  }
-  if (input.has_backtrace()) {
-    const TokenStream none_tail = quote("{..} => {}");
-    TokenStream arms =
-        arms_for(input.variants, ArmKind::Provide, ty, none_tail, error_bounds, needs_as_display);
-    methods.extend(provide_method(
-        quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
-  }
-
-  TokenStream display_impl;
-  if (input.has_display()) {
-    InferredBounds display_bounds;
-    TokenStream arms = arms_for(input.variants, ArmKind::Display, ty, TokenStream(), display_bounds,
-                                needs_as_display);
-    // Matching `*self` lets a match without arms type-check for an enum without variants.
-    TokenStream void_deref;
-    if (input.variants.empty()) void_deref.punct("*");
-    display_impl =
-        quote(R"rs(
-        #[allow(unused_qualifications)]
-        #[automatically_derived]
-        impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where_clause {
-            fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
-                $use_as_display
-                #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
-                match $void_deref self { $arms }
-            }
-        })rs",
-              {{"impl_generics", split.impl_generics},
-               {"ty", ty},
-               {"ty_generics", split.ty_generics},
-               {"where_clause", display_bounds.augment_where_clause(generics)},
-               {"use_as_display", use_as_display(needs_as_display).value_or(TokenStream())},
-               {"void_deref", FL_MOVE(void_deref)},
-               {"arms", FL_MOVE(arms)}});
-  }
-
-  TokenStream from_impls;
-  for (const Variant& variant : input.variants) {
-    if (const Field* from_field = variant.from_field()) {
-      from_impls.extend(from_impl(split, generics, ty, &variant.ident, *from_field,
-                                  variant.distinct_backtrace_field(), variant.location_field()));
-    }
-  }
+  TokenStream methods = error_methods(input, ty, error_bounds);
+  TokenStream display = display_impl(input, ty, split);
+  TokenStream from = from_impls(input, ty, split);
 
   insert_self_bounds(generics, error_bounds);
   TokenStream out =
       error_impl(split, input.ident, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
-  out.extend(FL_MOVE(display_impl));
-  out.extend(FL_MOVE(from_impls));
+  out.extend(FL_MOVE(display));
+  out.extend(FL_MOVE(from));
   return out;
 }
 

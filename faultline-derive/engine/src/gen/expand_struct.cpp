@@ -66,6 +66,49 @@ Opt<TokenStream> struct_provide_body(const Struct& input) {
   return body;
 }
 
+// The body of `fmt`, with the (field, trait) pairs its bounds come from in `display_pairs`: the
+// one field's own for a transparent struct, the message's otherwise; none without either.
+Opt<TokenStream> struct_display_body(const Struct& input, FieldBounds& display_pairs) {
+  if (input.attrs.transparent && !input.fields.empty()) {
+    display_pairs.insert(0, Trait::Display);
+    return quote("::core::fmt::Display::fmt(&self.$member, __formatter)",
+                 {{"member", member_tokens(input.fields[0])}});
+  }
+  if (!input.attrs.display) return nullopt;
+  const Display& display = *input.attrs.display;
+  display_pairs = display.field_bounds;
+  TokenStream body = use_as_display(display.needs_as_display).value_or(TokenStream());
+  body.extend(quote(R"rs(
+      #[allow(unused_variables, deprecated)]
+      let Self $pat = self;
+      $display)rs",
+                    {{"pat", fields_pat(input.fields)}, {"display", display.to_tokens()}}));
+  return body;
+}
+
+// `impl Display for Ty` when the struct has a message or is transparent.
+TokenStream display_impl(const Struct& input, const Ident& ty, const SplitGenerics& split) {
+  FieldBounds display_pairs;
+  Opt<TokenStream> body = struct_display_body(input, display_pairs);
+  if (!body) return TokenStream();
+  InferredBounds display_bounds;
+  insert_display_bounds(display_pairs, input.fields, display_bounds);
+  return quote(R"rs(
+      #[allow(unused_qualifications)]
+      #[automatically_derived]
+      impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where_clause {
+          #[allow(clippy::used_underscore_binding)]
+          fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+              $body
+          }
+      })rs",
+               {{"impl_generics", split.impl_generics},
+                {"ty", ty},
+                {"ty_generics", split.ty_generics},
+                {"where_clause", display_bounds.augment_where_clause(*input.generics)},
+                {"body", FL_MOVE(*body)}});
+}
+
 }  // namespace
 
 TokenStream impl_struct(const Struct& input) {
@@ -81,45 +124,7 @@ TokenStream impl_struct(const Struct& input) {
   if (auto provide_body = struct_provide_body(input)) {
     methods.extend(provide_method(FL_MOVE(*provide_body)));
   }
-
-  FieldBounds display_pairs;
-  Opt<TokenStream> display_body;
-  if (input.attrs.transparent && !input.fields.empty()) {
-    display_pairs.insert(0, Trait::Display);
-    display_body = quote("::core::fmt::Display::fmt(&self.$member, __formatter)",
-                         {{"member", member_tokens(input.fields[0])}});
-  } else if (input.attrs.display) {
-    const Display& display = *input.attrs.display;
-    display_pairs = display.field_bounds;
-    display_body = use_as_display(display.needs_as_display).value_or(TokenStream());
-    display_body->extend(
-        quote(R"rs(
-        #[allow(unused_variables, deprecated)]
-        let Self $pat = self;
-        $display)rs",
-              {{"pat", fields_pat(input.fields)}, {"display", display.to_tokens()}}));
-  }
-
-  TokenStream display_impl;
-  if (display_body) {
-    InferredBounds display_bounds;
-    insert_display_bounds(display_pairs, input.fields, display_bounds);
-    display_impl = quote(R"rs(
-        #[allow(unused_qualifications)]
-        #[automatically_derived]
-        impl $impl_generics ::core::fmt::Display for $ty $ty_generics $where_clause {
-            #[allow(clippy::used_underscore_binding)]
-            fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
-                $body
-            }
-        })rs",
-                         {{"impl_generics", split.impl_generics},
-                          {"ty", ty},
-                          {"ty_generics", split.ty_generics},
-                          {"where_clause", display_bounds.augment_where_clause(generics)},
-                          {"body", FL_MOVE(*display_body)}});
-  }
-
+  TokenStream display = display_impl(input, ty, split);
   TokenStream from;
   if (const Field* from_field = input.from_field()) {
     from = from_impl(split, generics, ty, nullptr, *from_field, input.distinct_backtrace_field(),
@@ -129,7 +134,7 @@ TokenStream impl_struct(const Struct& input) {
   insert_self_bounds(generics, error_bounds);
   TokenStream out =
       error_impl(split, input.ident, error_bounds.augment_where_clause(generics), FL_MOVE(methods));
-  out.extend(FL_MOVE(display_impl));
+  out.extend(FL_MOVE(display));
   out.extend(FL_MOVE(from));
   return out;
 }

@@ -83,6 +83,22 @@ TokenStream from_stubs(const ParsedItem& item, const SpannedError& error, const 
   return out;
 }
 
+// The user's where predicates, every one followed by a comma so that a bound can come after
+// them in the same clause.
+TokenStream predicates_with_commas(const Generics& generics) {
+  TokenStream predicates;
+  if (!generics.where_clause) return predicates;
+  for (const WherePredicate& predicate : generics.where_clause->predicates) {
+    predicates.extend(predicate.tokens);
+    if (predicate.comma) {
+      predicates.push(*predicate.comma);
+    } else {
+      predicates.punct(",");
+    }
+  }
+  return predicates;
+}
+
 }  // namespace
 
 // The error, then impls of the error trait, Display and the `From` conversions whose bodies
@@ -95,20 +111,7 @@ TokenStream expand(const ParsedItem& item, SpannedError error) {
   const Ident ty = call_site_ident(item.ident);
   SplitGenerics generics = split_for_impl(item.generics);
 
-  // The user's predicates, every one followed by a comma so the bound below can come after them
-  // in the same clause.
-  TokenStream predicates;
-  if (item.generics.where_clause) {
-    for (const WherePredicate& predicate : item.generics.where_clause->predicates) {
-      predicates.extend(predicate.tokens);
-      if (predicate.comma) {
-        predicates.push(*predicate.comma);
-      } else {
-        predicates.punct(",");
-      }
-    }
-  }
-
+  TokenStream predicates = predicates_with_commas(item.generics);
   TokenStream out = to_compile_error(error, item.ident);
   TokenStream from = from_stubs(item, error, ty, generics);
   out.extend(quote(R"rs(

@@ -97,6 +97,79 @@ TokenStream binding_value(const Ident& local, bool display_shorthand, Trait trai
   return value;
 }
 
+// Copies `read` to `out` up to and including the next placeholder's `{`, passing `{{` escapes
+// through; false once no placeholder is left (all of `read` copied).
+bool copy_to_placeholder(StrView& read, Str& out) {
+  for (;;) {
+    size_t brace = read.find('{');
+    if (brace == StrView::npos) {
+      out += read;
+      return false;
+    }
+    out += read.substr(0, brace + 1);
+    read.remove_prefix(brace + 1);
+    if (!read.starts_with('{')) return true;
+    out += '{';
+    read.remove_prefix(1);
+  }
+}
+
+// What the text after a placeholder's `{` starts with.
+enum class Head : uint8_t {
+  Member,     // an index or a field's name: `member` is set
+  Passed,     // anything else, left to the compiler (what was read is copied to `out`)
+  Malformed,  // an index too large for a field: the rewrite stops
+};
+
+// Reads the `INTEGER | IDENT` that begins a placeholder into `member`.
+Head take_member(StrView& read, const FmtArguments& args, Span span, Str& out,
+                 MemberUnraw& member) {
+  const char first = read.front();
+  if (is_dec_digit(first)) {
+    // take_int leaves no underscores, so this reads plain decimal digits.
+    Opt<uint32_t> index = parse_u32(take_int(read));
+    if (!index) return Head::Malformed;
+    member = MemberUnraw::unnamed(*index, span);
+    return Head::Member;
+  }
+  if (!is_ascii_alpha(first) && first != '_') return Head::Passed;
+  if (read.starts_with("r#")) return Head::Passed;
+  StrView name = take_ident(read);
+  if (name == "_") {
+    out += name;
+    return Head::Passed;
+  }
+  IdentUnraw ident = ident_at(Str(name), span);
+  if (args.explicit_names.contains(ident.text())) {
+    out += name;
+    return Head::Passed;
+  }
+  member = MemberUnraw::named(FL_MOVE(ident));
+  return Head::Member;
+}
+
+// `__display_name`, `__pointer0`, `__field_name`: the format variable a placeholder's field is
+// bound to, underscored until no explicit argument has its name.
+Str format_var_name(const MemberUnraw& member, bool display_shorthand, Trait trait,
+                    const FmtArguments& args, Span span) {
+  const char* prefix = display_shorthand         ? "__display"
+                       : trait == Trait::Pointer ? "__pointer"
+                                                 : "__field";
+  Str var_name = member.is_named() ? Str(prefix) + "_" + member.ident().text()
+                                   : prefix + to_str(member.index());
+  while (args.explicit_names.contains(ident_at(var_name, span).text())) var_name = "_" + var_name;
+  return var_name;
+}
+
+// The local that the field pattern binds: named like the field and resolved like its member,
+// but shown at the literal so that errors point into the message.
+Ident field_local(const MemberUnraw& field_member, Span span) {
+  Ident local = field_member.is_named() ? field_member.ident().to_local()
+                                        : Ident{unnamed_binding(field_member.index()), false, span};
+  local.span = current_spans().located_at(field_member.span(), span);
+  return local;
+}
+
 }  // namespace
 
 StrView take_ident(StrView& rest) { return take_while(rest, is_ident_char); }
@@ -121,12 +194,14 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
     display.local_bindings.clear();
     return {};
   }
+  display.uses_format_macro = true;
 
   const FieldsByMember by_member(fields);
   bool all_named = true;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (!fields[i].member.is_named()) all_named = false;
   }
+  const bool positional_is_ambiguous = !all_named && args.first_positional;
 
   Str out;
   bool has_bonus_display = false;
@@ -135,54 +210,20 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
   Vec<LocalBinding> bindings;
   StrIndex bound_vars;
 
-  for (;;) {
-    size_t brace = read.find('{');
-    if (brace == StrView::npos) {
-      out += read;
-      break;
-    }
-    display.uses_format_macro = true;
-    out += read.substr(0, brace + 1);
-    read.remove_prefix(brace + 1);
-    if (read.starts_with('{')) {
-      out += '{';
-      read.remove_prefix(1);
-      continue;
-    }
-    if (read.empty()) return {};
-
+  while (copy_to_placeholder(read, out)) {
     // placeholder: `{` (INTEGER | IDENT) spec `}`, anything else is left to the compiler.
-    const char first = read.front();
-    // Set by every branch that does not move on (a plain record: an optional of one is more
+    if (read.empty()) return {};
+    if (positional_is_ambiguous && is_dec_digit(read.front())) {
+      return error_over(*args.first_positional,
+                        "ambiguous reference to positional arguments by number in a " +
+                            Str(text(kind)) + "; change this to a named argument");
+    }
+    // Set whenever take_member answers Member (a plain record: an optional of one is more
     // functions unoptimised).
     MemberUnraw member;
-    if (is_dec_digit(first)) {
-      StrView digits = take_int(read);
-      if (!all_named && args.first_positional) {
-        return error_over(*args.first_positional,
-                          "ambiguous reference to positional arguments by number in a " +
-                              Str(text(kind)) + "; change this to a named argument");
-      }
-      // take_int leaves no underscores, so this reads plain decimal digits.
-      Opt<uint32_t> index = parse_u32(digits);
-      if (!index) return {};
-      member = MemberUnraw::unnamed(*index, span);
-    } else if (is_ascii_alpha(first) || first == '_') {
-      if (read.starts_with("r#")) continue;
-      StrView name = take_ident(read);
-      if (name == "_") {
-        out += name;
-        continue;
-      }
-      IdentUnraw ident = ident_at(Str(name), span);
-      if (args.explicit_names.contains(ident.text())) {
-        out += name;
-        continue;
-      }
-      member = MemberUnraw::named(FL_MOVE(ident));
-    } else {
-      continue;
-    }
+    const Head head = take_member(read, args, span, out, member);
+    if (head == Head::Malformed) return {};
+    if (head == Head::Passed) continue;
 
     size_t close = read.find('}');
     if (close == StrView::npos) return {};
@@ -199,25 +240,13 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
     }
     implied_bounds.insert(field_index, trait);
 
-    const char* prefix = display_shorthand         ? "__display"
-                         : trait == Trait::Pointer ? "__pointer"
-                                                   : "__field";
-    Str var_name = member.is_named() ? Str(prefix) + "_" + member.ident().text()
-                                     : prefix + to_str(member.index());
-    while (args.explicit_names.contains(ident_at(var_name, span).text())) var_name = "_" + var_name;
+    Str var_name = format_var_name(member, display_shorthand, trait, args, span);
     IdentUnraw var = ident_at(var_name, span);
     out += var_name;
     bool new_var = false;
     bound_vars.insert(var.text(), &new_var);
     if (!new_var) continue;
-
-    // The local that the field pattern binds: named like the field and resolved like its member,
-    // but shown at the literal so that errors point into the message.
-    const MemberUnraw& field_member = fields[field_index].member;
-    Ident local = field_member.is_named()
-                      ? field_member.ident().to_local()
-                      : Ident{unnamed_binding(field_member.index()), false, span};
-    local.span = current_spans().located_at(field_member.span(), span);
+    Ident local = field_local(fields[field_index].member, span);
     bindings.push_back({var.to_local(), binding_value(local, display_shorthand, trait, span)});
   }
 

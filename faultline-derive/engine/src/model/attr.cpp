@@ -276,6 +276,51 @@ Result<Attrs> get(const Vec<Attribute>& attributes) {
   return attrs;
 }
 
+namespace {
+
+// The message a `#[error(...)]` starts with, if it starts with a string literal. A
+// `$message:literal` or `$message:expr` fragment holds the literal in an invisible group.
+Opt<LitStr> leading_message(Cursor& input) {
+  if (input.peek() == nullptr) return nullopt;
+  const TokenTree& first = strip_invisible(*input.peek());
+  if (!first.is_literal()) return nullopt;
+  return parse_lit_str(first);
+}
+
+// `"message" [, args]`, after the literal.
+Status parse_message(Attrs& attrs, const Attribute& attribute, Cursor& input, LitStr& literal) {
+  TokenStream explicit_args;
+  bool only_trailing_comma =
+      input.peek() != nullptr && input.peek()->is_punct(',') && input.peek(1) == nullptr;
+  if (only_trailing_comma) {
+    input.advance();
+  } else if (!input.eof()) {
+    FL_TRY_ASSIGN(explicit_args, parse_token_expr(input, false));
+  }
+  Display display;
+  display.attribute = &attribute;
+  display.format_string = FL_MOVE(literal);
+  display.uses_format_macro = !explicit_args.empty();
+  display.explicit_args = FL_MOVE(explicit_args);
+  if (attrs.display) return error_over(attribute, "only one #[error(...)] attribute is allowed");
+  attrs.display = FL_MOVE(display);
+  return {};
+}
+
+// `fmt = path::to::function`, after `fmt`.
+Status parse_fmt(Attrs& attrs, const Attribute& attribute, Cursor& input) {
+  if (input.peek() == nullptr || !input.peek()->is_punct('=')) {
+    return input.error("expected `=`");
+  }
+  input.advance();
+  FL_TRY_ASSIGN(ExprPath path, parse_expr_path(input));
+  if (attrs.fmt) return error_over(attribute, "duplicate #[error(fmt = ...)] attribute");
+  attrs.fmt = Fmt{&attribute, FL_MOVE(path.tokens)};
+  return {};
+}
+
+}  // namespace
+
 // error_args: LitStr [token_expr] | `transparent` | `fmt` `=` ExprPath
 Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
   if (attribute.meta == Attribute::Meta::Path) {
@@ -287,35 +332,11 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
   }
 
   Cursor input(attribute.args, attribute.args_close);
-  // A `$message:literal` or `$message:expr` fragment holds the literal in an invisible group.
-  const TokenTree* first = input.peek() != nullptr ? &strip_invisible(*input.peek()) : nullptr;
-  LitStr literal;
-  bool is_message = false;
-  if (first != nullptr && first->is_literal()) {
-    if (auto parsed = parse_lit_str(*first)) {
-      literal = FL_MOVE(*parsed);
-      is_message = true;
-    }
-  }
-
+  Opt<LitStr> message = leading_message(input);
   Lookahead lookahead(input);
-  if (lookahead.peek(is_message, "string literal")) {
+  if (lookahead.peek(message.has_value(), "string literal")) {
     input.advance();
-    TokenStream explicit_args;
-    bool only_trailing_comma =
-        input.peek() != nullptr && input.peek()->is_punct(',') && input.peek(1) == nullptr;
-    if (only_trailing_comma) {
-      input.advance();
-    } else if (!input.eof()) {
-      FL_TRY_ASSIGN(explicit_args, parse_token_expr(input, false));
-    }
-    Display display;
-    display.attribute = &attribute;
-    display.format_string = FL_MOVE(literal);
-    display.uses_format_macro = !explicit_args.empty();
-    display.explicit_args = FL_MOVE(explicit_args);
-    if (attrs.display) return error_over(attribute, "only one #[error(...)] attribute is allowed");
-    attrs.display = FL_MOVE(display);
+    FL_TRY(parse_message(attrs, attribute, input, *message));
   } else if (lookahead.peek(input.peek_keyword("transparent"), "`transparent`")) {
     Span keyword = input.next().span;
     if (attrs.transparent) {
@@ -324,13 +345,7 @@ Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
     attrs.transparent = SpannedAttr{&attribute, keyword};
   } else if (lookahead.peek(input.peek_keyword("fmt"), "`fmt`")) {
     input.advance();
-    if (input.peek() == nullptr || !input.peek()->is_punct('=')) {
-      return input.error("expected `=`");
-    }
-    input.advance();
-    FL_TRY_ASSIGN(ExprPath path, parse_expr_path(input));
-    if (attrs.fmt) return error_over(attribute, "duplicate #[error(fmt = ...)] attribute");
-    attrs.fmt = Fmt{&attribute, FL_MOVE(path.tokens)};
+    FL_TRY(parse_fmt(attrs, attribute, input));
   } else {
     return lookahead.error();
   }

@@ -135,6 +135,24 @@ bool decode_escapes(StrView body, Str& out) {
   return true;
 }
 
+// `\u{1f}` for a control character.
+void append_unicode_escape(Str& out, uint8_t byte) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  out += "\\u{";
+  if (byte >= 0x10) out += HEX[byte >> 4];
+  out += HEX[byte & 0xF];
+  out += '}';
+}
+
+// The base a `0x`, `0o` or `0b` prefix selects, which it removes; 10 without one (a lone `0x`
+// is read as decimal digits, and fails there).
+uint32_t take_radix_prefix(StrView& digits) {
+  if (digits.size() <= 2 || digits[0] != '0') return 10;
+  const uint32_t base = digits[1] == 'x' ? 16 : digits[1] == 'o' ? 8 : digits[1] == 'b' ? 2 : 10;
+  if (base != 10) digits.remove_prefix(2);
+  return base;
+}
+
 }  // namespace
 
 TokenTree LitStr::to_token() const { return TokenTree::make_literal(quote_string(value), span); }
@@ -207,12 +225,7 @@ Str quote_string(StrView value, QuoteStyle style) {
         break;
       default:
         if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) {
-          static constexpr char HEX[] = "0123456789abcdef";
-          auto byte = static_cast<uint8_t>(c);
-          out += "\\u{";
-          if (byte >= 0x10) out += HEX[byte >> 4];
-          out += HEX[byte & 0xF];
-          out += '}';
+          append_unicode_escape(out, static_cast<uint8_t>(c));
         } else {
           out += c;
         }
@@ -267,37 +280,13 @@ Opt<LitInt> parse_lit_int(const TokenTree& literal) {
 
 Opt<uint32_t> int_value(StrView digits, bool& overflow) {
   overflow = false;
-  uint32_t base = 10;
-  if (digits.size() > 2 && digits[0] == '0') {
-    switch (digits[1]) {
-      case 'x':
-        base = 16;
-        break;
-      case 'o':
-        base = 8;
-        break;
-      case 'b':
-        base = 2;
-        break;
-      default:
-        break;
-    }
-    if (base != 10) digits.remove_prefix(2);
-  }
+  const uint32_t base = take_radix_prefix(digits);
   uint64_t value = 0;
   bool any = false;
   for (char c : digits) {
     if (c == '_') continue;
-    uint32_t d;
-    if (c >= '0' && c <= '9') {
-      d = static_cast<uint32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      d = static_cast<uint32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      d = static_cast<uint32_t>(c - 'A' + 10);
-    } else {
-      return nullopt;
-    }
+    if (!is_hex(c)) return nullopt;
+    const uint32_t d = hex_value(c);
     if (d >= base) return nullopt;
     any = true;
     value = value * base + d;
