@@ -5,8 +5,9 @@ Three sections, each measured on this machine in one run:
   clean   clean `cargo build` of a one-error binary: faultline vs hand-written vs a syn derive
           (and Debian's snafu and derive_more where their packages are installed), and the
           critical path of faultline's clean build from `cargo build --timings`
-  derive  rebuild of a crate of many derived error types vs the same crate written out by hand,
-          beside the floors of any derive: a no-op derive and a derive returning fixed text
+  derive  rebuild of a crate of many derived error types against the same crate with the
+          expansion pasted in and with idiomatic hand-written impls, beside the floors of any
+          derive (a no-op derive, a derive replaying faultline's output), incremental or not
   engine  Google Benchmark of the C++ engine alone (faultline-derive/engine/bench)
 
 Every pair is measured back to back in the same round, and each ratio is taken round by round,
@@ -54,9 +55,10 @@ def clean_env():
 ENV = clean_env()
 
 
-def timed(cmd, cwd, target_dir=None):
+def timed(cmd, cwd, target_dir=None, env=None):
     """Runs `cmd`, failing loudly; wait4 gives the rusage of the whole tree it waited for."""
-    env = dict(ENV, CARGO_TARGET_DIR=target_dir) if target_dir else ENV
+    env = env or ENV
+    env = dict(env, CARGO_TARGET_DIR=target_dir) if target_dir else env
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT)
@@ -300,8 +302,8 @@ def critical_path(project, name):
 
 # ---- 2. per-derive cost ----------------------------------------------------------------------
 
-# Each kind: the item with its helper attributes; the hand-written crate drops the attributes
-# and appends the engine's expansion of the derived crate.
+# Each kind: the item with its helper attributes; the pasted crate drops the attributes and
+# appends the engine's expansion of the derived crate.
 KINDS = [
     ('#[derive(Debug, Error)]\n#[error("cannot open {{path:?}} at line {{line}}")]\n',
      "pub struct OpenError{i} {{\n    pub path: String,\n    pub line: u32,\n"
@@ -323,6 +325,61 @@ KINDS = [
 HOLES = {"source": "#[source] ", "from": "#[from] ", "e": "#[error(",
          "transparent": "#[error(transparent)]"}
 
+# The same three kinds as a Rust programmer writes them without a derive: the idiomatic impls,
+# not the derive's fully qualified ones.
+IDIOMATIC = """impl std::fmt::Display for OpenError{i} {{
+    fn fmt(&self, f: &mut std::fmt::Formatter<'_>) -> std::fmt::Result {{
+        write!(f, "cannot open {{:?}} at line {{}}", self.path, self.line)
+    }}
+}}
+
+impl std::error::Error for OpenError{i} {{
+    fn source(&self) -> Option<&(dyn std::error::Error + 'static)> {{
+        Some(&self.cause)
+    }}
+}}
+
+impl std::fmt::Display for ValueError{i} {{
+    fn fmt(&self, f: &mut std::fmt::Formatter<'_>) -> std::fmt::Result {{
+        write!(f, "invalid value {{}}", self.0)
+    }}
+}}
+
+impl std::error::Error for ValueError{i} {{}}
+
+impl std::fmt::Display for LoadError{i} {{
+    fn fmt(&self, f: &mut std::fmt::Formatter<'_>) -> std::fmt::Result {{
+        match self {{
+            LoadError{i}::NotFound => f.write_str("not found"),
+            LoadError{i}::Denied => f.write_str("permission denied"),
+            LoadError{i}::TimedOut => f.write_str("timed out"),
+            LoadError{i}::Io(_) => f.write_str("i/o failure"),
+            LoadError{i}::Code(code) => write!(f, "bad code {{}}", code),
+            LoadError{i}::Line(line) => write!(f, "at line {{}}", line),
+            LoadError{i}::Backend(_) => f.write_str("backend failed"),
+            LoadError{i}::Value(value) => std::fmt::Display::fmt(value, f),
+        }}
+    }}
+}}
+
+impl std::error::Error for LoadError{i} {{
+    fn source(&self) -> Option<&(dyn std::error::Error + 'static)> {{
+        match self {{
+            LoadError{i}::Io(error) => Some(error),
+            LoadError{i}::Backend(error) => Some(&**error),
+            LoadError{i}::Value(value) => std::error::Error::source(value),
+            _ => None,
+        }}
+    }}
+}}
+
+impl From<std::io::Error> for LoadError{i} {{
+    fn from(error: std::io::Error) -> Self {{
+        LoadError{i}::Io(error)
+    }}
+}}
+"""
+
 
 def crate_source(types, derived):
     out = ["#![allow(dead_code)]\n", "use faultline::Error;\n"]
@@ -332,147 +389,252 @@ def crate_source(types, derived):
     text = "".join(out)
     if derived:
         return text
-    # The same items with no derive and no helper attributes; the impls are appended.
+    # The same items with no derive and no helper attributes.
     lines = [line for line in text.splitlines(keepends=True)
              if not line.lstrip().startswith("#[error(") and line != "use faultline::Error;\n"]
     return ("".join(lines).replace("#[derive(Debug, Error)]", "#[derive(Debug)]")
             .replace("#[source] ", "").replace("#[from] ", ""))
 
 
+def idiomatic_source(types):
+    return crate_source(types, False) + "".join(
+        IDIOMATIC.format(i=i) for i in range(types // len(KINDS)))
+
+
 def expand_file(expand_tool, path):
-    text = run([expand_tool, path], REPO)
+    """The engine's expansion of every item of a file, with its `// derive(Error) for NAME`
+    headers."""
+    return run([expand_tool, path], REPO)
+
+
+def without_comments(text):
     return "\n".join(line for line in text.splitlines() if not line.startswith("//")) + "\n"
 
 
 # The floors any derive pays, declared with faultline's helper attributes so that they take the
-# same source: `noop` returns nothing; `fixed` returns one `TokenStream::from_str` of a fixed
-# expansion (one type's, under `#[cfg(any())]` so that the compiler drops it after parsing).
-FLOOR_DERIVE = """extern crate proc_macro;
+# same source. `noop` returns nothing, beside the pasted expansion; `replay` does no work but
+# returns exactly faultline's expansion of the item, looked up by the item's name in a table of
+# the engine's output built once per compiler process, through `TokenStream::from_str`.
+NOOP_DERIVE = """extern crate proc_macro;
 use proc_macro::TokenStream;
 
-#[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
+#[proc_macro_derive(Error, attributes(backtrace, error, from, source, location))]
 pub fn derive_error(_input: TokenStream) -> TokenStream {
-    BODY
+    TokenStream::new()
 }
 """
-FLOOR_BODIES = {
-    "noop": "TokenStream::new()",
-    "fixed": "std::str::FromStr::from_str(include_str!(\"fixed.rs\")).unwrap()",
+REPLAY_DERIVE = """extern crate proc_macro;
+use proc_macro::{TokenStream, TokenTree};
+use std::collections::HashMap;
+use std::sync::OnceLock;
+
+static EXPANSIONS: &str = include_str!("expansions.rs");
+
+fn expansions() -> &'static HashMap<&'static str, &'static str> {
+    static TABLE: OnceLock<HashMap<&'static str, &'static str>> = OnceLock::new();
+    TABLE.get_or_init(|| {
+        let mut table = HashMap::new();
+        for chunk in EXPANSIONS.split("\\n// derive(Error) for ").skip(1) {
+            let (name, expansion) = chunk.split_once('\\n').unwrap();
+            table.insert(name, expansion);
+        }
+        table
+    })
 }
 
+#[proc_macro_derive(Error, attributes(backtrace, error, from, source, location))]
+pub fn derive_error(input: TokenStream) -> TokenStream {
+    let mut after_keyword = false;
+    for tree in input {
+        if let TokenTree::Ident(ident) = tree {
+            let word = ident.to_string();
+            if after_keyword {
+                return expansions()[word.as_str()].parse().unwrap();
+            }
+            after_keyword = word == "struct" || word == "enum";
+        }
+    }
+    TokenStream::new()
+}
+"""
 
-def make_derive_projects(root, types, expand_tool, floors=True):
+# Flavours of the derive table, in the order of its rows.
+FLAVOURS = ["handwritten", "pasted", "noop derive", "replay derive", "faultline"]
+
+
+def proc_macro_crate(d, name, source, files=()):
+    write(os.path.join(d, "Cargo.toml"),
+          f'[package]\nname = "{name}"\nversion = "0.0.0"\nedition = "2021"\n'
+          "publish = false\n\n[lib]\nproc-macro = true\n")
+    write(os.path.join(d, "src/lib.rs"), source)
+    for file, text in files:
+        write(os.path.join(d, "src", file), text)
+
+
+def make_derive_projects(root, types, expand_tool):
     projects = {}
     base = os.path.join(root, f"derive-{types}")
+    derived = crate_source(types, True)
+
     p = os.path.join(base, "faultline")
     write(os.path.join(p, "Cargo.toml"), cargo_toml("errors_derived", faultline_dep()))
-    derived = crate_source(types, True)
     write(os.path.join(p, "src/lib.rs"), derived)
-    projects["faultline"] = p
-    h = os.path.join(base, "handwritten")
-    write(os.path.join(h, "Cargo.toml"), cargo_toml("errors_handwritten", faultline_dep()))
     expansion = expand_file(expand_tool, os.path.join(p, "src/lib.rs"))
-    write(os.path.join(h, "src/lib.rs"), crate_source(types, False) + expansion)
+
+    h = os.path.join(base, "handwritten")
+    write(os.path.join(h, "Cargo.toml"), cargo_toml("errors_handwritten"))
+    write(os.path.join(h, "src/lib.rs"), idiomatic_source(types))
     projects["handwritten"] = h
-    if not floors:
-        return projects
-    one = os.path.join(base, "one-type.rs")
-    attrs, body = KINDS[0]
-    write(one, "use faultline::Error;\n" + attrs.format(i=0) + body.format(i=0, **HOLES))
-    fixed = "#[cfg(any())]\nconst _: () = {\n" + expand_file(expand_tool, one) + "};\n"
-    for name, body in FLOOR_BODIES.items():
+
+    pasted = crate_source(types, False) + without_comments(expansion)
+    h = os.path.join(base, "pasted")
+    write(os.path.join(h, "Cargo.toml"), cargo_toml("errors_pasted", faultline_dep()))
+    write(os.path.join(h, "src/lib.rs"), pasted)
+    projects["pasted"] = h
+
+    for name, source, files, lib in [
+            ("noop", NOOP_DERIVE, [], derived + without_comments(expansion)),
+            ("replay", REPLAY_DERIVE, [("expansions.rs", "\n" + expansion)], derived)]:
         d = os.path.join(base, f"{name}_derive")
-        write(os.path.join(d, "Cargo.toml"),
-              f'[package]\nname = "{name}_derive"\nversion = "0.0.0"\nedition = "2021"\n'
-              "publish = false\n\n[lib]\nproc-macro = true\n")
-        write(os.path.join(d, "src/lib.rs"), FLOOR_DERIVE.replace("BODY", body))
-        write(os.path.join(d, "src/fixed.rs"), fixed)
+        proc_macro_crate(d, f"{name}_derive", source, files)
         f = os.path.join(base, name)
         write(os.path.join(f, "Cargo.toml"), cargo_toml(
             f"errors_{name}", faultline_dep() + f'{name}_derive = {{ path = "{d}" }}\n'))
-        # The derived source with this derive in faultline's place, and the expansion by hand.
-        write(os.path.join(f, "src/lib.rs"), derived.replace(
-            "use faultline::Error;", f"use {name}_derive::Error;") + expansion)
+        write(os.path.join(f, "src/lib.rs"),
+              lib.replace("use faultline::Error;", f"use {name}_derive::Error;"))
         projects[f"{name} derive"] = f
+    projects["faultline"] = p
     return projects
 
 
-def rebuild(project, command, jobs=2):
+# Incremental: cargo's dev default for the user's own crate, what users get. Not incremental:
+# as a registry dependency builds; kept beside it, as the figures of earlier releases were.
+MODES = {"incremental": "1", "not incremental": "0"}
+
+
+def rebuild(project, command, mode, jobs=2):
     lib = os.path.join(project, "src/lib.rs")
     os.utime(lib)
-    # One target dir for every generated crate: faultline and its engine are built once.
-    target = os.path.join(os.path.dirname(os.path.dirname(project)), "derive-target")
-    return timed(["cargo", command, "--offline", "--quiet", "-j", str(jobs)], project, target)
+    # One target dir per mode for every generated crate of a size: faultline and its engine are
+    # built once, and neither mode's artefacts invalidate the other's.
+    target = os.path.join(os.path.dirname(project), "target-" + MODES[mode])
+    env = dict(ENV, CARGO_INCREMENTAL=MODES[mode])
+    return timed(["cargo", command, "--offline", "--quiet", "-j", str(jobs)], project, target,
+                 env)
 
 
-def derive_rounds(projects, commands, runs):
+def derive_rounds(projects, commands, mode, runs):
     samples = {(n, c): [] for n in projects for c in commands}
     for c in commands:
         for n, p in projects.items():
-            rebuild(p, c)  # dependencies built, caches warm
+            rebuild(p, c, mode)  # dependencies built, caches warm
     for i in range(runs):
         for c in commands:
             names = list(projects) if i % 2 == 0 else list(reversed(projects))
             for n in names:
-                samples[(n, c)].append(rebuild(projects[n], c))
+                samples[(n, c)].append(rebuild(projects[n], c, mode))
     return samples
 
 
-def bench_derive(root, runs, sizes, growth_runs, expand_tool):
-    main_size = 3000
-    projects = make_derive_projects(root, main_size, expand_tool)
-    commands = ["build", "check"]
-    samples = derive_rounds(projects, commands, runs)
-    rows, ratio_rows = [], []
-    for c in commands:
-        for n in projects:
-            s = samples[(n, c)]
-            rows.append([f"cargo {c}", n, fmt3([x.wall for x in s]), fmt3([x.cpu for x in s]),
-                         fmt3([x.rss for x in s], " MiB", 0)])
-        h = samples[("handwritten", c)]
-        for n in projects:
-            if n == "handwritten":
-                continue
-            f = samples[(n, c)]
-            per_type = (statistics.median(x.wall for x in f)
-                        - statistics.median(x.wall for x in h)) / main_size * 1e6
-            ratio_rows.append([f"cargo {c}", n, fmt3([a.wall / b.wall for a, b in zip(f, h)], "x"),
-                               fmt3([a.cpu / b.cpu for a, b in zip(f, h)], "x"),
-                               fmt3([a.rss / b.rss for a, b in zip(f, h)], "x"),
-                               f"{per_type:+.0f} us"])
-    table(f"2. rebuild of a crate of {main_size} error types after touching lib.rs, -j 2, "
-          f"{runs} runs (median [min..max]); peak RSS of the largest process (rustc)",
-          ["command", "crate", "wall", "user+sys", "peak RSS"], rows)
-    table("   ratios to the handwritten crate, round by round; targets for faultline <= 1.10x; "
-          "the no-op and fixed-text derives are the floors",
-          ["command", "crate", "wall", "user+sys", "peak RSS", "wall per type"], ratio_rows)
-
-    growth = {}
-    for size in sizes:
-        if size == main_size and growth_runs <= runs:
-            growth[size] = {n: samples[(n, "build")] for n in ["faultline", "handwritten"]}
-            continue
-        ps = make_derive_projects(root, size, expand_tool, floors=False)
-        s = derive_rounds(ps, ["build"], growth_runs)
-        growth[size] = {n: s[(n, "build")] for n in ps}
+def derive_table(types, mode, runs, samples):
+    ratio = lambda n, c, ref: fmt3(
+        [a.wall / b.wall for a, b in zip(samples[(n, c)], samples[(ref, c)])], "x")
     rows = []
-    for size in sizes:
-        f, h = growth[size]["faultline"], growth[size]["handwritten"]
-        fw = statistics.median(x.wall for x in f)
-        hw = statistics.median(x.wall for x in h)
-        rows.append([size, fmt3([x.wall for x in f]), fmt3([x.wall for x in h]),
-                     fmt3([a.wall / b.wall for a, b in zip(f, h)], "x"),
-                     f"{fw / size * 1e6:.0f} us", f"{(fw - hw) / size * 1e6:.0f} us",
-                     fmt3([x.rss for x in f], " MiB", 0)])
-    table("   growth: cargo build after touching lib.rs, -j 2 (median [min..max])",
-          ["types", "faultline", "handwritten", "ratio", "per type", "derive cost per type",
-           "peak RSS (faultline)"], rows)
-    if len(sizes) >= 2:
-        lo, hi = sizes[0], sizes[-1]
-        med = lambda size, n: statistics.median(x.wall for x in growth[size][n])
-        for n in ["faultline", "handwritten"]:
-            print(f"   {n}: {hi} types / {lo} types = {med(hi, n) / med(lo, n):.2f}x time for "
-                  f"{hi / lo:.0f}x types")
+    for n in FLAVOURS:
+        rows.append([n, fmt3([x.wall for x in samples[(n, "build")]]),
+                     ratio(n, "build", "pasted"), ratio(n, "build", "handwritten"),
+                     fmt3([x.wall for x in samples[(n, "check")]]),
+                     ratio(n, "check", "pasted"),
+                     fmt3([x.rss for x in samples[(n, "build")]], " MiB", 0)])
+    table(f"2. rebuild of {types} error types after touching lib.rs, {mode}, -j 2, {runs} runs "
+          "(median [min..max], ratios round by round); target faultline <= 1.12x pasted, build "
+          "and check", ["flavour", "build", "build x pasted", "build x hand", "check",
+                        "check x pasted", "peak RSS (build)"], rows)
+    med = lambda n, c: statistics.median(x.wall for x in samples[(n, c)])
+    for c in ["build", "check"]:
+        over = (med("faultline", c) - med("pasted", c)) / types * 1e6
+        floor = (med("replay derive", c) - med("pasted", c)) / types * 1e6
+        print(f"   cargo {c}: faultline {over:+.0f} us per type over pasted, the replay floor "
+              f"{floor:+.0f} us")
+
+
+def phase_project(root, name, source):
+    """A crate deriving through the bridge built with its `phase-times` feature."""
+    p = os.path.join(root, "phases", name)
+    bridge = os.path.join(REPO, "faultline-bridge")
+    # Resolver 1 unifies the features of the proc macro's dependencies with the crate's own,
+    # so that this dependency turns the feature on in the bridge the derive links.
+    toml = cargo_toml(f"errors_{name}", faultline_dep()
+                      + f'faultline-bridge = {{ path = "{bridge}", features = ["phase-times"] }}\n')
+    write(os.path.join(p, "Cargo.toml"), toml.replace("[workspace]\n",
+                                                      '[workspace]\nresolver = "1"\n'))
+    write(os.path.join(p, "src/lib.rs"), source)
+    return p
+
+
+def phase_laps(project, command, runs):
+    """The phases of every derive in `runs` rebuilds: {phase: [us per derive]}."""
+    env = dict(ENV, CARGO_TARGET_DIR=os.path.join(os.path.dirname(project), "target"))
+    cmd = ["cargo", command, "--offline", "--quiet", "-j", "2"]
+    subprocess.run(cmd, cwd=project, env=env, capture_output=True)
+    laps = {"encode": [], "engine": [], "decode": []}
+    for _ in range(runs):
+        os.utime(os.path.join(project, "src/lib.rs"))
+        out = subprocess.run(cmd, cwd=project, env=env, capture_output=True, text=True)
+        if out.returncode != 0:
+            sys.stderr.write(out.stdout + out.stderr)
+            sys.exit("bench: the phase-times build failed")
+        for line in out.stderr.splitlines():
+            if line.startswith("faultline-phases "):
+                fields = dict(f.split("=") for f in line.split()[1:])
+                for phase in laps:
+                    laps[phase].append(int(fields[f"{phase}_ns"]) / 1e3)
+    if not laps["encode"]:
+        sys.exit("bench: the phase-times build printed no phases")
+    return laps
+
+
+def big_enum_source(variants):
+    """engine_bench's BM_EnumVariants item."""
+    arms = []
+    for i in range(variants):
+        arms.append([f'    #[error("plain message {i}")] V{i},',
+                     f'    #[error("code {{0}} in {i}")] V{i}(i32),',
+                     f'    #[error("named {{name:?}} at {{line}}")] V{i} {{ name: String, line: u32 }},',
+                     f'    #[error("wrapped")] V{i}(#[source] Box<dyn std::error::Error>),'][i % 4])
+    return ("use faultline::Error;\n#[derive(Debug, Error)]\npub enum Big {\n"
+            + "\n".join(arms) + "\n}\n")
+
+
+def phase_times(root, types, runs):
+    """Where a derive's time goes, with the crates as users get them (the bridge at opt-level 0,
+    the engine at build.rs's flags): each phase of the derives of one rebuild of the crate of
+    `types` types, and of `runs` checks of one enum of 10,000 variants."""
+    laps = phase_laps(phase_project(root, f"mix{types}", crate_source(types, True)), "build", 1)
+    us = lambda v: f"{v:.1f} us"
+    rows = [[phase, us(statistics.mean(v)), fmt3(v, " us", 1), f"{sum(v) / 1e3:.0f} ms"]
+            for phase, v in laps.items()]
+    total = [sum(v) for v in zip(*laps.values())]
+    rows.append(["total", us(statistics.mean(total)), fmt3(total, " us", 1),
+                 f"{sum(total) / 1e3:.0f} ms"])
+    table(f"   phases of each derive inside the bridge (feature phase-times), the {len(total)} "
+          "derives of one cargo build, as users get the crates; target engine <= 60 us mean",
+          ["phase", "mean", "median [min..max]", "sum"], rows)
+    laps = phase_laps(phase_project(root, "enum10000", big_enum_source(10000)), "check", runs)
+    rows = [[phase, fmt3([t / 1e3 for t in v], " ms", 1)] for phase, v in laps.items()]
+    table(f"   the same for one enum of 10,000 variants, {runs} cargo checks; target engine "
+          "<= 20 ms", ["phase", "median [min..max]"], rows)
+
+
+def bench_derive(root, runs, sizes, expand_tool, modes, big_runs):
+    for types in sizes:
+        projects = make_derive_projects(root, types, expand_tool)
+        n = runs if types <= 3000 else big_runs
+        for mode in modes:
+            samples = derive_rounds(projects, ["build", "check"], mode, n)
+            derive_table(types, mode, n, samples)
+        if types == (3000 if 3000 in sizes else sizes[-1]):
+            phase_times(root, types, runs)
 
 
 # ---- 3. engine throughput --------------------------------------------------------------------
@@ -545,6 +707,11 @@ def main():
     parser.add_argument("--cxx", metavar="COMPILER",
                         help="the C++ compiler faultline-derive's build uses (set as CXX; by "
                              "default the one its build script picks: clang++, else c++, g++)")
+    parser.add_argument("--sizes", type=lambda v: [int(x) for x in v.split(",")],
+                        help="the derive section's crate sizes in types, comma-separated "
+                             "(600,3000,15000)")
+    parser.add_argument("--big-runs", type=int, default=3,
+                        help="rounds of the derive section above 3,000 types (3)")
     args = parser.parse_args()
     all_sections = ["clean", "derive", "engine"]
     args.sections = args.sections or all_sections
@@ -567,16 +734,10 @@ def main():
     if "clean" in args.sections:
         bench_clean(root, runs)
     if "derive" in args.sections:
-        sizes = [60, 300] if args.quick else [600, 3000, 15000]
-        growth_runs = 1 if args.quick else 3
-        if args.quick:
-            # The smoke run builds the small crates only.
-            projects = make_derive_projects(root, 300, os.path.join(tools, "faultline-expand"))
-            samples = derive_rounds(projects, ["build", "check"], 1)
-            for (n, c), s in samples.items():
-                print(f"   smoke: cargo {c} {n} 300 types: {s[0].wall:.2f}s")
-        else:
-            bench_derive(root, runs, sizes, growth_runs, os.path.join(tools, "faultline-expand"))
+        expand_tool = os.path.join(tools, "faultline-expand")
+        sizes = args.sizes or ([300] if args.quick else [600, 3000, 15000])
+        modes = ["incremental"] if args.quick else list(MODES)
+        bench_derive(root, runs, sizes, expand_tool, modes, min(runs, args.big_runs))
     if "engine" in args.sections:
         bench_engine(tools, runs, args.quick)
 

@@ -4,7 +4,8 @@
 //! Cargo compiles this script, unoptimised, before anything else in a clean build, so it is kept
 //! small and plain: loops and matches rather than closures, iterator adapters, `format!` and
 //! generic helpers, few temporaries, one place that runs a tool. The engine's partition into
-//! units is fixed in `engine/units/`, not computed here.
+//! units is fixed in `engine/units/`, not computed here; one small unit, the per-token path, is
+//! compiled optimised at every opt-level.
 //!
 //! Sections: environment, tool, compile, archive, link.
 //!
@@ -26,18 +27,28 @@ const INSTALL_COMPILER: &str = "install g++ or clang++ (Debian/Ubuntu: apt-get i
 /// tripled it); a fixed partition puts the same sources together on every machine, so a name
 /// clash between two files fails everywhere or nowhere.
 const UNITS: [&str; 2] = ["derive0.cpp", "derive1.cpp"];
+/// The per-token path (token storage and writing the output), a third unit compiled optimised
+/// even when the rest is not: small enough that it compiles beside the two others in no more
+/// time than the longer of them takes, while every derive runs it hundreds of times. (Template
+/// emission would save a fifth more per derive, but made this unit the longest with clang.)
+const HOT_UNIT: &str = "derive_hot.cpp";
 
 fn main() {
     let engine = Path::new(&cargo_var("CARGO_MANIFEST_DIR")).join("engine");
     let units = engine.join("units");
     emit("cargo:rerun-if-changed=", "build.rs");
     emit_path("cargo:rerun-if-changed=", &units);
-    build(&engine, &[units.join(UNITS[0]), units.join(UNITS[1])]);
+    build(
+        &engine,
+        &[units.join(UNITS[0]), units.join(UNITS[1])],
+        &[units.join(HOT_UNIT)],
+    );
 }
 
-/// Compiles the unity files `units` of the engine in `engine` into one archive and tells cargo
-/// to link it; stops the build with a one-line message on any failure.
-pub fn build(engine: &Path, units: &[PathBuf]) {
+/// Compiles the unity files `units` of the engine in `engine`, and `hot` optimised at any
+/// opt-level, into one archive and tells cargo to link it; stops the build with a one-line
+/// message on any failure.
+pub fn build(engine: &Path, units: &[PathBuf], hot: &[PathBuf]) {
     let env = Env::read();
     let includes = [engine.join("src"), engine.join("include")];
     // A directory reruns the script when any file below it changes, is added or is removed.
@@ -58,7 +69,15 @@ pub fn build(engine: &Path, units: &[PathBuf]) {
     let mut objects = Vec::new();
     let mut at = 0;
     loop {
-        let failures = compile(&env, &tools[at], &includes, &flags, units, &mut objects);
+        let failures = compile(
+            &env,
+            &tools[at],
+            &includes,
+            &flags,
+            units,
+            hot,
+            &mut objects,
+        );
         if failures.is_empty() {
             break;
         }
@@ -285,9 +304,14 @@ fn runnable(path: PathBuf) -> Option<PathBuf> {
 
 // ---- compile --------------------------------------------------------------------------------
 
-fn compile_flags(env: &Env, msvc_style: bool) -> Vec<&'static str> {
+/// The flags of a unit; `hot` ones are optimised even when cargo's opt-level is 0.
+fn compile_flags(env: &Env, msvc_style: bool, hot: bool) -> Vec<&'static str> {
+    let opt_level = match env.opt_level.as_str() {
+        "0" | "" if hot => "2",
+        level => level,
+    };
     if msvc_style {
-        let opt = match env.opt_level.as_str() {
+        let opt = match opt_level {
             "0" | "" => "/Od",
             "s" | "z" => "/O1",
             _ => "/O2",
@@ -307,7 +331,7 @@ fn compile_flags(env: &Env, msvc_style: bool) -> Vec<&'static str> {
         }
         flags
     } else {
-        let opt = match env.opt_level.as_str() {
+        let opt = match opt_level {
             "s" | "z" => "-Os",
             // Cargo builds proc macros at opt-level 0 by default, so this is what nearly every
             // user compiles. Unoptimised, the engine compiles in a third of -Og's time with g++
@@ -341,13 +365,14 @@ fn compile_flags(env: &Env, msvc_style: bool) -> Vec<&'static str> {
 
 /// Compiles every unit at once with `tool` (our flags, then the user's `extra`, which override
 /// ours), each one's output going to a log beside its object, read only if it fails. Fills
-/// `objects` in unit order, or returns what each failed run printed.
+/// `objects` in unit order (`units`, then `hot`), or returns what each failed run printed.
 fn compile(
     env: &Env,
     tool: &Tool,
     includes: &[PathBuf; 2],
     extra: &[String],
     units: &[PathBuf],
+    hot: &[PathBuf],
     objects: &mut Vec<PathBuf>,
 ) -> String {
     let dir = env.out_dir.join("engine");
@@ -364,13 +389,19 @@ fn compile(
     };
     objects.clear();
     let mut running = Vec::new();
-    for unit in units {
+    for at in 0..units.len() + hot.len() {
+        let is_hot = at >= units.len();
+        let unit = if is_hot {
+            &hot[at - units.len()]
+        } else {
+            &units[at]
+        };
         let stem = unit.file_stem().unwrap_or_default();
         let object = dir.join(stem).with_extension(ext);
         let mut command = Command::new(&tool.program);
         command
             .args(&tool.args)
-            .args(compile_flags(env, tool.msvc_style));
+            .args(compile_flags(env, tool.msvc_style, is_hot));
         for include in includes {
             command.arg(cat(&[include_flag, &include.to_string_lossy()]));
         }

@@ -1,9 +1,9 @@
 //! Compiles faultline-derive's engine and the C++ tool into one archive and links it, with
 //! faultline-derive's own build script, included as a module: one copy of the compiler lookup,
 //! flags and failure messages. The engine's sources are listed once, in the derive's unity files
-//! (`engine/units/`): the tool's build takes `derive0.cpp` and `derive1.cpp` less the derive's
-//! own `src/derive/`, adds `cli.cpp` (the lexer and what else only the tool and the tests use),
-//! and compiles the tool's own source as a third unit.
+//! (`engine/units/`): the tool's build takes `derive0.cpp`, `derive1.cpp` and `derive_hot.cpp`
+//! less the derive's own `src/derive/`, adds `cli.cpp` (the lexer and what else only the tool
+//! and the tests use), and compiles the tool's own source as a fourth unit.
 
 use std::fs;
 use std::path::{Path, PathBuf};
@@ -26,7 +26,11 @@ fn main() {
 
     let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("OUT_DIR is set by cargo"));
     let mut written = Vec::new();
-    for (unit, extra) in [("derive0.cpp", None), ("derive1.cpp", Some("cli.cpp"))] {
+    for (unit, extra) in [
+        ("derive0.cpp", None),
+        ("derive1.cpp", Some("cli.cpp")),
+        ("derive_hot.cpp", None),
+    ] {
         let mut text = String::from("// Written by faultline-expand's build.rs.\n");
         text.push_str(&tool_unit(&units, unit));
         if let Some(extra) = extra {
@@ -40,7 +44,7 @@ fn main() {
         written.push(path);
     }
     written.push(tools.join("faultline_expand.cpp"));
-    engine_build::build(&engine, &written);
+    engine_build::build(&engine, &written, &[]);
 }
 
 /// The include lines of the derive's unit `name` but those of `src/derive/`, with paths that

@@ -78,16 +78,77 @@ impl Engine {
 /// The derive: encodes `input`, expands it with `engine` and decodes the answer. What cannot be
 /// encoded or decoded becomes one `compile_error!` naming the engine.
 pub fn derive(input: TokenStream, engine: &Engine) -> TokenStream {
+    let mut clock = phases::Clock::start();
     let (buffer, spans) = match wire::encode(input) {
         Ok(encoded) => encoded,
         Err(message) => return wire::compile_error(&message),
     };
+    clock.lap();
     // A nonzero status still comes with an output buffer (holding a compile error), so it needs
     // no handling of its own.
-    engine
-        .expand(&buffer, |_, output| wire::decode(output, &spans))
-        .unwrap_or_else(|| Err("no output (out of memory)".to_string()))
-        .unwrap_or_else(|message| wire::compile_error(&message))
+    let output = engine
+        .expand(&buffer, |_, output| {
+            clock.lap();
+            let decoded = wire::decode(output, &spans);
+            clock.lap();
+            clock.report(buffer.len(), output.len());
+            decoded
+        })
+        .unwrap_or_else(|| Err("no output (out of memory)".to_string()));
+    output.unwrap_or_else(|message| wire::compile_error(&message))
+}
+
+/// The bench's view into a derive: with the `phase-times` feature, the time of each phase is
+/// printed to stderr as one line per derive; without it, `Clock` is empty and its calls vanish.
+mod phases {
+    #[cfg(not(feature = "phase-times"))]
+    pub(crate) struct Clock;
+
+    #[cfg(not(feature = "phase-times"))]
+    impl Clock {
+        #[inline(always)]
+        pub(crate) fn start() -> Clock {
+            Clock
+        }
+        #[inline(always)]
+        pub(crate) fn lap(&mut self) {}
+        #[inline(always)]
+        pub(crate) fn report(&self, _input_bytes: usize, _output_bytes: usize) {}
+    }
+
+    #[cfg(feature = "phase-times")]
+    pub(crate) struct Clock {
+        last: std::time::Instant,
+        /// Encode, engine, decode (building the compiler's tokens), in nanoseconds.
+        laps: [u128; 3],
+        done: usize,
+    }
+
+    #[cfg(feature = "phase-times")]
+    impl Clock {
+        pub(crate) fn start() -> Clock {
+            Clock {
+                last: std::time::Instant::now(),
+                laps: [0; 3],
+                done: 0,
+            }
+        }
+        pub(crate) fn lap(&mut self) {
+            let now = std::time::Instant::now();
+            if self.done < self.laps.len() {
+                self.laps[self.done] = (now - self.last).as_nanos();
+                self.done += 1;
+            }
+            self.last = now;
+        }
+        pub(crate) fn report(&self, input_bytes: usize, output_bytes: usize) {
+            let [encode, engine, decode] = self.laps;
+            eprintln!(
+                "faultline-phases encode_ns={encode} engine_ns={engine} decode_ns={decode} \
+                 input_bytes={input_bytes} output_bytes={output_bytes}"
+            );
+        }
+    }
 }
 
 /// A compact text of an output buffer whose first `inputs` span ids are input spans, as the
