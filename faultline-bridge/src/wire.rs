@@ -234,8 +234,7 @@ impl std::fmt::Write for Wire {
 
 /// Rebuilds the output tokens over the input's spans and the spans the engine derived.
 pub(crate) fn decode(buffer: &[u8], input: &InputSpans) -> Result<TokenStream, String> {
-    let trees = decode_with(buffer, &input.spans, &Compiler { input })?;
-    Ok(trees.into_iter().collect())
+    decode_with(buffer, &input.spans, &Compiler { input })
 }
 
 /// What the decoder builds from checked parts: compiler tokens in the macro, plain values in the
@@ -243,6 +242,7 @@ pub(crate) fn decode(buffer: &[u8], input: &InputSpans) -> Result<TokenStream, S
 trait Build {
     type Span: Clone;
     type Tree;
+    type Stream;
     /// The span with the name resolution of `resolution` and the location of `location`.
     fn located_at(&self, resolution: &Self::Span, location: &Self::Span) -> Self::Span;
     /// An identifier from text that `check_ident` accepted as `form`; `id` is the span's id.
@@ -258,12 +258,9 @@ trait Build {
     fn punct(&self, ch: char, spacing: Spacing, span: &Self::Span) -> Self::Tree;
     /// A literal from text that `check_literal` accepted.
     fn literal(&self, text: &str, span: &Self::Span) -> Result<Self::Tree, String>;
-    fn group(
-        &self,
-        delimiter: Delimiter,
-        trees: impl Iterator<Item = Self::Tree>,
-        span: &Self::Span,
-    ) -> Self::Tree;
+    /// The trees of one stream, collected once.
+    fn stream(&self, trees: impl Iterator<Item = Self::Tree>) -> Self::Stream;
+    fn group(&self, delimiter: Delimiter, stream: Self::Stream, span: &Self::Span) -> Self::Tree;
 }
 
 /// Decodes an output buffer whose first `inputs` span ids name `input_spans`.
@@ -271,7 +268,7 @@ fn decode_with<B: Build>(
     buffer: &[u8],
     input_spans: &[B::Span],
     build: &B,
-) -> Result<Vec<B::Tree>, String> {
+) -> Result<B::Stream, String> {
     let mut r = Reader { buffer, pos: 0 };
     if r.bytes(4)? != OUTPUT_MAGIC {
         return Err("malformed output (bad magic)".into());
@@ -311,48 +308,74 @@ fn decode_with<B: Build>(
         };
         spans.push(span);
     }
-    decode_trees(&mut r, &spans, build)
+    let mut error = None;
+    let stream = build.stream(Trees {
+        remaining: r.count(MIN_TREE_BYTES)?,
+        r: &mut r,
+        spans: &spans,
+        build,
+        depth: 0,
+        error: &mut error,
+    });
+    if let Some(e) = error {
+        return Err(e);
+    }
+    if r.pos != r.buffer.len() {
+        return Err(r.malformed(r.pos, "trailing bytes"));
+    }
+    Ok(stream)
 }
 
-/// Reads the token trees, each group followed by its children, with an explicit stack.
+/// The trees of one stream, decoded as the stream is collected: no tree is stored on the way,
+/// and a group's children are collected by a nested `Trees` before the group is built.
 ///
 /// Like `encode`, this runs unoptimised in users' builds, where every call costs: a well-formed
 /// token's fields are matched off the unread bytes by one slice pattern, without a call or a
 /// `Result` per field. Whatever does not match is read again by `refuse`, field by field, for
-/// its error.
-fn decode_trees<B: Build>(
-    r: &mut Reader<'_>,
-    spans: &[B::Span],
-    build: &B,
-) -> Result<Vec<B::Tree>, String> {
-    struct Frame<S> {
-        delimiter: Delimiter,
-        span: S,
-        /// How many trees the enclosing stream still has after this group.
-        outer_remaining: usize,
-        /// Where the group's children start in `trees`.
-        start: usize,
+/// its error. The first error ends the stream (and every enclosing one) and is kept in `error`.
+struct Trees<'t, 'a, B: Build> {
+    r: &'t mut Reader<'a>,
+    spans: &'t [B::Span],
+    build: &'t B,
+    /// The trees this stream still has.
+    remaining: usize,
+    /// How many groups enclose this stream.
+    depth: usize,
+    /// Where the first error goes (the stream is passed by value to be collected: through a
+    /// `&mut` every tree would cost one more call).
+    error: &'t mut Option<String>,
+}
+
+impl<B: Build> Iterator for Trees<'_, '_, B> {
+    type Item = B::Tree;
+
+    fn next(&mut self) -> Option<B::Tree> {
+        if self.remaining == 0 {
+            return None;
+        }
+        self.remaining -= 1;
+        match self.tree() {
+            Ok(tree) => Some(tree),
+            Err(e) => {
+                *self.error = Some(e);
+                self.remaining = 0;
+                None
+            }
+        }
     }
 
-    let buffer = r.buffer;
-    // The trees left in the innermost open stream (the root's to begin with).
-    let mut remaining = r.count(MIN_TREE_BYTES)?;
-    // The finished trees of the root and of every open group, in order: a group takes its
-    // children off the end when it closes, so no group needs a vector of its own.
-    let mut trees = Vec::with_capacity(remaining);
-    let mut stack: Vec<Frame<B::Span>> = Vec::new();
-    loop {
-        if remaining == 0 {
-            let done = match stack.pop() {
-                Some(done) => done,
-                None => break,
-            };
-            let group = build.group(done.delimiter, trees.drain(done.start..), &done.span);
-            trees.push(group);
-            remaining = done.outer_remaining;
-            continue;
-        }
-        remaining -= 1;
+    /// The count the buffer gives, so that the stream is allocated once; fewer only after an
+    /// error, when the stream is dropped.
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        (self.remaining, Some(self.remaining))
+    }
+}
+
+impl<B: Build> Trees<'_, '_, B> {
+    fn tree(&mut self) -> Result<B::Tree, String> {
+        let r = &mut *self.r;
+        let spans = self.spans;
+        let buffer = r.buffer;
         let at = r.pos;
         let (kind, id, rest) = match &buffer[at..] {
             [kind, a, b, c, d, rest @ ..] => (*kind, le32(*a, *b, *c, *d), rest),
@@ -362,7 +385,7 @@ fn decode_trees<B: Build>(
             return Err(r.malformed(at + 1, "unknown span id"));
         }
         let span = &spans[id as usize];
-        let tree = match kind {
+        match kind {
             KIND_IDENT => {
                 // One range index: `split_at` checks its preconditions in calls.
                 let (raw, end) = match rest {
@@ -379,13 +402,13 @@ fn decode_trees<B: Build>(
                     Err(_) => return Err(r.malformed(at + 10, "text is not UTF-8")),
                 };
                 let ident = match check_ident(text, raw) {
-                    Ok(form) => build.ident(text, raw, form, span, id),
+                    Ok(form) => self.build.ident(text, raw, form, span, id),
                     Err(e) => Err(e),
                 };
                 r.pos = end;
                 match ident {
-                    Ok(ident) => ident,
-                    Err(e) => return Err(r.malformed(at, &e)),
+                    Ok(ident) => Ok(ident),
+                    Err(e) => Err(r.malformed(at, &e)),
                 }
             }
             KIND_PUNCT => match rest {
@@ -396,9 +419,9 @@ fn decode_trees<B: Build>(
                     } else {
                         Spacing::Alone
                     };
-                    build.punct(*ch as char, spacing, span)
+                    Ok(self.build.punct(*ch as char, spacing, span))
                 }
-                _ => return Err(refuse(r, at, spans.len())),
+                _ => Err(refuse(r, at, spans.len())),
             },
             KIND_LITERAL => {
                 let end = match rest {
@@ -413,13 +436,13 @@ fn decode_trees<B: Build>(
                     Err(_) => return Err(r.malformed(at + 9, "text is not UTF-8")),
                 };
                 let literal = match check_literal(text) {
-                    Ok(()) => build.literal(text, span),
+                    Ok(()) => self.build.literal(text, span),
                     Err(e) => Err(e),
                 };
                 r.pos = end;
                 match literal {
-                    Ok(literal) => literal,
-                    Err(e) => return Err(r.malformed(at, &e)),
+                    Ok(literal) => Ok(literal),
+                    Err(e) => Err(r.malformed(at, &e)),
                 }
             }
             KIND_GROUP => {
@@ -435,7 +458,7 @@ fn decode_trees<B: Build>(
                     }
                     _ => return Err(refuse(r, at, spans.len())),
                 };
-                if stack.len() >= MAX_OUTPUT_NESTING {
+                if self.depth >= MAX_OUTPUT_NESTING {
                     return Err(r.malformed(at, "groups nest too deeply"));
                 }
                 r.pos = at + 18;
@@ -445,23 +468,23 @@ fn decode_trees<B: Build>(
                     2 => Delimiter::Bracket,
                     _ => Delimiter::None,
                 };
-                stack.push(Frame {
-                    delimiter,
-                    span: span.clone(),
-                    outer_remaining: remaining,
-                    start: trees.len(),
+                let mut error = None;
+                let stream = self.build.stream(Trees {
+                    r,
+                    spans,
+                    build: self.build,
+                    remaining: children,
+                    depth: self.depth + 1,
+                    error: &mut error,
                 });
-                remaining = children;
-                continue;
+                match error {
+                    None => Ok(self.build.group(delimiter, stream, span)),
+                    Some(e) => Err(e),
+                }
             }
-            _ => return Err(r.malformed(at, "unknown token kind")),
-        };
-        trees.push(tree);
+            _ => Err(r.malformed(at, "unknown token kind")),
+        }
     }
-    if r.pos != r.buffer.len() {
-        return Err(r.malformed(r.pos, "trailing bytes"));
-    }
-    Ok(trees)
 }
 
 /// A little-endian u32 from its bytes.
@@ -686,6 +709,7 @@ struct Compiler<'a> {
 impl Build for Compiler<'_> {
     type Span = Span;
     type Tree = TokenTree;
+    type Stream = TokenStream;
 
     fn located_at(&self, resolution: &Span, location: &Span) -> Span {
         resolution.located_at(*location)
@@ -752,13 +776,12 @@ impl Build for Compiler<'_> {
         Ok(TokenTree::Literal(literal))
     }
 
-    fn group(
-        &self,
-        delimiter: Delimiter,
-        trees: impl Iterator<Item = TokenTree>,
-        span: &Span,
-    ) -> TokenTree {
-        let mut group = Group::new(delimiter, trees.collect());
+    fn stream(&self, trees: impl Iterator<Item = TokenTree>) -> TokenStream {
+        trees.collect()
+    }
+
+    fn group(&self, delimiter: Delimiter, stream: TokenStream, span: &Span) -> TokenTree {
+        let mut group = Group::new(delimiter, stream);
         group.set_span(*span);
         TokenTree::Group(group)
     }
@@ -896,6 +919,7 @@ struct Dump;
 impl Build for Dump {
     type Span = String;
     type Tree = String;
+    type Stream = String;
 
     fn located_at(&self, resolution: &String, location: &String) -> String {
         format!("{resolution}<{location}")
@@ -921,22 +945,18 @@ impl Build for Dump {
         Ok(format!("{text}@{span}"))
     }
 
-    fn group(
-        &self,
-        delimiter: Delimiter,
-        trees: impl Iterator<Item = String>,
-        span: &String,
-    ) -> String {
+    fn stream(&self, trees: impl Iterator<Item = String>) -> String {
+        trees.collect::<Vec<_>>().join(" ")
+    }
+
+    fn group(&self, delimiter: Delimiter, stream: String, span: &String) -> String {
         let (open, close) = match delimiter {
             Delimiter::Parenthesis => ("(", ")"),
             Delimiter::Brace => ("{", "}"),
             Delimiter::Bracket => ("[", "]"),
             Delimiter::None => ("<", ">"),
         };
-        format!(
-            "{open}@{span} {} {close}",
-            trees.collect::<Vec<_>>().join(" ")
-        )
+        format!("{open}@{span} {stream} {close}")
     }
 }
 
@@ -944,7 +964,7 @@ impl Build for Dump {
 /// `inputs` ids.
 pub(crate) fn dump(buffer: &[u8], inputs: usize) -> Result<String, String> {
     let spans: Vec<String> = (0..inputs).map(|id| id.to_string()).collect();
-    decode_with(buffer, &spans, &Dump).map(|trees| trees.join(" "))
+    decode_with(buffer, &spans, &Dump)
 }
 
 #[cfg(test)]
