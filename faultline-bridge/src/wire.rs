@@ -369,6 +369,23 @@ impl<B: Build> Iterator for Trees<'_, '_, B> {
     fn size_hint(&self) -> (usize, Option<usize>) {
         (self.remaining, Some(self.remaining))
     }
+
+    /// What collecting a stream calls: one loop here, instead of a call to `next` and an
+    /// `Option` per tree.
+    fn fold<A, F: FnMut(A, B::Tree) -> A>(mut self, init: A, mut f: F) -> A {
+        let mut acc = init;
+        while self.remaining > 0 {
+            self.remaining -= 1;
+            match self.tree() {
+                Ok(tree) => acc = f(acc, tree),
+                Err(e) => {
+                    *self.error = Some(e);
+                    break;
+                }
+            }
+        }
+        acc
+    }
 }
 
 impl<B: Build> Trees<'_, '_, B> {
@@ -945,8 +962,15 @@ impl Build for Dump {
         Ok(format!("{text}@{span}"))
     }
 
+    /// Through `fold`, as `TokenStream::from_iter` reads a stream.
     fn stream(&self, trees: impl Iterator<Item = String>) -> String {
-        trees.collect::<Vec<_>>().join(" ")
+        trees.fold(String::new(), |stream, tree| {
+            if stream.is_empty() {
+                tree
+            } else {
+                stream + " " + &tree
+            }
+        })
     }
 
     fn group(&self, delimiter: Delimiter, stream: String, span: &String) -> String {
