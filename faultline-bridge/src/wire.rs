@@ -413,12 +413,18 @@ impl<B: Build> Trees<'_, '_, B> {
                     }
                     _ => return Err(refuse(r, at, spans.len())),
                 };
-                let text = &buffer[at + 10..end];
-                let text = match std::str::from_utf8(text) {
-                    Ok(text) => text,
-                    Err(_) => return Err(r.malformed(at + 10, "text is not UTF-8")),
+                let bytes = &buffer[at + 10..end];
+                let (first, classes) = ident_classes(bytes);
+                let text = if classes & NON_ASCII == 0 {
+                    // SAFETY: bytes below 0x80 are ASCII, which is UTF-8.
+                    unsafe { std::str::from_utf8_unchecked(bytes) }
+                } else {
+                    match std::str::from_utf8(bytes) {
+                        Ok(text) => text,
+                        Err(_) => return Err(r.malformed(at + 10, "text is not UTF-8")),
+                    }
                 };
-                let ident = match check_ident(text, raw) {
+                let ident = match ident_form(text, raw, first, classes) {
                     Ok(form) => self.build.ident(text, raw, form, span, id),
                     Err(e) => Err(e),
                 };
@@ -632,18 +638,35 @@ enum IdentForm {
 /// non-ASCII characters make an identifier is left to the compiler's lexer (see
 /// `Compiler::ident`).
 fn check_ident(text: &str, raw: bool) -> Result<IdentForm, String> {
-    // A slice pattern per byte: no call in the unoptimised loop.
-    let bytes = text.as_bytes();
+    let (first, classes) = ident_classes(text.as_bytes());
+    ident_form(text, raw, first, classes)
+}
+
+/// The class of an identifier's first byte, and the classes of all its bytes or-ed.
+fn ident_classes(bytes: &[u8]) -> (u8, u8) {
+    // Slice patterns, four bytes a round: no call in the unoptimised loops.
     let first = match bytes {
         [first, ..] => IDENT_BYTES[*first as usize],
         [] => REFUSED,
     };
     let mut classes = 0;
     let mut rest = bytes;
+    while let [a, b, c, d, tail @ ..] = rest {
+        classes |= IDENT_BYTES[*a as usize]
+            | IDENT_BYTES[*b as usize]
+            | IDENT_BYTES[*c as usize]
+            | IDENT_BYTES[*d as usize];
+        rest = tail;
+    }
     while let [byte, tail @ ..] = rest {
         classes |= IDENT_BYTES[*byte as usize];
         rest = tail;
     }
+    (first, classes)
+}
+
+/// `check_ident` on the classes of the text's bytes.
+fn ident_form(text: &str, raw: bool, first: u8, classes: u8) -> Result<IdentForm, String> {
     let valid = first & (DIGIT | REFUSED) == 0 && classes & REFUSED == 0;
     if valid && !(raw && NOT_RAW.contains(&text)) {
         return Ok(if classes & NON_ASCII == 0 {
@@ -1060,14 +1083,15 @@ mod tests {
             .ident(3, "impl", 0)
             .punct(1, b'\'', 1)
             .ident(1, "a", 0)
-            .group(4, 1, 3)
+            .group(4, 1, 4)
             .ident(2, "try", 1)
+            .ident(2, "é", 0)
             .literal(0, b"-1i8")
             .group(0, 3, 1)
             .literal(2, "\"é\"".as_bytes());
         assert_eq!(
             dump(&buffer.0, 3).unwrap(),
-            "impl@0<2 '~@1 a@1 {@0<2 r#try@2 -1i8@0 <@0 \"é\"@2 > }"
+            "impl@0<2 '~@1 a@1 {@0<2 r#try@2 é@2 -1i8@0 <@0 \"é\"@2 > }"
         );
     }
 
@@ -1158,6 +1182,12 @@ mod tests {
                 "utf8",
                 one(Bytes::default().literal(0, b"\"\xff\"")),
                 "malformed output (text is not UTF-8 at byte 29)",
+            ),
+            (
+                // Classed as not ASCII before it is read as UTF-8.
+                "utf8 ident",
+                one(Bytes::default().u8(KIND_IDENT).u32(0).u8(0).str(b"a\xff")),
+                "malformed output (text is not UTF-8 at byte 30)",
             ),
             (
                 "ident text",
