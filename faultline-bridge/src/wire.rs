@@ -405,14 +405,17 @@ impl<B: Build> Trees<'_, '_, B> {
         match kind {
             KIND_IDENT => {
                 // One range index: `split_at` checks its preconditions in calls.
-                let (raw, end) = match rest {
-                    [raw @ (0 | 1), a, b, c, d, rest @ ..]
-                        if le32(*a, *b, *c, *d) as usize <= rest.len() =>
-                    {
-                        (*raw == 1, at + 10 + le32(*a, *b, *c, *d) as usize)
+                // Each length is read once: unoptimised, a guard's reads are not shared.
+                let (raw, n, left) = match rest {
+                    [raw @ (0 | 1), a, b, c, d, rest @ ..] => {
+                        (*raw == 1, le32(*a, *b, *c, *d) as usize, rest.len())
                     }
                     _ => return Err(refuse(r, at, spans.len())),
                 };
+                if n > left {
+                    return Err(refuse(r, at, spans.len()));
+                }
+                let end = at + 10 + n;
                 let bytes = &buffer[at + 10..end];
                 let (first, classes) = ident_classes(bytes);
                 let text = if classes & NON_ASCII == 0 {
@@ -447,12 +450,14 @@ impl<B: Build> Trees<'_, '_, B> {
                 _ => Err(refuse(r, at, spans.len())),
             },
             KIND_LITERAL => {
-                let end = match rest {
-                    [a, b, c, d, rest @ ..] if le32(*a, *b, *c, *d) as usize <= rest.len() => {
-                        at + 9 + le32(*a, *b, *c, *d) as usize
-                    }
+                let (n, left) = match rest {
+                    [a, b, c, d, rest @ ..] => (le32(*a, *b, *c, *d) as usize, rest.len()),
                     _ => return Err(refuse(r, at, spans.len())),
                 };
+                if n > left {
+                    return Err(refuse(r, at, spans.len()));
+                }
+                let end = at + 9 + n;
                 let text = &buffer[at + 9..end];
                 let text = match std::str::from_utf8(text) {
                     Ok(text) => text,
@@ -471,16 +476,21 @@ impl<B: Build> Trees<'_, '_, B> {
             KIND_GROUP => {
                 // A compiler group takes one span; its delimiters' spans follow from it, but
                 // they must still name spans.
-                let (delimiter, children) = match rest {
-                    [delimiter @ 0..=3, o0, o1, o2, o3, c0, c1, c2, c3, n0, n1, n2, n3, rest @ ..]
-                        if (le32(*o0, *o1, *o2, *o3) as usize) < spans.len()
-                            && (le32(*c0, *c1, *c2, *c3) as usize) < spans.len()
-                            && le32(*n0, *n1, *n2, *n3) as usize <= rest.len() / MIN_TREE_BYTES =>
-                    {
-                        (*delimiter, le32(*n0, *n1, *n2, *n3) as usize)
+                let (delimiter, open, close, children, left) = match rest {
+                    [delimiter @ 0..=3, o0, o1, o2, o3, c0, c1, c2, c3, n0, n1, n2, n3, rest @ ..] => {
+                        (
+                            *delimiter,
+                            le32(*o0, *o1, *o2, *o3) as usize,
+                            le32(*c0, *c1, *c2, *c3) as usize,
+                            le32(*n0, *n1, *n2, *n3) as usize,
+                            rest.len(),
+                        )
                     }
                     _ => return Err(refuse(r, at, spans.len())),
                 };
+                if open >= spans.len() || close >= spans.len() || children > left / MIN_TREE_BYTES {
+                    return Err(refuse(r, at, spans.len()));
+                }
                 if self.depth >= MAX_OUTPUT_NESTING {
                     return Err(r.malformed(at, "groups nest too deeply"));
                 }
