@@ -644,9 +644,11 @@ enum IdentForm {
     DollarCrate,
 }
 
-/// Refuses identifier text that the compiler's constructors would panic on, in one pass. Which
-/// non-ASCII characters make an identifier is left to the compiler's lexer (see
-/// `Compiler::ident`).
+/// Refuses identifier text that the compiler's constructors would panic on, in one pass over its
+/// bytes. Which non-ASCII characters make an identifier is left to the compiler's lexer (see
+/// `Compiler::ident`). The decoder makes the same two steps with the UTF-8 check between them,
+/// needed only when a byte is not ASCII.
+#[cfg(test)]
 fn check_ident(text: &str, raw: bool) -> Result<IdentForm, String> {
     let (first, classes) = ident_classes(text.as_bytes());
     ident_form(text, raw, first, classes)
