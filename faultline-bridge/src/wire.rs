@@ -234,8 +234,7 @@ impl std::fmt::Write for Wire {
 
 /// Rebuilds the output tokens over the input's spans and the spans the engine derived.
 pub(crate) fn decode(buffer: &[u8], input: &InputSpans) -> Result<TokenStream, String> {
-    let trees = decode_with(buffer, &input.spans, &Compiler { input })?;
-    Ok(trees.into_iter().collect())
+    decode_with(buffer, &input.spans, &Compiler { input })
 }
 
 /// What the decoder builds from checked parts: compiler tokens in the macro, plain values in the
@@ -243,6 +242,7 @@ pub(crate) fn decode(buffer: &[u8], input: &InputSpans) -> Result<TokenStream, S
 trait Build {
     type Span: Clone;
     type Tree;
+    type Stream;
     /// The span with the name resolution of `resolution` and the location of `location`.
     fn located_at(&self, resolution: &Self::Span, location: &Self::Span) -> Self::Span;
     /// An identifier from text that `check_ident` accepted as `form`; `id` is the span's id.
@@ -258,12 +258,9 @@ trait Build {
     fn punct(&self, ch: char, spacing: Spacing, span: &Self::Span) -> Self::Tree;
     /// A literal from text that `check_literal` accepted.
     fn literal(&self, text: &str, span: &Self::Span) -> Result<Self::Tree, String>;
-    fn group(
-        &self,
-        delimiter: Delimiter,
-        trees: impl Iterator<Item = Self::Tree>,
-        span: &Self::Span,
-    ) -> Self::Tree;
+    /// The trees of one stream, collected once.
+    fn stream(&self, trees: impl Iterator<Item = Self::Tree>) -> Self::Stream;
+    fn group(&self, delimiter: Delimiter, stream: Self::Stream, span: &Self::Span) -> Self::Tree;
 }
 
 /// Decodes an output buffer whose first `inputs` span ids name `input_spans`.
@@ -271,7 +268,7 @@ fn decode_with<B: Build>(
     buffer: &[u8],
     input_spans: &[B::Span],
     build: &B,
-) -> Result<Vec<B::Tree>, String> {
+) -> Result<B::Stream, String> {
     let mut r = Reader { buffer, pos: 0 };
     if r.bytes(4)? != OUTPUT_MAGIC {
         return Err("malformed output (bad magic)".into());
@@ -311,48 +308,91 @@ fn decode_with<B: Build>(
         };
         spans.push(span);
     }
-    decode_trees(&mut r, &spans, build)
+    let mut error = None;
+    let stream = build.stream(Trees {
+        remaining: r.count(MIN_TREE_BYTES)?,
+        r: &mut r,
+        spans: &spans,
+        build,
+        depth: 0,
+        error: &mut error,
+    });
+    if let Some(e) = error {
+        return Err(e);
+    }
+    if r.pos != r.buffer.len() {
+        return Err(r.malformed(r.pos, "trailing bytes"));
+    }
+    Ok(stream)
 }
 
-/// Reads the token trees, each group followed by its children, with an explicit stack.
+/// The trees of one stream, decoded as the stream is collected: no tree is stored on the way,
+/// and a group's children are collected by a nested `Trees` before the group is built.
 ///
 /// Like `encode`, this runs unoptimised in users' builds, where every call costs: a well-formed
 /// token's fields are matched off the unread bytes by one slice pattern, without a call or a
 /// `Result` per field. Whatever does not match is read again by `refuse`, field by field, for
-/// its error.
-fn decode_trees<B: Build>(
-    r: &mut Reader<'_>,
-    spans: &[B::Span],
-    build: &B,
-) -> Result<Vec<B::Tree>, String> {
-    struct Frame<S> {
-        delimiter: Delimiter,
-        span: S,
-        /// How many trees the enclosing stream still has after this group.
-        outer_remaining: usize,
-        /// Where the group's children start in `trees`.
-        start: usize,
+/// its error. The first error ends the stream (and every enclosing one) and is kept in `error`.
+struct Trees<'t, 'a, B: Build> {
+    r: &'t mut Reader<'a>,
+    spans: &'t [B::Span],
+    build: &'t B,
+    /// The trees this stream still has.
+    remaining: usize,
+    /// How many groups enclose this stream.
+    depth: usize,
+    /// Where the first error goes (the stream is passed by value to be collected: through a
+    /// `&mut` every tree would cost one more call).
+    error: &'t mut Option<String>,
+}
+
+impl<B: Build> Iterator for Trees<'_, '_, B> {
+    type Item = B::Tree;
+
+    fn next(&mut self) -> Option<B::Tree> {
+        if self.remaining == 0 {
+            return None;
+        }
+        self.remaining -= 1;
+        match self.tree() {
+            Ok(tree) => Some(tree),
+            Err(e) => {
+                *self.error = Some(e);
+                self.remaining = 0;
+                None
+            }
+        }
     }
 
-    let buffer = r.buffer;
-    // The trees left in the innermost open stream (the root's to begin with).
-    let mut remaining = r.count(MIN_TREE_BYTES)?;
-    // The finished trees of the root and of every open group, in order: a group takes its
-    // children off the end when it closes, so no group needs a vector of its own.
-    let mut trees = Vec::with_capacity(remaining);
-    let mut stack: Vec<Frame<B::Span>> = Vec::new();
-    loop {
-        if remaining == 0 {
-            let done = match stack.pop() {
-                Some(done) => done,
-                None => break,
-            };
-            let group = build.group(done.delimiter, trees.drain(done.start..), &done.span);
-            trees.push(group);
-            remaining = done.outer_remaining;
-            continue;
+    /// The count the buffer gives, so that the stream is allocated once; fewer only after an
+    /// error, when the stream is dropped.
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        (self.remaining, Some(self.remaining))
+    }
+
+    /// What collecting a stream calls: one loop here, instead of a call to `next` and an
+    /// `Option` per tree.
+    fn fold<A, F: FnMut(A, B::Tree) -> A>(mut self, init: A, mut f: F) -> A {
+        let mut acc = init;
+        while self.remaining > 0 {
+            self.remaining -= 1;
+            match self.tree() {
+                Ok(tree) => acc = f(acc, tree),
+                Err(e) => {
+                    *self.error = Some(e);
+                    break;
+                }
+            }
         }
-        remaining -= 1;
+        acc
+    }
+}
+
+impl<B: Build> Trees<'_, '_, B> {
+    fn tree(&mut self) -> Result<B::Tree, String> {
+        let r = &mut *self.r;
+        let spans = self.spans;
+        let buffer = r.buffer;
         let at = r.pos;
         let (kind, id, rest) = match &buffer[at..] {
             [kind, a, b, c, d, rest @ ..] => (*kind, le32(*a, *b, *c, *d), rest),
@@ -362,30 +402,39 @@ fn decode_trees<B: Build>(
             return Err(r.malformed(at + 1, "unknown span id"));
         }
         let span = &spans[id as usize];
-        let tree = match kind {
+        match kind {
             KIND_IDENT => {
                 // One range index: `split_at` checks its preconditions in calls.
-                let (raw, end) = match rest {
-                    [raw @ (0 | 1), a, b, c, d, rest @ ..]
-                        if le32(*a, *b, *c, *d) as usize <= rest.len() =>
-                    {
-                        (*raw == 1, at + 10 + le32(*a, *b, *c, *d) as usize)
+                // Each length is read once: unoptimised, a guard's reads are not shared.
+                let (raw, n, left) = match rest {
+                    [raw @ (0 | 1), a, b, c, d, rest @ ..] => {
+                        (*raw == 1, le32(*a, *b, *c, *d) as usize, rest.len())
                     }
                     _ => return Err(refuse(r, at, spans.len())),
                 };
-                let text = &buffer[at + 10..end];
-                let text = match std::str::from_utf8(text) {
-                    Ok(text) => text,
-                    Err(_) => return Err(r.malformed(at + 10, "text is not UTF-8")),
+                if n > left {
+                    return Err(refuse(r, at, spans.len()));
+                }
+                let end = at + 10 + n;
+                let bytes = &buffer[at + 10..end];
+                let (first, classes) = ident_classes(bytes);
+                let text = if classes & NON_ASCII == 0 {
+                    // SAFETY: bytes below 0x80 are ASCII, which is UTF-8.
+                    unsafe { std::str::from_utf8_unchecked(bytes) }
+                } else {
+                    match std::str::from_utf8(bytes) {
+                        Ok(text) => text,
+                        Err(_) => return Err(r.malformed(at + 10, "text is not UTF-8")),
+                    }
                 };
-                let ident = match check_ident(text, raw) {
-                    Ok(form) => build.ident(text, raw, form, span, id),
+                let ident = match ident_form(text, raw, first, classes) {
+                    Ok(form) => self.build.ident(text, raw, form, span, id),
                     Err(e) => Err(e),
                 };
                 r.pos = end;
                 match ident {
-                    Ok(ident) => ident,
-                    Err(e) => return Err(r.malformed(at, &e)),
+                    Ok(ident) => Ok(ident),
+                    Err(e) => Err(r.malformed(at, &e)),
                 }
             }
             KIND_PUNCT => match rest {
@@ -396,46 +445,53 @@ fn decode_trees<B: Build>(
                     } else {
                         Spacing::Alone
                     };
-                    build.punct(*ch as char, spacing, span)
+                    Ok(self.build.punct(*ch as char, spacing, span))
                 }
-                _ => return Err(refuse(r, at, spans.len())),
+                _ => Err(refuse(r, at, spans.len())),
             },
             KIND_LITERAL => {
-                let end = match rest {
-                    [a, b, c, d, rest @ ..] if le32(*a, *b, *c, *d) as usize <= rest.len() => {
-                        at + 9 + le32(*a, *b, *c, *d) as usize
-                    }
+                let (n, left) = match rest {
+                    [a, b, c, d, rest @ ..] => (le32(*a, *b, *c, *d) as usize, rest.len()),
                     _ => return Err(refuse(r, at, spans.len())),
                 };
+                if n > left {
+                    return Err(refuse(r, at, spans.len()));
+                }
+                let end = at + 9 + n;
                 let text = &buffer[at + 9..end];
                 let text = match std::str::from_utf8(text) {
                     Ok(text) => text,
                     Err(_) => return Err(r.malformed(at + 9, "text is not UTF-8")),
                 };
                 let literal = match check_literal(text) {
-                    Ok(()) => build.literal(text, span),
+                    Ok(()) => self.build.literal(text, span),
                     Err(e) => Err(e),
                 };
                 r.pos = end;
                 match literal {
-                    Ok(literal) => literal,
-                    Err(e) => return Err(r.malformed(at, &e)),
+                    Ok(literal) => Ok(literal),
+                    Err(e) => Err(r.malformed(at, &e)),
                 }
             }
             KIND_GROUP => {
                 // A compiler group takes one span; its delimiters' spans follow from it, but
                 // they must still name spans.
-                let (delimiter, children) = match rest {
-                    [delimiter @ 0..=3, o0, o1, o2, o3, c0, c1, c2, c3, n0, n1, n2, n3, rest @ ..]
-                        if (le32(*o0, *o1, *o2, *o3) as usize) < spans.len()
-                            && (le32(*c0, *c1, *c2, *c3) as usize) < spans.len()
-                            && le32(*n0, *n1, *n2, *n3) as usize <= rest.len() / MIN_TREE_BYTES =>
-                    {
-                        (*delimiter, le32(*n0, *n1, *n2, *n3) as usize)
+                let (delimiter, open, close, children, left) = match rest {
+                    [delimiter @ 0..=3, o0, o1, o2, o3, c0, c1, c2, c3, n0, n1, n2, n3, rest @ ..] => {
+                        (
+                            *delimiter,
+                            le32(*o0, *o1, *o2, *o3) as usize,
+                            le32(*c0, *c1, *c2, *c3) as usize,
+                            le32(*n0, *n1, *n2, *n3) as usize,
+                            rest.len(),
+                        )
                     }
                     _ => return Err(refuse(r, at, spans.len())),
                 };
-                if stack.len() >= MAX_OUTPUT_NESTING {
+                if open >= spans.len() || close >= spans.len() || children > left / MIN_TREE_BYTES {
+                    return Err(refuse(r, at, spans.len()));
+                }
+                if self.depth >= MAX_OUTPUT_NESTING {
                     return Err(r.malformed(at, "groups nest too deeply"));
                 }
                 r.pos = at + 18;
@@ -445,23 +501,23 @@ fn decode_trees<B: Build>(
                     2 => Delimiter::Bracket,
                     _ => Delimiter::None,
                 };
-                stack.push(Frame {
-                    delimiter,
-                    span: span.clone(),
-                    outer_remaining: remaining,
-                    start: trees.len(),
+                let mut error = None;
+                let stream = self.build.stream(Trees {
+                    r,
+                    spans,
+                    build: self.build,
+                    remaining: children,
+                    depth: self.depth + 1,
+                    error: &mut error,
                 });
-                remaining = children;
-                continue;
+                match error {
+                    None => Ok(self.build.group(delimiter, stream, span)),
+                    Some(e) => Err(e),
+                }
             }
-            _ => return Err(r.malformed(at, "unknown token kind")),
-        };
-        trees.push(tree);
+            _ => Err(r.malformed(at, "unknown token kind")),
+        }
     }
-    if r.pos != r.buffer.len() {
-        return Err(r.malformed(r.pos, "trailing bytes"));
-    }
-    Ok(trees)
 }
 
 /// A little-endian u32 from its bytes.
@@ -588,22 +644,41 @@ enum IdentForm {
     DollarCrate,
 }
 
-/// Refuses identifier text that the compiler's constructors would panic on, in one pass. Which
-/// non-ASCII characters make an identifier is left to the compiler's lexer (see
-/// `Compiler::ident`).
+/// Refuses identifier text that the compiler's constructors would panic on, in one pass over its
+/// bytes. Which non-ASCII characters make an identifier is left to the compiler's lexer (see
+/// `Compiler::ident`). The decoder makes the same two steps with the UTF-8 check between them,
+/// needed only when a byte is not ASCII.
+#[cfg(test)]
 fn check_ident(text: &str, raw: bool) -> Result<IdentForm, String> {
-    // A slice pattern per byte: no call in the unoptimised loop.
-    let bytes = text.as_bytes();
+    let (first, classes) = ident_classes(text.as_bytes());
+    ident_form(text, raw, first, classes)
+}
+
+/// The class of an identifier's first byte, and the classes of all its bytes or-ed.
+fn ident_classes(bytes: &[u8]) -> (u8, u8) {
+    // Slice patterns, four bytes a round: no call in the unoptimised loops.
     let first = match bytes {
         [first, ..] => IDENT_BYTES[*first as usize],
         [] => REFUSED,
     };
     let mut classes = 0;
     let mut rest = bytes;
+    while let [a, b, c, d, tail @ ..] = rest {
+        classes |= IDENT_BYTES[*a as usize]
+            | IDENT_BYTES[*b as usize]
+            | IDENT_BYTES[*c as usize]
+            | IDENT_BYTES[*d as usize];
+        rest = tail;
+    }
     while let [byte, tail @ ..] = rest {
         classes |= IDENT_BYTES[*byte as usize];
         rest = tail;
     }
+    (first, classes)
+}
+
+/// `check_ident` on the classes of the text's bytes.
+fn ident_form(text: &str, raw: bool, first: u8, classes: u8) -> Result<IdentForm, String> {
     let valid = first & (DIGIT | REFUSED) == 0 && classes & REFUSED == 0;
     if valid && !(raw && NOT_RAW.contains(&text)) {
         return Ok(if classes & NON_ASCII == 0 {
@@ -686,6 +761,7 @@ struct Compiler<'a> {
 impl Build for Compiler<'_> {
     type Span = Span;
     type Tree = TokenTree;
+    type Stream = TokenStream;
 
     fn located_at(&self, resolution: &Span, location: &Span) -> Span {
         resolution.located_at(*location)
@@ -752,13 +828,12 @@ impl Build for Compiler<'_> {
         Ok(TokenTree::Literal(literal))
     }
 
-    fn group(
-        &self,
-        delimiter: Delimiter,
-        trees: impl Iterator<Item = TokenTree>,
-        span: &Span,
-    ) -> TokenTree {
-        let mut group = Group::new(delimiter, trees.collect());
+    fn stream(&self, trees: impl Iterator<Item = TokenTree>) -> TokenStream {
+        trees.collect()
+    }
+
+    fn group(&self, delimiter: Delimiter, stream: TokenStream, span: &Span) -> TokenTree {
+        let mut group = Group::new(delimiter, stream);
         group.set_span(*span);
         TokenTree::Group(group)
     }
@@ -896,6 +971,7 @@ struct Dump;
 impl Build for Dump {
     type Span = String;
     type Tree = String;
+    type Stream = String;
 
     fn located_at(&self, resolution: &String, location: &String) -> String {
         format!("{resolution}<{location}")
@@ -921,22 +997,25 @@ impl Build for Dump {
         Ok(format!("{text}@{span}"))
     }
 
-    fn group(
-        &self,
-        delimiter: Delimiter,
-        trees: impl Iterator<Item = String>,
-        span: &String,
-    ) -> String {
+    /// Through `fold`, as `TokenStream::from_iter` reads a stream.
+    fn stream(&self, trees: impl Iterator<Item = String>) -> String {
+        trees.fold(String::new(), |stream, tree| {
+            if stream.is_empty() {
+                tree
+            } else {
+                stream + " " + &tree
+            }
+        })
+    }
+
+    fn group(&self, delimiter: Delimiter, stream: String, span: &String) -> String {
         let (open, close) = match delimiter {
             Delimiter::Parenthesis => ("(", ")"),
             Delimiter::Brace => ("{", "}"),
             Delimiter::Bracket => ("[", "]"),
             Delimiter::None => ("<", ">"),
         };
-        format!(
-            "{open}@{span} {} {close}",
-            trees.collect::<Vec<_>>().join(" ")
-        )
+        format!("{open}@{span} {stream} {close}")
     }
 }
 
@@ -944,7 +1023,7 @@ impl Build for Dump {
 /// `inputs` ids.
 pub(crate) fn dump(buffer: &[u8], inputs: usize) -> Result<String, String> {
     let spans: Vec<String> = (0..inputs).map(|id| id.to_string()).collect();
-    decode_with(buffer, &spans, &Dump).map(|trees| trees.join(" "))
+    decode_with(buffer, &spans, &Dump)
 }
 
 #[cfg(test)]
@@ -1016,14 +1095,15 @@ mod tests {
             .ident(3, "impl", 0)
             .punct(1, b'\'', 1)
             .ident(1, "a", 0)
-            .group(4, 1, 3)
+            .group(4, 1, 4)
             .ident(2, "try", 1)
+            .ident(2, "é", 0)
             .literal(0, b"-1i8")
             .group(0, 3, 1)
             .literal(2, "\"é\"".as_bytes());
         assert_eq!(
             dump(&buffer.0, 3).unwrap(),
-            "impl@0<2 '~@1 a@1 {@0<2 r#try@2 -1i8@0 <@0 \"é\"@2 > }"
+            "impl@0<2 '~@1 a@1 {@0<2 r#try@2 é@2 -1i8@0 <@0 \"é\"@2 > }"
         );
     }
 
@@ -1114,6 +1194,12 @@ mod tests {
                 "utf8",
                 one(Bytes::default().literal(0, b"\"\xff\"")),
                 "malformed output (text is not UTF-8 at byte 29)",
+            ),
+            (
+                // Classed as not ASCII before it is read as UTF-8.
+                "utf8 ident",
+                one(Bytes::default().u8(KIND_IDENT).u32(0).u8(0).str(b"a\xff")),
+                "malformed output (text is not UTF-8 at byte 30)",
             ),
             (
                 "ident text",
