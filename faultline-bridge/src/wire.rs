@@ -1,7 +1,9 @@
 //! The compiler's tokens to the engine's wire buffer and back.
 //!
-//! `faultline-derive/engine/src/wire.h` is the other half and must agree. Integers are little-endian and fixed
-//! width (u8, u16, u32); a string is a u32 byte length and that many bytes of UTF-8.
+//! `faultline-derive/engine/src/wire/` is the other half and must agree (its constants are in
+//! `format.h`, and an engine test fails when they differ from the ones here). Integers are
+//! little-endian and fixed width (u8, u16, u32); a string is a u32 byte length and that many bytes
+//! of UTF-8.
 //!
 //! ```text
 //! input:   "FLWI", version u16, reserved u16 (0), count u32, count x tree
