@@ -101,19 +101,23 @@ bool unicode_escape(StrView body, size_t& i, Str& out) {
 //   escape: \n \r \t \\ \0 \' \" | \x HEX HEX (at most 7F) | \u{ HEX (HEX | _)* } | \ newline ws*
 bool decode_escapes(StrView body, Str& out) {
   out.reserve(body.size());
+  const char* data = body.data();
+  const size_t size = body.size();
   size_t i = 0;
-  while (i < body.size()) {
-    char c = body[i];
-    if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') {
+  while (i < size) {
+    // A run of plain characters is copied at once: unoptimised, a call per character adds up
+    // over every message of every derive.
+    size_t run = i;
+    while (i < size && data[i] != '\\' && data[i] != '\r') ++i;
+    if (i != run) out.append(StrView(data + run, i - run));
+    if (i == size) break;
+    char c = data[i];
+    if (c == '\r') {
+      if (i + 1 == size || data[i + 1] != '\n') out += c;
       ++i;
       continue;
     }
-    if (c != '\\') {
-      out += c;
-      ++i;
-      continue;
-    }
-    if (++i == body.size()) return false;
+    if (++i == size) return false;
     char e = body[i++];
     char simple = 0;
     if (simple_escape(e, simple)) {
@@ -198,8 +202,19 @@ Str quote_string(StrView value, QuoteStyle style) {
   Str out;
   out.reserve(value.size() + 2);
   out += '"';
-  for (size_t i = 0; i < value.size(); ++i) {
-    char c = value[i];
+  const char* data = value.data();
+  const size_t size = value.size();
+  for (size_t i = 0; i < size; ++i) {
+    // A run of characters written as they are is copied at once (see decode_escapes).
+    size_t run = i;
+    while (i < size) {
+      auto byte = static_cast<uint8_t>(data[i]);
+      if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\' || byte == '\'') break;
+      ++i;
+    }
+    if (i != run) out.append(StrView(data + run, i - run));
+    if (i == size) break;
+    char c = data[i];
     switch (c) {
       case '"':
         out += "\\\"";
