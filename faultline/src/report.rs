@@ -14,6 +14,10 @@ use std::vec::Vec;
 #[cfg(not(faultline_no_std_backtrace))]
 use std::backtrace::{Backtrace, BacktraceStatus};
 
+// The functions that are not generic are `#[inline]`: this crate is on the critical path of every
+// clean build that uses the derive, and an inline function is compiled only by the crates that
+// call it, so a program that never prints a report does not pay for its code.
+
 /// Sources past this many are not walked: a chain that loops back on itself still ends.
 const MAX_CHAIN: usize = 256;
 
@@ -55,16 +59,19 @@ impl<E: Error + 'static> Report<E> {
 impl Report {
     /// Wraps an error that is already boxed (a boxed error is no `Error` itself, so `?` cannot
     /// convert it).
+    #[inline]
     #[track_caller]
     pub fn from_boxed(error: Box<dyn Error + Send + Sync + 'static>) -> Self {
         Report::build(error, Location::caller(), boxed_head)
     }
 
     /// The error, given back in its box.
+    #[inline]
     pub fn into_inner(self) -> Box<dyn Error + Send + Sync + 'static> {
         self.error
     }
 
+    #[inline]
     fn head(&self) -> &(dyn Error + 'static) {
         &*self.error
     }
@@ -100,6 +107,7 @@ fn sized_head<E: Error + 'static>(error: &E) -> &(dyn Error + 'static) {
     error
 }
 
+#[inline]
 fn boxed_head<'a>(error: &'a (dyn Error + Send + Sync + 'static)) -> &'a (dyn Error + 'static) {
     error
 }
@@ -174,6 +182,7 @@ impl Report {
     /// The backtrace the report shows: the deepest one an error in the chain provides where
     /// `provide` is available, else the one captured when the report was made. `None`, or a
     /// backtrace whose status is not `Captured`, prints nothing.
+    #[inline]
     pub fn backtrace(&self) -> Option<&Backtrace> {
         chosen_backtrace(self.head(), self.backtrace.as_ref())
     }
@@ -188,6 +197,7 @@ impl<E: Error + 'static> Display for Report<E> {
 }
 
 impl Display for Report {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         self.view(self.head())
             .write(formatter, formatter.alternate())
@@ -201,6 +211,7 @@ impl<E: Error + 'static> Debug for Report<E> {
 }
 
 impl Debug for Report {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         self.view(self.head()).write(formatter, true)
     }
@@ -234,6 +245,7 @@ struct Entry<'a> {
 }
 
 impl<'a> View<'a> {
+    #[inline]
     fn write(&self, formatter: &mut fmt::Formatter<'_>, full: bool) -> fmt::Result {
         let entries = self.entries();
         if !full {
@@ -278,6 +290,7 @@ impl<'a> View<'a> {
 
     /// The chain with its repeated text cut (unless that is turned off), each error with the
     /// location it offers when that is not its source's.
+    #[inline]
     fn entries(&self) -> Vec<Entry<'a>> {
         let mut chain: Vec<&(dyn Error + 'static)> = Vec::new();
         let mut next = Some(self.head);
@@ -324,6 +337,7 @@ impl<'a> View<'a> {
 
 /// `text` without the `source` text it ends with, and the separator before that: "read failed:
 /// disk full" over "disk full" gives "read failed", "disk full" over itself gives "".
+#[inline]
 fn without_repeated<'a>(text: &'a str, source: &str) -> &'a str {
     if source.is_empty() {
         return text;
@@ -337,6 +351,7 @@ fn without_repeated<'a>(text: &'a str, source: &str) -> &'a str {
     }
 }
 
+#[inline]
 fn write_location(
     formatter: &mut fmt::Formatter<'_>,
     location: Option<&Location<'_>>,
@@ -347,11 +362,13 @@ fn write_location(
     }
 }
 
+#[inline]
 fn same_location(a: &Location<'_>, b: &Location<'_>) -> bool {
     (a.file(), a.line(), a.column()) == (b.file(), b.line(), b.column())
 }
 
 /// The location an error offers through `provide`, where `provide` is available.
+#[inline]
 fn provided_location<'a>(error: &'a (dyn Error + 'static)) -> Option<&'a Location<'static>> {
     #[cfg(error_generic_member_access)]
     return core::error::request_ref::<Location<'static>>(error);
@@ -364,6 +381,7 @@ fn provided_location<'a>(error: &'a (dyn Error + 'static)) -> Option<&'a Locatio
 
 /// The deepest backtrace an error in the chain provides, where `provide` is available.
 #[cfg(not(faultline_no_std_backtrace))]
+#[inline]
 fn provided_backtrace<'a>(error: &'a (dyn Error + 'static)) -> Option<&'a Backtrace> {
     #[cfg(error_generic_member_access)]
     {
@@ -388,6 +406,7 @@ fn provided_backtrace<'a>(error: &'a (dyn Error + 'static)) -> Option<&'a Backtr
 }
 
 #[cfg(not(faultline_no_std_backtrace))]
+#[inline]
 fn chosen_backtrace<'a>(
     head: &'a (dyn Error + 'static),
     own: Option<&'a Backtrace>,
