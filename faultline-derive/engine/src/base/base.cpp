@@ -47,7 +47,7 @@ Str& Str::assign(StrView text) {
   // `text` may view this string itself.
   if (text.size() + 1 > capacity_) {
     Str copy(text);
-    *this = std::move(copy);
+    *this = FL_MOVE(copy);
     return *this;
   }
   char* at = buffer();

@@ -14,8 +14,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <type_traits>
-#include <utility>
 
 namespace faultline {
 
@@ -29,8 +27,33 @@ namespace faultline {
 #define FL_INLINE
 #endif
 
+// The type traits the containers ask, straight from the compiler: <type_traits> and <utility>
+// together take a third of the time every unit spends on the C++ library's headers, and the
+// engine needs four traits and a cast from them. g++, clang and MSVC all have these built-ins
+// (g++ before 14 names the destructor test by its older name).
+#define FL_TRIVIALLY_COPYABLE(T) __is_trivially_copyable(T)
+#define FL_TRIVIALLY_CONSTRUCTIBLE(T) __is_trivially_constructible(T)
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 14
+#define FL_TRIVIALLY_DESTRUCTIBLE(T) __has_trivial_destructor(T)
+#else
+#define FL_TRIVIALLY_DESTRUCTIBLE(T) __is_trivially_destructible(T)
+#endif
+
+template <class T>
+struct RemoveReference {
+  using type = T;
+};
+template <class T>
+struct RemoveReference<T&> {
+  using type = T;
+};
+template <class T>
+struct RemoveReference<T&&> {
+  using type = T;
+};
+
 /// std::move as a cast, for the same reason: the code above the containers moves with it.
-#define FL_MOVE(x) static_cast<std::remove_reference_t<decltype(x)>&&>(x)
+#define FL_MOVE(x) static_cast<typename ::faultline::RemoveReference<decltype(x)>::type&&>(x)
 
 class Str;
 
@@ -96,7 +119,7 @@ class StrView {
  private:
   static constexpr size_t length_of(const char* text) {
     // At run time the C library's strlen: templates and messages are measured on every use.
-    if (!std::is_constant_evaluated()) return std::strlen(text);
+    if (!__builtin_is_constant_evaluated()) return std::strlen(text);
     size_t n = 0;
     while (text[n] != 0) ++n;
     return n;
@@ -397,7 +420,7 @@ class Vec : public detail::VecBase {
   }
   void pop_back() { static_cast<T*>(data_)[--size_].~T(); }
   void clear() {
-    if constexpr (!std::is_trivially_destructible_v<T>) {
+    if constexpr (!FL_TRIVIALLY_DESTRUCTIBLE(T)) {
       for (size_t i = 0; i < size_; ++i) static_cast<T*>(data_)[i].~T();
     }
     size_ = 0;
@@ -409,12 +432,12 @@ class Vec : public detail::VecBase {
   }
   /// Shortens a plain array to its first `n` elements (n must not exceed the size).
   void truncate(size_t n) {
-    static_assert(std::is_trivially_destructible_v<T>, "only plain elements may be dropped");
+    static_assert(FL_TRIVIALLY_DESTRUCTIBLE(T), "only plain elements may be dropped");
     size_ = n;
   }
   /// Appends `n` elements of a plain type, left for the caller to write; returns the first.
   T* append_uninit(size_t n) {
-    static_assert(std::is_trivially_copyable_v<T>, "only plain elements may start unwritten");
+    static_assert(FL_TRIVIALLY_COPYABLE(T), "only plain elements may start unwritten");
     reserve_bytes(size_ + n, sizeof(T), false);
     T* first = static_cast<T*>(data_) + size_;
     size_ += n;
@@ -423,7 +446,7 @@ class Vec : public detail::VecBase {
   /// Hands the elements' block (allocated with malloc, released with free) to the caller and
   /// leaves the array empty; null when nothing was ever allocated. Plain types only.
   T* release() {
-    static_assert(std::is_trivially_copyable_v<T>, "only plain elements may be released");
+    static_assert(FL_TRIVIALLY_COPYABLE(T), "only plain elements may be released");
     T* block = static_cast<T*>(data_);
     data_ = nullptr;
     size_ = capacity_ = 0;
@@ -433,7 +456,7 @@ class Vec : public detail::VecBase {
   T* append_default(size_t n) {
     reserve_bytes(size_ + n, sizeof(T), false);
     T* first = static_cast<T*>(data_) + size_;
-    if constexpr (std::is_trivially_default_constructible_v<T>) {
+    if constexpr (FL_TRIVIALLY_CONSTRUCTIBLE(T)) {
       if (n) std::memset(static_cast<void*>(first), 0, n * sizeof(T));
     } else {
       for (size_t i = 0; i < n; ++i) new (first + i) T();
@@ -451,7 +474,7 @@ class Vec : public detail::VecBase {
   /// Appends copies of every element of `other`.
   void append(const Vec& other) {
     reserve_bytes(size_ + other.size_, sizeof(T), false);
-    if constexpr (std::is_trivially_copyable_v<T>) {
+    if constexpr (FL_TRIVIALLY_COPYABLE(T)) {
       if (other.size_) {
         std::memcpy(static_cast<void*>(static_cast<T*>(data_) + size_),
                     static_cast<const T*>(other.data_), other.size_ * sizeof(T));

@@ -94,13 +94,13 @@ class Lexer {
     return current_spans().add_source(m.line, m.column, line_, column_);
   }
   SpannedError error_from(Mark m, Str message) {
-    return SpannedError::at(span_from(m), std::move(message));
+    return SpannedError::at(span_from(m), FL_MOVE(message));
   }
   // An error over the next character (or the end of input).
   SpannedError error_here(Str message) {
     Mark m = mark();
     if (!at_end()) bump_char();
-    return error_from(m, std::move(message));
+    return error_from(m, FL_MOVE(message));
   }
   TokenStream& out() { return stack_.back().stream; }
 
@@ -172,7 +172,7 @@ Result<TokenStream> Lexer::run() {
     const Frame& frame = stack_.back();
     return SpannedError::at(frame.open, "this file contains an unclosed delimiter");
   }
-  return std::move(stack_.back().stream);
+  return FL_MOVE(stack_.back().stream);
 }
 
 // Skips whitespace and comments; doc comments become attribute tokens on the way.
@@ -255,7 +255,7 @@ void Lexer::doc_comment(Mark m, bool inner, StrView text) {
   attr.push(TokenTree::make_ident("doc", false, span));
   attr.push(TokenTree::make_punct('=', Spacing::Alone, span));
   attr.push(TokenTree::make_literal(quote_string(text, QuoteStyle::DocComment), span));
-  out().push(TokenTree::make_group(Delimiter::Bracket, std::move(attr), span, span, span));
+  out().push(TokenTree::make_group(Delimiter::Bracket, FL_MOVE(attr), span, span, span));
 }
 
 Status Lexer::token() {
@@ -308,11 +308,11 @@ Status Lexer::close_group(char c) {
   if (stack_.back().close != c) {
     return SpannedError::at(close, "mismatched closing delimiter: " + shown);
   }
-  Frame frame = std::move(stack_.back());
+  Frame frame = FL_MOVE(stack_.back());
   stack_.pop_back();
   Span whole = mode_ == LexSpans::Fixed ? fixed_ : span_from(frame.start);
   out().push(
-      TokenTree::make_group(frame.delimiter, std::move(frame.stream), whole, frame.open, close));
+      TokenTree::make_group(frame.delimiter, FL_MOVE(frame.stream), whole, frame.open, close));
   return {};
 }
 
@@ -344,7 +344,7 @@ Status Lexer::ident_or_prefixed() {
   }
   eat_ident_continue();
   Str text(src_.substr(m.pos, pos_ - m.pos));
-  out().push(TokenTree::make_ident(std::move(text), false, span_from(m)));
+  out().push(TokenTree::make_ident(FL_MOVE(text), false, span_from(m)));
   return {};
 }
 
@@ -357,7 +357,7 @@ Status Lexer::raw_ident(Mark m) {
   if (cannot_be_raw(text)) {
     return error_from(m, "`" + text + "` cannot be a raw identifier");
   }
-  out().push(TokenTree::make_ident(std::move(text), true, span_from(m)));
+  out().push(TokenTree::make_ident(FL_MOVE(text), true, span_from(m)));
   return {};
 }
 
@@ -449,7 +449,7 @@ Status Lexer::apostrophe() {
   // The compiler refuses these, so no macro input holds one (and no output can carry one).
   if (raw && cannot_be_raw(text)) return error_from(m, "`" + text + "` cannot be a raw lifetime");
   out().push(TokenTree::make_punct('\'', Spacing::Joint, apostrophe_span));
-  out().push(TokenTree::make_ident(std::move(text), raw, span_from(name)));
+  out().push(TokenTree::make_ident(FL_MOVE(text), raw, span_from(name)));
   return {};
 }
 
@@ -526,7 +526,7 @@ Status Lexer::number() {
 void Lexer::finish_literal(Mark m) {
   if (ident_start_at(pos_)) eat_ident_continue();
   Str text(src_.substr(m.pos, pos_ - m.pos));
-  out().push(TokenTree::make_literal(std::move(text), span_from(m)));
+  out().push(TokenTree::make_literal(FL_MOVE(text), span_from(m)));
 }
 
 // One punct character; joint when the next token is a punct too (comments and the `'` of a

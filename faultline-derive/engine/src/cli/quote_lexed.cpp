@@ -138,7 +138,7 @@ class Filler {
         TokenTree group = TokenTree::make_group(tree.delimiter, TokenStream(), span_, span_, span_);
         group.stream.reserve(tree.stream.size());
         fill(tree.stream, group.stream);
-        out.push(std::move(group));
+        out.push(FL_MOVE(group));
       } else {
         TokenTree& copy = out.emplace_back();
         copy = tree;
@@ -190,8 +190,12 @@ Vec<Str> template_holes(StrView tmpl) {
   auto lexed = lex(tmpl, LexSpans::Fixed, Span::call_site());
   if (!lexed.ok()) return names;
   // Walks the groups with an explicit stack of (stream, next index).
-  Vec<std::pair<const TokenStream*, size_t>> stack;
-  stack.emplace_back(&lexed.value(), 0);
+  struct Level {
+    const TokenStream* stream;
+    size_t next;
+  };
+  Vec<Level> stack;
+  stack.push_back(Level{&lexed.value(), 0});
   while (!stack.empty()) {
     auto& [stream, next] = stack.back();
     if (next == stream->size()) {
@@ -200,7 +204,7 @@ Vec<Str> template_holes(StrView tmpl) {
     }
     const TokenTree& tree = (*stream)[next++];
     if (tree.is_group()) {
-      stack.emplace_back(&tree.stream, 0);
+      stack.push_back(Level{&tree.stream, 0});
     } else if (tree.is_punct('$') && next < stream->size() && (*stream)[next].is_ident()) {
       StrView name = (*stream)[next].text;
       bool seen = false;

@@ -250,7 +250,7 @@ class TemplateEmitter {
           TokenStream inner;
           inner.reserve(token.size);
           at = emit(at, inner);
-          out.trees().back().stream = std::move(inner);
+          out.trees().back().stream = FL_MOVE(inner);
           break;
         }
         case TemplateTokenKind::Ident: {

@@ -4,8 +4,7 @@ namespace faultline {
 
 static_assert(sizeof(TokenBlock) % alignof(TokenTree) == 0, "the trees follow the header");
 static_assert(sizeof(void*) != 8 || sizeof(TokenTree) == 40, "a tree packs into 40 bytes");
-static_assert(std::is_trivially_copyable_v<TokenText> &&
-                  std::is_trivially_destructible_v<TokenText>,
+static_assert(FL_TRIVIALLY_COPYABLE(TokenText) && FL_TRIVIALLY_DESTRUCTIBLE(TokenText),
               "trees copy and drop their text for free");
 
 namespace {
@@ -217,7 +216,7 @@ TokenStream& TokenStream::literal(StrView repr, Span span) {
 }
 
 TokenStream& TokenStream::group(Delimiter delimiter, TokenStream inner, Span span) {
-  return push(TokenTree::make_group(delimiter, std::move(inner), span, span, span));
+  return push(TokenTree::make_group(delimiter, FL_MOVE(inner), span, span, span));
 }
 
 TokenTree TokenTree::make_ident(StrView text, bool raw, Span span) {
@@ -251,7 +250,7 @@ TokenTree TokenTree::make_group(Delimiter delimiter, TokenStream stream, Span sp
   TokenTree tree;
   tree.kind = TokenKind::Group;
   tree.delimiter = delimiter;
-  tree.stream = std::move(stream);
+  tree.stream = FL_MOVE(stream);
   tree.span = span;
   tree.span_open = open;
   tree.span_close = close;

@@ -338,7 +338,7 @@ class TokenEdit {
   void reserve(size_t n) const { stream_->reserve(n); }
   TokenTree& emplace_back() const { return stream_->emplace_back(); }
   void push_back(const TokenTree& tree) const { stream_->push(tree); }
-  void push_back(TokenTree&& tree) const { stream_->push(std::move(tree)); }
+  void push_back(TokenTree&& tree) const { stream_->push(FL_MOVE(tree)); }
 
  private:
   TokenStream* stream_;

@@ -108,7 +108,7 @@ inline bool is_ident_text(StrView text, bool raw) {
 }
 
 inline SpannedError wire_error(Str message) {
-  return SpannedError::at(Span::call_site(), std::move(message));
+  return SpannedError::at(Span::call_site(), FL_MOVE(message));
 }
 
 inline Str at_byte(size_t offset) { return " at byte " + to_str(offset); }
@@ -133,7 +133,7 @@ class Reader {
   void fail(size_t offset, Str message) {
     if (failed_) return;
     failed_ = true;
-    error_ = std::move(message) + at_byte(offset);
+    error_ = FL_MOVE(message) + at_byte(offset);
   }
 
   /// The unread bytes, for a caller that checks remaining() itself and then skips them.
@@ -229,7 +229,7 @@ class Writer {
   /// Records a text too long for the format; the encoding then fails.
   void overflow() { overflow_ = true; }
   bool overflowed() const { return overflow_; }
-  Vec<uint8_t> take() { return std::move(out_); }
+  Vec<uint8_t> take() { return FL_MOVE(out_); }
 
  private:
   // `n` more bytes at the end, to be written by the caller.
@@ -331,9 +331,9 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span, Span
   while (true) {
     if (stack.back().remaining == 0) {
       if (stack.size() == 1) break;
-      TokenTree done = std::move(stack.back().group);
+      TokenTree done = FL_MOVE(stack.back().group);
       stack.pop_back();
-      stack.back().group.stream.push(std::move(done));
+      stack.back().group.stream.push(FL_MOVE(done));
       continue;
     }
     --stack.back().remaining;
@@ -418,7 +418,7 @@ Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span, Span
   if (r.remaining() != 0) {
     return wire_error(to_str(r.remaining()) + " trailing bytes" + at_byte(r.offset()));
   }
-  return std::move(stack.back().group.stream);
+  return FL_MOVE(stack.back().group.stream);
 }
 
 // How write_trees gives span ids: the input numbers its spans 1, 2, ... in the order written;
