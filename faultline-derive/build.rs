@@ -27,11 +27,11 @@ const INSTALL_COMPILER: &str = "install g++ or clang++ (Debian/Ubuntu: apt-get i
 /// tripled it); a fixed partition puts the same sources together on every machine, so a name
 /// clash between two files fails everywhere or nowhere.
 const UNITS: [&str; 2] = ["derive0.cpp", "derive1.cpp"];
-/// The per-token path (token storage and writing the output), a third unit compiled optimised
-/// even when the rest is not: small enough that it compiles beside the two others in no more
-/// time than the longer of them takes, while every derive runs it hundreds of times. (Template
-/// emission would save a fifth more per derive, but made this unit the longest with clang.)
-const HOT_UNIT: &str = "derive_hot.cpp";
+/// The per-token paths, compiled optimised even when the rest is not: token storage and writing
+/// the output, and the quote templates' scanner, which every derive runs hundreds of times. Two
+/// small units, each compiling beside the two others in no more time than the longer of those
+/// takes (as one, the optimised unit became the longest with clang).
+const HOT_UNITS: [&str; 2] = ["derive_hot.cpp", "derive_hot_quote.cpp"];
 
 fn main() {
     let engine = Path::new(&cargo_var("CARGO_MANIFEST_DIR")).join("engine");
@@ -41,7 +41,7 @@ fn main() {
     build(
         &engine,
         &[units.join(UNITS[0]), units.join(UNITS[1])],
-        &[units.join(HOT_UNIT)],
+        &[units.join(HOT_UNITS[0]), units.join(HOT_UNITS[1])],
     );
 }
 
