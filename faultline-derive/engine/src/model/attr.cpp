@@ -31,22 +31,13 @@ enum class Helper : uint8_t { None, Error, Source, Backtrace, From, Location };
 Helper helper_of(const Attribute& attribute) {
   const Ident* ident = attribute.single_ident();
   if (ident == nullptr || ident->raw) return Helper::None;
-  // By length, then one comparison: most attributes of a derive are this one's.
   const StrView name = ident->text.view();
-  switch (name.size()) {
-    case 4:
-      return std::memcmp(name.data(), "from", 4) == 0 ? Helper::From : Helper::None;
-    case 5:
-      return std::memcmp(name.data(), "error", 5) == 0 ? Helper::Error : Helper::None;
-    case 6:
-      return std::memcmp(name.data(), "source", 6) == 0 ? Helper::Source : Helper::None;
-    case 8:
-      return std::memcmp(name.data(), "location", 8) == 0 ? Helper::Location : Helper::None;
-    case 9:
-      return std::memcmp(name.data(), "backtrace", 9) == 0 ? Helper::Backtrace : Helper::None;
-    default:
-      return Helper::None;
-  }
+  if (name == "error") return Helper::Error;
+  if (name == "source") return Helper::Source;
+  if (name == "backtrace") return Helper::Backtrace;
+  if (name == "from") return Helper::From;
+  if (name == "location") return Helper::Location;
+  return Helper::None;
 }
 
 // `#[source]`, `#[backtrace]` and `#[location]` take no arguments and no value.
