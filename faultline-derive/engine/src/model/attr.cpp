@@ -195,6 +195,17 @@ TokenStream to_tokens(Trait trait) {
   return out;
 }
 
+namespace {
+
+// One of the engine's own words with the call-site span, its text borrowed as a template's is.
+void push_word(TokenStream& out, StrView word) {
+  TokenTree& tree = out.emplace_back();
+  tree.kind = TokenKind::Ident;
+  tree.text = TokenText::borrowed(word);
+}
+
+}  // namespace
+
 TokenStream Display::to_tokens() const {
   TokenStream out;
   if (self_recursive) {
@@ -202,14 +213,29 @@ TokenStream Display::to_tokens() const {
         quote_spanned(format_string.span, "#[warn(unconditional_recursion)] fn _fmt() { _fmt() }"));
   }
 
+  // Every message writes one of two calls, built token by token: a template would be scanned
+  // again for each message.
   TokenStream write;
+  TokenStream args;
   if (uses_format_macro) {
-    write = quote("::core::write!(__formatter, $format_string $explicit_args)",
-                  {{"format_string", format_string.to_token()}, {"explicit_args", explicit_args}});
+    // ::core::write!(__formatter, $format_string $explicit_args)
+    write.punct("::");
+    push_word(write, "core");
+    write.punct("::");
+    push_word(write, "write");
+    write.punct("!");
+    push_word(args, "__formatter");
+    args.punct(",");
+    args.push(format_string.to_token());
+    args.extend(explicit_args);
   } else {
-    write = quote("__formatter.write_str($format_string)",
-                  {{"format_string", format_string.to_token()}});
+    // __formatter.write_str($format_string)
+    push_word(write, "__formatter");
+    write.punct(".");
+    push_word(write, "write_str");
+    args.push(format_string.to_token());
   }
+  write.group(Delimiter::Parenthesis, FL_MOVE(args));
 
   if (local_bindings.empty()) {
     out.extend(FL_MOVE(write));

@@ -92,27 +92,47 @@ static_assert(keywords_in_place(), "each table sits at its letter");
 }  // namespace
 
 bool is_keyword(StrView w) {
-  if (w.size() < 2) return w == "_";
+  if (w.size() < 2) return w.size() == 1 && w[0] == '_';
   if (w[0] < 'S' || w[0] > 'y') return false;
   for (const StrView& word : KEYWORDS_BY_LETTER[w[0] - 'S']) {
-    if (w == word) return true;
+    if (parse::same_text(w, word)) return true;
   }
   return false;
 }
 
 // `gen` is reserved from edition 2024 on: the parser takes it as a name (it cannot know the
 // edition), and a name made from it is written raw, which is the same name in every edition.
-bool is_reserved_word(StrView w) { return is_keyword(w) || w == "gen"; }
+bool is_reserved_word(StrView w) {
+  return is_keyword(w) || (w.size() == 3 && w[0] == 'g' && w[1] == 'e' && w[2] == 'n');
+}
 
 namespace parse {
 
 // `t` is a non-raw identifier spelling one of `words`; one call where a test per word was two.
 bool word_in(const TokenTree* t, const StrView* words, size_t n) {
   if (t == nullptr || !t->is_ident() || t->raw) return false;
+  StrView text = t->text.view();
   for (size_t i = 0; i < n; ++i) {
-    if (t->text == words[i]) return true;
+    if (same_text(text, words[i])) return true;
   }
   return false;
+}
+
+bool spells(const TokenText& text, const char* word) {
+  const char* at = text.data();
+  size_t n = text.size();
+  // A shorter `word` stops at its NUL, which no identifier holds.
+  for (size_t i = 0; i < n; ++i) {
+    if (word[i] != at[i]) return false;
+  }
+  return word[n] == 0;
+}
+
+void take_ident(Cursor& c, Ident& ident) {
+  const TokenTree& t = c.next();
+  ident.text.assign(t.text.view());
+  ident.raw = t.raw;
+  ident.span = t.span;
 }
 
 bool punct_at(const Cursor& c, size_t n, char ch) {
@@ -128,7 +148,7 @@ bool group_at(const Cursor& c, size_t n, Delimiter d) {
 // An identifier usable as a name: raw, or not a keyword.
 bool peek_ident(const Cursor& c) {
   const TokenTree* t = c.peek();
-  return t != nullptr && t->is_ident() && (t->raw || !is_keyword(t->text));
+  return t != nullptr && t->is_ident() && (t->raw || !is_keyword(t->text.view()));
 }
 
 bool peek_any_ident(const Cursor& c) {
@@ -141,7 +161,7 @@ bool peek_any_ident(const Cursor& c) {
 size_t literal_width(const Cursor& c) {
   const TokenTree* t = c.peek();
   if (t == nullptr) return 0;
-  if (t->is_literal() || t->is_keyword("true") || t->is_keyword("false")) return 1;
+  if (t->is_literal() || c.peek_keyword("true") || c.peek_keyword("false")) return 1;
   const TokenTree* next = c.peek(1);
   if (t->is_punct('-') && next != nullptr && next->is_literal() && !next->text.empty() &&
       next->text[0] >= '0' && next->text[0] <= '9') {
@@ -225,8 +245,8 @@ bool end_at(const Cursor& c) {
 bool ident_at(Cursor& c, Ident& ident) {
   const TokenTree* t = c.peek();
   if (t != nullptr && t->is_ident()) {
-    if (t->raw || !is_keyword(t->text)) {
-      ident = c.next().as_ident();
+    if (t->raw || !is_keyword(t->text.view())) {
+      take_ident(c, ident);
       return true;
     }
     Str message("expected identifier, found keyword `");
@@ -264,12 +284,27 @@ bool Cursor::peek_punct(StrView op) const {
   return true;
 }
 
-bool Cursor::peek_keyword(StrView word) const {
-  const TokenTree* t = peek();
-  return t != nullptr && t->is_keyword(word);
+bool Cursor::peek_punct(const char* op) const {
+  for (size_t i = 0; op[i] != 0; ++i) {
+    if (pos_ + i >= size_) return false;
+    const TokenTree& t = trees_[pos_ + i];
+    if (!t.is_punct(op[i])) return false;
+    if (op[i + 1] != 0 && t.spacing != Spacing::Joint) return false;
+  }
+  return true;
 }
 
-bool Cursor::peek_keyword(const char* word) const { return peek_keyword(StrView(word)); }
+bool Cursor::peek_keyword(StrView word) const {
+  if (pos_ >= size_) return false;
+  const TokenTree& t = trees_[pos_];
+  return t.is_ident() && !t.raw && parse::same_text(t.text.view(), word);
+}
+
+bool Cursor::peek_keyword(const char* word) const {
+  if (pos_ >= size_) return false;
+  const TokenTree& t = trees_[pos_];
+  return t.is_ident() && !t.raw && parse::spells(t.text, word);
+}
 
 bool Cursor::peek_lifetime() const {
   const TokenTree* apostrophe = peek();
@@ -295,21 +330,21 @@ TokenStream Cursor::since(size_t from) const { return tokens_->slice(from, pos_)
 
 void Cursor::since_into(TokenStream& out, size_t from) const { out = tokens_->slice(from, pos_); }
 
-bool Lookahead::peek(bool matches, StrView display) {
-  if (!matches) expected_.emplace_back(display);
+bool Lookahead::peek(bool matches, const char* display) {
+  if (!matches && count_ < MAX_EXPECTED) expected_[count_++] = display;
   return matches;
 }
 
 SpannedError Lookahead::error() const {
-  switch (expected_.size()) {
+  switch (count_) {
     case 0:
       if (cursor_->eof()) return SpannedError::at(cursor_->end_span(), "unexpected end of input");
       return SpannedError::at(cursor_->span(), "unexpected token");
     default: {
       // "expected a", "expected a or b", "expected one of: a, b, c"
-      bool list = expected_.size() > 2;
+      bool list = count_ > 2;
       Str message(list ? "expected one of: " : "expected ");
-      for (size_t i = 0; i < expected_.size(); ++i) {
+      for (size_t i = 0; i < count_; ++i) {
         if (i > 0) message += list ? ", " : " or ";
         message += expected_[i];
       }

@@ -37,10 +37,11 @@ class Cursor {
 
   /// The puncts at the position spell `op`, joint between characters (the last may be alone).
   bool peek_punct(StrView op) const;
-  bool peek_punct(const char* op) const { return peek_punct(StrView(op)); }
+  // For a literal operator or word: read up to its NUL, never measured (the parser's are short,
+  // and a strlen and a compare per test cost more than the test unoptimised).
+  bool peek_punct(const char* op) const;
   /// The current token is the non-raw identifier `word`.
   bool peek_keyword(StrView word) const;
-  // For a literal word: measured inside, not at every call (each is a call unoptimised).
   bool peek_keyword(const char* word) const;
   /// A lifetime (`'` joint, then an identifier) is at the position.
   bool peek_lifetime() const;
@@ -76,13 +77,17 @@ class Lookahead {
  public:
   explicit Lookahead(const Cursor& cursor) : cursor_(&cursor) {}
   /// Records `display` as expected and returns whether `matches`.
-  bool peek(bool matches, StrView display);
-  bool peek(bool matches, const char* display) { return peek(matches, StrView(display)); }
+  /// Records `display` as expected and returns whether `matches`; `display` is a literal
+  /// (kept as a view, measured only for an error).
+  bool peek(bool matches, const char* display);
   SpannedError error() const;
 
  private:
+  // No parse point offers more alternatives than this; the alternatives stay on the stack.
+  static constexpr size_t MAX_EXPECTED = 6;
   const Cursor* cursor_;
-  Vec<Str> expected_;
+  const char* expected_[MAX_EXPECTED];
+  size_t count_ = 0;
 };
 
 /// Whether `word` is a keyword (or `_`): a plain identifier of that text is refused where a

@@ -55,7 +55,7 @@ bool lifetime_param_at(Cursor& c, GenericParam& param) {
   param.kind = GenericParam::Kind::Lifetime;
   size_t lifetime_from = c.pos();
   c.advance();
-  param.ident = c.next().as_ident();
+  take_ident(c, param.ident);
   c.since_into(param.lifetime, lifetime_from);
   if (punct_at(c, 0, ':')) {
     c.advance();
@@ -70,7 +70,7 @@ bool lifetime_param_at(Cursor& c, GenericParam& param) {
 // type_param: ident (`:` bounds)? (`=` type)?   (the cursor is at the name)
 bool type_param_at(Cursor& c, GenericParam& param) {
   param.kind = GenericParam::Kind::Type;
-  param.ident = c.next().as_ident();
+  take_ident(c, param.ident);
   if (punct_at(c, 0, ':')) {
     c.advance();
     param.colon = true;

@@ -24,9 +24,19 @@ namespace faultline::parse {
 // The keywords that name a path segment (paths and `pub(...)` read them).
 inline constexpr StrView SEGMENT_KEYWORDS[] = {"super", "self", "crate"};
 
+// Byte-for-byte equality without the calls of StrView's operator== unoptimised: the lengths
+// first, which settle most comparisons of words.
+FL_INLINE inline bool same_text(StrView a, StrView b) {
+  return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 // The steps and helpers one file defines and another uses; each one's grammar or purpose is
 // written at its definition.
 bool word_in(const TokenTree* t, const StrView* words, size_t n);
+// `text` spells the literal `word` (compared up to its NUL, never measured).
+bool spells(const TokenText& text, const char* word);
+// Moves past the identifier at the cursor, copying it into `ident` (no temporary Ident).
+void take_ident(Cursor& c, Ident& ident);
 bool punct_at(const Cursor& c, size_t n, char ch);
 bool group_at(const Cursor& c, size_t n, Delimiter d);
 bool peek_ident(const Cursor& c);

@@ -186,7 +186,7 @@ bool meta_at(Cursor& c, Attribute& attr) {
     if (t == nullptr || !t->is_ident()) return fail(c, "expected identifier");
     size_t segment_from = c.pos();
     PathSegment& segment = attr.path.segments.emplace_back();
-    segment.ident = c.next().as_ident();
+    take_ident(c, segment.ident);
     c.since_into(segment.tokens, segment_from);
     if (!c.peek_punct("::")) break;
     c.advance(2);

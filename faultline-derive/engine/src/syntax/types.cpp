@@ -53,7 +53,7 @@ bool lifetime_at(Cursor& c, Lifetime& lifetime) {
   if (!c.peek_lifetime()) return fail(c, "expected lifetime");
   size_t from = c.pos();
   lifetime.apostrophe = c.next().span;
-  lifetime.ident = c.next().as_ident();
+  take_ident(c, lifetime.ident);
   c.since_into(lifetime.tokens, from);
   return true;
 }
@@ -97,12 +97,12 @@ bool segment_at(Cursor& c, PathSegment& segment, bool expr_style, size_t depth) 
   size_t from = c.pos();
   const TokenTree* t = c.peek();
   if (word_in(t, SEGMENT_KEYWORDS)) {
-    segment.ident = c.next().as_ident();
+    take_ident(c, segment.ident);
     c.since_into(segment.tokens, from);
     return true;
   }
-  if (t != nullptr && t->is_keyword("Self")) {
-    segment.ident = c.next().as_ident();
+  if (c.peek_keyword("Self")) {
+    take_ident(c, segment.ident);
   } else {
     FL_PARSE_TRY(ident_at(c, segment.ident));
   }
@@ -575,7 +575,7 @@ bool peek_path_start(const Cursor& c) {
   const TokenTree* t = c.peek();
   if (t == nullptr) return false;
   if (t->is_ident()) {
-    return t->raw || !is_keyword(t->text) || word_in(t, PATH_START_KEYWORDS);
+    return t->raw || !is_keyword(t->text.view()) || word_in(t, PATH_START_KEYWORDS);
   }
   return c.peek_punct("::") || t->is_punct('<');
 }
