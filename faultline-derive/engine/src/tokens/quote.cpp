@@ -24,7 +24,7 @@ struct TemplateToken {
   Spacing spacing;
   Delimiter delimiter;
   uint8_t hole;
-  uint32_t size;  // Ident: the text's length; Open: the tokens up to its Close
+  uint32_t size;  // Ident: the text's length; Open: the trees of its stream, holes filled
   const char* text;
   FL_INLINE StrView view() const { return StrView(text, size); }
 };
@@ -167,11 +167,13 @@ constexpr size_t MAX_FAST_HOLES = 16;
 // a hundred): they are kept on the stack between the two passes.
 constexpr size_t MAX_FAST_TOKENS = 512;
 
-// What the first pass found: the tokens, a `$name` of a given hole as one Hole token; the uses
-// left of each hole; and whether a `$name` names no hole.
+// What the first pass found: the tokens, a `$name` of a given hole as one Hole token; the trees
+// of the top-level stream, holes filled (each Open holds its own: every stream is allocated once,
+// at its final size); the uses left of each hole; and whether a `$name` names no hole.
 struct TemplateScan {
   TemplateToken tokens[MAX_FAST_TOKENS];
   size_t count = 0;
+  size_t top_trees = 0;
   uint32_t remaining[MAX_FAST_HOLES] = {};
   bool missing = false;
 };
@@ -183,24 +185,31 @@ bool scan_template(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan
   size_t hole_count = holes.size();
   Delimiter open[MAX_NESTING];
   size_t open_at[MAX_NESTING];
+  // The trees of each open stream so far, the top level's first.
+  size_t trees[MAX_NESTING + 1];
+  trees[0] = 0;
   size_t depth = 0;
   for (;;) {
     TemplateToken token = scanner.next();
     switch (token.kind) {
       case TemplateTokenKind::End:
+        scan.top_trees = trees[0];
         return depth == 0;
       case TemplateTokenKind::Other:
       case TemplateTokenKind::Hole:
         return false;
       case TemplateTokenKind::Open:
         if (depth == MAX_NESTING) return false;
+        ++trees[depth];
         open_at[depth] = scan.count;
         open[depth++] = token.delimiter;
+        trees[depth] = 0;
         break;
       case TemplateTokenKind::Close:
         if (depth == 0 || open[depth - 1] != token.delimiter) return false;
+        if (trees[depth] > UINT32_MAX) return false;
+        scan.tokens[open_at[depth - 1]].size = static_cast<uint32_t>(trees[depth]);
         --depth;
-        scan.tokens[open_at[depth]].size = static_cast<uint32_t>(scan.count - open_at[depth] - 1);
         break;
       case TemplateTokenKind::Ident:
         if (scan.count > 0) {
@@ -211,13 +220,17 @@ bool scan_template(StrView tmpl, std::initializer_list<Hole> holes, TemplateScan
               ++scan.remaining[index];
               last.kind = TemplateTokenKind::Hole;
               last.hole = static_cast<uint8_t>(index);
+              // The `$` was counted as one tree: the hole's trees stand in its place.
+              trees[depth] += hole_list[index].tokens().size() - 1;
               continue;
             }
             scan.missing = true;
           }
         }
+        ++trees[depth];
         break;
       case TemplateTokenKind::Punct:
+        ++trees[depth];
         break;
     }
     if (scan.count == MAX_FAST_TOKENS) return false;
@@ -295,7 +308,7 @@ bool quote_by_scanner(Span span, StrView tmpl, std::initializer_list<Hole> holes
   for (size_t i = 0; i < holes.size(); ++i) {
     assert(scan.remaining[i] > 0 && "quote: a hole was given that the template does not use");
   }
-  out.reserve(scan.count);
+  out.reserve(scan.top_trees);
   TemplateEmitter(holes, scan, span).emit(0, out);
   return true;
 }
