@@ -10,6 +10,7 @@
 #include "../src/driver/expand.cpp"
 #include "../src/gen/scan_expr.cpp"
 #include "../src/model/unraw.cpp"
+#include "../src/model/valid.cpp"
 #include "../src/syntax/cursor.cpp"
 #include "../src/syntax/params.cpp"
 #include "../src/syntax/syntax.cpp"

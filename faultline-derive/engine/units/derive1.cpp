@@ -16,6 +16,5 @@
 #include "../src/model/ast.cpp"
 #include "../src/model/attr.cpp"
 #include "../src/model/prop.cpp"
-#include "../src/model/valid.cpp"
 #include "../src/tokens/printer.cpp"
 #include "../src/wire/wire.cpp"
