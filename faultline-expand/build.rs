@@ -1,9 +1,9 @@
 //! Compiles faultline-derive's engine and the C++ tool into one archive and links it, with
 //! faultline-derive's own build script, included as a module: one copy of the compiler lookup,
 //! flags and failure messages. The engine's sources are listed once, in the derive's unity files
-//! (`engine/units/`): the tool's build takes `derive0.cpp`, `derive1.cpp` and the two
-//! `derive_hot*.cpp` less the derive's own `src/derive/`, adds `cli.cpp` (the lexer and what else only the tool
-//! and the tests use), and compiles the tool's own source as a unit of its own.
+//! (`engine/units/`): the tool's build takes `derive0.cpp`, `derive1.cpp`, `derive_hot0.cpp` and
+//! `derive_hot1.cpp` less the derive's own `src/derive/`, adds `cli.cpp` (the lexer and what else
+//! only the tool and the tests use), and compiles the tool's own source as a unit of its own.
 
 use std::fs;
 use std::path::{Path, PathBuf};
@@ -29,8 +29,8 @@ fn main() {
     for (unit, extra) in [
         ("derive0.cpp", None),
         ("derive1.cpp", Some("cli.cpp")),
-        ("derive_hot.cpp", None),
-        ("derive_hot_quote.cpp", None),
+        ("derive_hot0.cpp", None),
+        ("derive_hot1.cpp", None),
     ] {
         let mut text = String::from("// Written by faultline-expand's build.rs.\n");
         text.push_str(&tool_unit(&units, unit));

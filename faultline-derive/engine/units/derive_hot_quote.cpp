@@ -1,6 +1,0 @@
-// The second unit build.rs compiles optimised even when cargo's opt-level is 0: the quote
-// templates' scanner and emitter, which read every character of every template each derive
-// writes (a fifth of a derive's instructions unoptimised). A unit of its own rather than a part
-// of derive_hot.cpp: together they would take longer to compile optimised than either unit at -O0.
-
-#include "../src/tokens/quote.cpp"
