@@ -149,31 +149,28 @@ fn file_stem(path: &str) -> String {
     }
 }
 
-/// A variable's value if it is set.
-fn var(name: &str) -> Option<String> {
-    match env::var_os(name) {
-        Some(value) => Some(value.to_string_lossy().into_owned()),
-        None => None,
-    }
+fn is_set(name: &str) -> bool {
+    env::var_os(name).is_some()
 }
 
+/// A variable's value, empty if it is not set.
 fn os_var(name: &str) -> String {
-    match var(name) {
-        Some(value) => value,
+    match env::var_os(name) {
+        Some(value) => value.to_string_lossy().into_owned(),
         None => String::new(),
     }
 }
 
 /// Reads a variable cargo sets for every build script: cargo tracks it itself.
 fn cargo_var(name: &str) -> String {
-    match var(name) {
-        Some(value) => value,
-        None => fail(&cat(&[
+    if !is_set(name) {
+        fail(&cat(&[
             "faultline-derive: ",
             name,
             " is not set (run by cargo)",
-        ])),
+        ]));
     }
+    os_var(name)
 }
 
 /// A setting for the target, as words: `NAME_<target>`, `NAME_<target_with_underscores>`,
@@ -193,8 +190,9 @@ fn target_var(env: &Env, name: &str) -> Option<(String, Vec<String>)> {
     ];
     for key in &keys {
         emit("cargo:rerun-if-env-changed=", key);
-        if let Some(value) = var(key) {
+        if is_set(key) {
             // Split at ASCII whitespace, by hand (no iterator types to compile).
+            let value = os_var(key);
             let mut words = Vec::new();
             let mut start = 0;
             let bytes = value.as_bytes();
@@ -291,13 +289,11 @@ fn find_program(name: &str) -> Option<String> {
     }
     // PATH alone is read directly: tracking it would rebuild the engine whenever two tools run
     // cargo with different PATHs (an editor and a shell), while CXX is what selects a compiler.
-    let dirs = match env::var_os("PATH") {
-        Some(dirs) => dirs,
-        None => return None,
-    };
-    for dir in env::split_paths(&dirs) {
-        if let Some(program) = runnable(join(&dir.to_string_lossy(), name)) {
-            return Some(program);
+    if let Some(dirs) = env::var_os("PATH") {
+        for dir in env::split_paths(&dirs) {
+            if let Some(program) = runnable(join(&dir.to_string_lossy(), name)) {
+                return Some(program);
+            }
         }
     }
     None
@@ -546,7 +542,8 @@ fn make_archive(env: &Env, msvc_style: bool, objects: &[String]) {
     };
     let mut args = Vec::new();
     push_all(&mut args, leading);
-    if file_stem(program).to_ascii_lowercase() == "lib" {
+    let stem = file_stem(program).to_ascii_lowercase();
+    if stem == "lib" {
         push_words(&mut args, &["/NOLOGO", &cat(&["/OUT:", &archive])]);
     } else {
         push_words(&mut args, &["crs", &archive]);
