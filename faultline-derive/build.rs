@@ -123,6 +123,7 @@ fn emit(key: &str, value: &str) {
     println!("{key}{value}");
 }
 
+/// Passes on a tool's output: cargo shows the script's stderr when the build fails.
 fn print_error(text: &str) {
     eprint!("{text}");
 }
@@ -315,12 +316,15 @@ fn runnable(path: String) -> Option<String> {
 
 // ---- compile --------------------------------------------------------------------------------
 
+/// Adds `words` to a command's arguments (an array of them, where `vec!` or `extend` would each
+/// compile more generic code into this script).
 fn push_words(args: &mut Vec<String>, words: &[&str]) {
     for word in words {
         args.push(word.to_string());
     }
 }
 
+/// Adds `words` to a command's arguments.
 fn push_all(args: &mut Vec<String>, words: &[String]) {
     for word in words {
         args.push(word.clone());
