@@ -2,10 +2,12 @@
 //! the C++ runtime into the proc-macro. Only std: no build helpers.
 //!
 //! Cargo compiles this script, unoptimised, before anything else in a clean build, so it is kept
-//! small and plain: loops and matches rather than closures, iterator adapters, `format!` and
-//! generic helpers, few temporaries, one place that runs a tool. The engine's partition into
-//! units is fixed in `engine/units/`, not computed here; one small unit, the per-token path, is
-//! compiled optimised at every opt-level.
+//! cheap to compile. Each generic std function it calls, and the drop code of each std type it
+//! owns, is compiled again into it: so paths are `String`s, every list is a `Vec<String>`, a
+//! command is a program and a `&[String]`, the `Command`s are never dropped, and it uses loops
+//! and matches rather than closures, iterator adapters, `format!` and generic helpers. The
+//! engine's partition into units is fixed in `engine/units/`, not computed here; two small units,
+//! the per-token paths, are compiled optimised at every opt-level.
 //!
 //! Sections: environment, tool, compile, archive, link.
 //!
@@ -14,8 +16,9 @@
 
 use std::env;
 use std::fs::{self, File};
-use std::path::{Path, PathBuf};
-use std::process::{self, Command, Stdio};
+use std::mem::ManuallyDrop;
+use std::path::Path;
+use std::process::{self, Child, Command, Stdio};
 
 const ARCHIVE: &str = "faultline_engine";
 const NO_COMPILER: &str = "faultline-derive: no C++20 compiler found";
@@ -34,36 +37,42 @@ const UNITS: [&str; 2] = ["derive0.cpp", "derive1.cpp"];
 const HOT_UNITS: [&str; 2] = ["derive_hot0.cpp", "derive_hot1.cpp"];
 
 fn main() {
-    let engine = Path::new(&cargo_var("CARGO_MANIFEST_DIR")).join("engine");
-    let units = engine.join("units");
+    let engine = join(&cargo_var("CARGO_MANIFEST_DIR"), "engine");
+    let units = join(&engine, "units");
     emit("cargo:rerun-if-changed=", "build.rs");
-    emit_path("cargo:rerun-if-changed=", &units);
+    emit("cargo:rerun-if-changed=", &units);
     build(
         &engine,
-        &[units.join(UNITS[0]), units.join(UNITS[1])],
-        &[units.join(HOT_UNITS[0]), units.join(HOT_UNITS[1])],
+        &[join(&units, UNITS[0]), join(&units, UNITS[1])],
+        &[join(&units, HOT_UNITS[0]), join(&units, HOT_UNITS[1])],
     );
 }
 
 /// Compiles the unity files `units` of the engine in `engine`, and `hot` optimised at any
 /// opt-level, into one archive and tells cargo to link it; stops the build with a one-line
 /// message on any failure.
-pub fn build(engine: &Path, units: &[PathBuf], hot: &[PathBuf]) {
+pub fn build(engine: &str, units: &[String], hot: &[String]) {
     let env = Env::read();
-    let includes = [engine.join("src"), engine.join("include")];
+    let includes = [join(engine, "src"), join(engine, "include")];
     // A directory reruns the script when any file below it changes, is added or is removed.
-    emit_path("cargo:rerun-if-changed=", &includes[0]);
-    emit_path("cargo:rerun-if-changed=", &includes[1]);
+    emit("cargo:rerun-if-changed=", &includes[0]);
+    emit("cargo:rerun-if-changed=", &includes[1]);
     let flags = match target_var(&env, "CXXFLAGS") {
         Some((_, flags)) => flags,
         None => Vec::new(),
     };
 
-    // The compiler the user set, else the first two defaults found: if the first fails (a
-    // clang++ that finds no C++ headers for the GCC it picked), the second gets its chance.
+    // The compiler the user set (with its leading arguments: `CXX="ccache g++"`), else the first
+    // two defaults found: if the first fails (a clang++ that finds no C++ headers for the GCC it
+    // picked), the second gets its chance.
+    let cxx = target_var(&env, "CXX");
     let mut tools = Vec::new();
-    match target_var(&env, "CXX") {
-        Some((key, words)) if !words.is_empty() => tools.push(named_tool(&key, words)),
+    let mut leading: &[String] = &[];
+    match &cxx {
+        Some((key, words)) if !words.is_empty() => {
+            tools.push(named_tool(key, &words[0]));
+            leading = &words[1..];
+        }
         _ => default_tools(&env, &mut tools),
     }
     let mut objects = Vec::new();
@@ -72,6 +81,7 @@ pub fn build(engine: &Path, units: &[PathBuf], hot: &[PathBuf]) {
         let failures = compile(
             &env,
             &tools[at],
+            leading,
             &includes,
             &flags,
             units,
@@ -81,39 +91,41 @@ pub fn build(engine: &Path, units: &[PathBuf], hot: &[PathBuf]) {
         if failures.is_empty() {
             break;
         }
-        let program = tools[at].program.to_string_lossy().into_owned();
         at += 1;
         if at == tools.len() {
             // The last compiler's errors: the ones to act on.
-            eprint!("{failures}");
+            print_error(&failures);
             fail(&cat(&[
                 "faultline-derive: compiling the C++20 engine with `",
-                &program,
+                &tools[at - 1],
                 "` failed: it needs g++ 10+ or clang++ 12+ (set CXX to choose the compiler)",
             ]));
         }
         let warning = cat(&[
             "faultline-derive: `",
-            &program,
+            &tools[at - 1],
             "` cannot compile the engine (set CXX to choose the compiler); trying `",
-            &tools[at].program.to_string_lossy(),
+            &tools[at],
             "`",
         ]);
         emit("cargo:warning=", &warning);
     }
 
-    make_archive(&env, tools[at].msvc_style, &objects);
+    make_archive(&env, is_msvc_style(&tools[at]), &objects);
     link(&env);
 }
 
 // ---- environment ----------------------------------------------------------------------------
 
+/// Tells cargo something. (`println!` with two `&str`s costs less to compile than writing the
+/// bytes with `io::Write`.)
 fn emit(key: &str, value: &str) {
     println!("{key}{value}");
 }
 
-fn emit_path(key: &str, path: &Path) {
-    emit(key, &path.to_string_lossy());
+/// Passes on a tool's output: cargo shows the script's stderr when the build fails.
+fn print_error(text: &str) {
+    eprint!("{text}");
 }
 
 /// The parts, joined (instead of `format!`, whose machinery every call site adds to).
@@ -125,6 +137,24 @@ fn cat(parts: &[&str]) -> String {
     out
 }
 
+/// `name` in the directory `dir`.
+fn join(dir: &str, name: &str) -> String {
+    Path::new(dir).join(name).to_string_lossy().into_owned()
+}
+
+/// A path's file name without its extension.
+fn file_stem(path: &str) -> String {
+    match Path::new(path).file_stem() {
+        Some(stem) => stem.to_string_lossy().into_owned(),
+        None => String::new(),
+    }
+}
+
+fn is_set(name: &str) -> bool {
+    env::var_os(name).is_some()
+}
+
+/// A variable's value, empty if it is not set.
 fn os_var(name: &str) -> String {
     match env::var_os(name) {
         Some(value) => value.to_string_lossy().into_owned(),
@@ -134,7 +164,7 @@ fn os_var(name: &str) -> String {
 
 /// Reads a variable cargo sets for every build script: cargo tracks it itself.
 fn cargo_var(name: &str) -> String {
-    if env::var_os(name).is_none() {
+    if !is_set(name) {
         fail(&cat(&[
             "faultline-derive: ",
             name,
@@ -159,15 +189,15 @@ fn target_var(env: &Env, name: &str) -> Option<(String, Vec<String>)> {
         cat(&["HOST_", name]),
         cat(&[name]),
     ];
-    for key in keys {
-        emit("cargo:rerun-if-env-changed=", &key);
-        if env::var_os(&key).is_some() {
+    for key in &keys {
+        emit("cargo:rerun-if-env-changed=", key);
+        if is_set(key) {
             // Split at ASCII whitespace, by hand (no iterator types to compile).
-            let value = os_var(&key);
+            let value = os_var(key);
             let mut words = Vec::new();
             let mut start = 0;
             let bytes = value.as_bytes();
-            for at in 0..=bytes.len() {
+            for at in 0..bytes.len() + 1 {
                 if at == bytes.len() || bytes[at].is_ascii_whitespace() {
                     if at > start {
                         words.push(value[start..at].to_string());
@@ -175,14 +205,14 @@ fn target_var(env: &Env, name: &str) -> Option<(String, Vec<String>)> {
                     start = at + 1;
                 }
             }
-            return Some((key, words));
+            return Some((key.clone(), words));
         }
     }
     None
 }
 
 struct Env {
-    out_dir: PathBuf,
+    out_dir: String,
     target: String,
     target_os: String,
     target_vendor: String,
@@ -195,7 +225,7 @@ impl Env {
     fn read() -> Env {
         let debug = cargo_var("DEBUG");
         Env {
-            out_dir: PathBuf::from(cargo_var("OUT_DIR")),
+            out_dir: cargo_var("OUT_DIR"),
             target: cargo_var("TARGET"),
             // Set by cargo for some targets or profiles only (cargo tracks them).
             target_os: os_var("CARGO_CFG_TARGET_OS"),
@@ -209,32 +239,20 @@ impl Env {
 
 // ---- tool -----------------------------------------------------------------------------------
 
-/// The C++ compiler: a program with leading arguments (`CXX="ccache g++"`), and whether it takes
-/// cl.exe-style flags.
-struct Tool {
-    program: PathBuf,
-    args: Vec<String>,
-    msvc_style: bool,
-}
-
-fn tool(program: PathBuf, args: Vec<String>) -> Tool {
-    let stem = file_stem(&program);
-    Tool {
-        program,
-        args,
-        msvc_style: stem == "cl" || stem == "clang-cl",
-    }
+/// Whether the compiler `program` takes cl.exe-style flags.
+fn is_msvc_style(program: &str) -> bool {
+    let stem = file_stem(program).to_ascii_lowercase();
+    stem == "cl" || stem == "clang-cl"
 }
 
 /// The compiler the user named in `key`; never replaced by another.
-fn named_tool(key: &str, mut args: Vec<String>) -> Tool {
-    let name = args.remove(0);
-    match find_program(&name) {
-        Some(program) => tool(program, args),
+fn named_tool(key: &str, name: &str) -> String {
+    match find_program(name) {
+        Some(program) => program,
         None => fail(&cat(&[
             NO_COMPILER,
             ": `",
-            &name,
+            name,
             "` (from ",
             key,
             ") does not exist; ",
@@ -245,7 +263,7 @@ fn named_tool(key: &str, mut args: Vec<String>) -> Tool {
 
 /// The first two compilers found of the defaults: clang++ first, which compiles the engine
 /// unoptimised in about 60% of g++'s time, then `c++` and g++.
-fn default_tools(env: &Env, tools: &mut Vec<Tool>) {
+fn default_tools(env: &Env, tools: &mut Vec<String>) {
     let candidates: &[&str] = if env.is_msvc {
         &["cl", "clang-cl"]
     } else {
@@ -254,7 +272,7 @@ fn default_tools(env: &Env, tools: &mut Vec<Tool>) {
     for name in candidates {
         if tools.len() < 2 {
             if let Some(program) = find_program(name) {
-                tools.push(tool(program, Vec::new()));
+                tools.push(program);
             }
         }
     }
@@ -263,40 +281,34 @@ fn default_tools(env: &Env, tools: &mut Vec<Tool>) {
     }
 }
 
-/// A path's file name without its extension, in lower case.
-fn file_stem(path: &Path) -> String {
-    match path.file_stem() {
-        Some(stem) => stem.to_string_lossy().to_ascii_lowercase(),
-        None => String::new(),
-    }
-}
-
 /// A program named by a path, or found on PATH (with `.exe` on Windows).
-fn find_program(name: &str) -> Option<PathBuf> {
+fn find_program(name: &str) -> Option<String> {
     let path = Path::new(name);
-    if path.components().count() > 1 || path.is_absolute() {
-        return runnable(path.to_path_buf());
+    let mut components = path.components();
+    if path.is_absolute() || (components.next().is_some() && components.next().is_some()) {
+        return runnable(name.to_string());
     }
     // PATH alone is read directly: tracking it would rebuild the engine whenever two tools run
     // cargo with different PATHs (an editor and a shell), while CXX is what selects a compiler.
-    let dirs = env::var_os("PATH")?;
-    for dir in env::split_paths(&dirs) {
-        if let Some(program) = runnable(dir.join(name)) {
-            return Some(program);
+    if let Some(dirs) = env::var_os("PATH") {
+        for dir in env::split_paths(&dirs) {
+            if let Some(program) = runnable(join(&dir.to_string_lossy(), name)) {
+                return Some(program);
+            }
         }
     }
     None
 }
 
 /// The path if it is a file, else the same with `.exe` on Windows.
-fn runnable(path: PathBuf) -> Option<PathBuf> {
-    if path.is_file() {
+fn runnable(path: String) -> Option<String> {
+    if Path::new(&path).is_file() {
         return Some(path);
     }
-    if cfg!(windows) && path.extension().is_none() {
-        let exe = path.with_extension("exe");
+    if cfg!(windows) && Path::new(&path).extension().is_none() {
+        let exe = Path::new(&path).with_extension("exe");
         if exe.is_file() {
-            return Some(exe);
+            return Some(exe.to_string_lossy().into_owned());
         }
     }
     None
@@ -304,8 +316,23 @@ fn runnable(path: PathBuf) -> Option<PathBuf> {
 
 // ---- compile --------------------------------------------------------------------------------
 
-/// The flags of a unit; `hot` ones are optimised even when cargo's opt-level is 0.
-fn compile_flags(env: &Env, msvc_style: bool, hot: bool) -> Vec<&'static str> {
+/// Adds `words` to a command's arguments (an array of them, where `vec!` or `extend` would each
+/// compile more generic code into this script).
+fn push_words(args: &mut Vec<String>, words: &[&str]) {
+    for word in words {
+        args.push(word.to_string());
+    }
+}
+
+/// Adds `words` to a command's arguments.
+fn push_all(args: &mut Vec<String>, words: &[String]) {
+    for word in words {
+        args.push(word.clone());
+    }
+}
+
+/// Adds the flags of a unit; `hot` ones are optimised even when cargo's opt-level is 0.
+fn push_compile_flags(args: &mut Vec<String>, env: &Env, msvc_style: bool, hot: bool) {
     let opt_level = match env.opt_level.as_str() {
         "0" | "" if hot => "2",
         level => level,
@@ -316,20 +343,22 @@ fn compile_flags(env: &Env, msvc_style: bool, hot: bool) -> Vec<&'static str> {
             "s" | "z" => "/O1",
             _ => "/O2",
         };
-        let mut flags = vec![
-            "/nologo",
-            "/std:c++20",
-            "/EHs-c-",
-            "/GR-",
-            "/D_HAS_EXCEPTIONS=0",
-            "/utf-8",
-            "/MD",
-            opt,
-        ];
+        push_words(
+            args,
+            &[
+                "/nologo",
+                "/std:c++20",
+                "/EHs-c-",
+                "/GR-",
+                "/D_HAS_EXCEPTIONS=0",
+                "/utf-8",
+                "/MD",
+                opt,
+            ],
+        );
         if env.debug {
-            flags.push("/Z7");
+            push_words(args, &["/Z7"]);
         }
-        flags
     } else {
         let opt = match opt_level {
             "s" | "z" => "-Os",
@@ -342,50 +371,56 @@ fn compile_flags(env: &Env, msvc_style: bool, hot: bool) -> Vec<&'static str> {
             "3" => "-O3",
             _ => "-O2",
         };
-        let mut flags = vec![
-            "-std=c++20",
-            "-fPIC",
-            "-fvisibility=hidden",
-            "-ffunction-sections",
-            "-fdata-sections",
-            "-fno-exceptions",
-            "-fno-rtti",
-            // Nothing unwinds through the engine (no exceptions, no callbacks into Rust), so it
-            // needs no unwind tables: 2% fewer instructions to compile, 10% smaller objects. g++
-            // and clang (Apple's too) have always taken it.
-            "-fno-asynchronous-unwind-tables",
-            opt,
-        ];
+        push_words(
+            args,
+            &[
+                "-std=c++20",
+                "-fPIC",
+                "-fvisibility=hidden",
+                "-ffunction-sections",
+                "-fdata-sections",
+                "-fno-exceptions",
+                "-fno-rtti",
+                // Nothing unwinds through the engine (no exceptions, no callbacks into Rust), so
+                // it needs no unwind tables: 2% fewer instructions to compile, 10% smaller
+                // objects. g++ and clang (Apple's too) have always taken it.
+                "-fno-asynchronous-unwind-tables",
+                opt,
+            ],
+        );
         if env.debug {
-            flags.push("-g");
+            push_words(args, &["-g"]);
         }
-        flags
     }
 }
 
-/// Compiles every unit at once with `tool` (our flags, then the user's `extra`, which override
-/// ours), each one's output going to a log beside its object, read only if it fails. Fills
-/// `objects` in unit order (`units`, then `hot`), or returns what each failed run printed.
+/// Compiles every unit at once with `tool` and its `leading` arguments (our flags, then the
+/// user's `extra`, which override ours), each one's output going to a log beside its object,
+/// read only if it fails. Fills `objects` in unit order (`units`, then `hot`), or returns what
+/// each failed run printed.
+#[allow(clippy::too_many_arguments)]
 fn compile(
     env: &Env,
-    tool: &Tool,
-    includes: &[PathBuf; 2],
+    tool: &str,
+    leading: &[String],
+    includes: &[String; 2],
     extra: &[String],
-    units: &[PathBuf],
-    hot: &[PathBuf],
-    objects: &mut Vec<PathBuf>,
+    units: &[String],
+    hot: &[String],
+    objects: &mut Vec<String>,
 ) -> String {
-    let dir = env.out_dir.join("engine");
+    let dir = join(&env.out_dir, "engine");
     if let Err(e) = fs::create_dir_all(&dir) {
         fail(&cat(&[
             "faultline-derive: cannot create the engine's directory: ",
             &e.to_string(),
         ]));
     }
-    let (include_flag, compile_flag, ext) = if tool.msvc_style {
-        ("/I", "/c", "obj")
+    let msvc_style = is_msvc_style(tool);
+    let (include_flag, compile_flag, ext) = if msvc_style {
+        ("/I", "/c", ".obj")
     } else {
-        ("-I", "-c", "o")
+        ("-I", "-c", ".o")
     };
     objects.clear();
     let mut running = Vec::new();
@@ -396,36 +431,52 @@ fn compile(
         } else {
             &units[at]
         };
-        let stem = unit.file_stem().unwrap_or_default();
-        let object = dir.join(stem).with_extension(ext);
-        let mut command = Command::new(&tool.program);
-        command
-            .args(&tool.args)
-            .args(compile_flags(env, tool.msvc_style, is_hot));
+        let base = join(&dir, &file_stem(unit));
+        let object = cat(&[&base, ext]);
+        let mut args = Vec::new();
+        push_all(&mut args, leading);
+        push_compile_flags(&mut args, env, msvc_style, is_hot);
         for include in includes {
-            command.arg(cat(&[include_flag, &include.to_string_lossy()]));
+            args.push(cat(&[include_flag, include]));
         }
-        command.args(extra).arg(compile_flag).arg(unit);
-        if tool.msvc_style {
-            command.arg(cat(&["/Fo", &object.to_string_lossy()]));
+        push_all(&mut args, extra);
+        push_words(&mut args, &[compile_flag, unit]);
+        if msvc_style {
+            args.push(cat(&["/Fo", &object]));
         } else {
-            command.arg("-o").arg(&object);
+            push_words(&mut args, &["-o", &object]);
         }
-        running.push(start(command, &object.with_extension("log")));
+        running.push(start(tool, &args, &cat(&[&base, ".log"])));
         objects.push(object);
     }
     let mut failures = String::new();
-    for run in running {
+    for run in &mut running {
         failures.push_str(&finish(run));
     }
     failures
 }
 
-/// A tool run: its command, its log, and the process or why it could not start.
-type Run = (Command, PathBuf, Result<process::Child, String>);
+/// A tool run: its command line, its log, and the process or why it could not start.
+struct Run {
+    command: String,
+    log: String,
+    child: Result<Child, String>,
+}
 
-/// Starts a tool, its input empty and its output going to `log`, read only if it fails.
-fn start(mut command: Command, log: &Path) -> Run {
+/// Starts `program` with `args`, its input empty and its output going to `log`, read only if it
+/// fails.
+fn start(program: &str, args: &[String], log: &str) -> Run {
+    // Never dropped: the drop code of a `Command` (its environment map, its argument strings)
+    // would be the largest part of this script's compile, and the script ends soon. Its copies
+    // of the log are closed below.
+    let mut command = ManuallyDrop::new(Command::new(program));
+    // The command line, for the message if it fails.
+    let mut line = program.to_string();
+    for arg in args {
+        command.arg(arg);
+        line.push(' ');
+        line.push_str(arg);
+    }
     let child = match File::create(log) {
         Ok(out) => match out.try_clone() {
             Ok(err) => match command.stdin(Stdio::null()).stdout(out).stderr(err).spawn() {
@@ -434,95 +485,81 @@ fn start(mut command: Command, log: &Path) -> Run {
             },
             Err(e) => Err(e.to_string()),
         },
-        Err(e) => Err(cat(&[
-            "cannot create ",
-            &log.to_string_lossy(),
-            ": ",
-            &e.to_string(),
-        ])),
+        Err(e) => Err(cat(&["cannot create ", log, ": ", &e.to_string()])),
     };
-    (command, log.to_path_buf(), child)
+    command.stdout(Stdio::null()).stderr(Stdio::null());
+    Run {
+        command: line,
+        log: log.to_string(),
+        child,
+    }
 }
 
 /// Waits for a tool: nothing if it succeeded, else its command line and what it printed (a
 /// screenful at most).
-fn finish(run: Run) -> String {
-    let (command, log, child) = run;
-    let mut output = match child {
-        Ok(mut child) => match child.wait() {
+fn finish(run: &mut Run) -> String {
+    let output = match &mut run.child {
+        Ok(child) => match child.wait() {
             Ok(status) if status.success() => return String::new(),
             Ok(status) => {
-                let mut text = fs::read(&log).unwrap_or_default();
+                let bytes = fs::read(&run.log).unwrap_or_default();
+                let mut text = String::from_utf8_lossy(&bytes).into_owned();
                 // A screenful at most: the rest stays in the log.
                 let mut lines = 0;
                 for at in 0..text.len() {
-                    if text[at] == b'\n' {
+                    if text.as_bytes()[at] == b'\n' {
                         lines += 1;
                         if lines == 40 {
                             text.truncate(at + 1);
-                            text.extend_from_slice(b"[more in ");
-                            text.extend_from_slice(log.to_string_lossy().as_bytes());
-                            text.extend_from_slice(b"]\n");
+                            text.push_str(&cat(&["[more in ", &run.log, "]\n"]));
                             break;
                         }
                     }
                 }
-                cat(&[
-                    &String::from_utf8_lossy(&text),
-                    "(",
-                    &status.to_string(),
-                    ")",
-                ])
+                cat(&[&text, "(", &status.to_string(), ")"])
             }
             Err(e) => e.to_string(),
         },
-        Err(e) => e,
+        Err(e) => e.clone(),
     };
-    let mut line = cat(&["running: ", &command.get_program().to_string_lossy()]);
-    for arg in command.get_args() {
-        line.push(' ');
-        line.push_str(&arg.to_string_lossy());
-    }
-    line.push('\n');
-    output.insert_str(0, &line);
-    output.push_str("\n\n");
-    output
+    cat(&["running: ", &run.command, "\n", &output, "\n\n"])
 }
 
 // ---- archive --------------------------------------------------------------------------------
 
-fn make_archive(env: &Env, msvc_style: bool, objects: &[PathBuf]) {
-    let archive = env.out_dir.join(if msvc_style {
-        cat(&[ARCHIVE, ".lib"])
-    } else {
-        cat(&["lib", ARCHIVE, ".a"])
-    });
+fn make_archive(env: &Env, msvc_style: bool, objects: &[String]) {
+    let archive = join(
+        &env.out_dir,
+        &if msvc_style {
+            cat(&[ARCHIVE, ".lib"])
+        } else {
+            cat(&["lib", ARCHIVE, ".a"])
+        },
+    );
     // `ar` adds to an existing archive; start afresh so a removed source leaves nothing behind.
     let _ = fs::remove_file(&archive);
-    let mut args = match target_var(env, "AR") {
-        Some((_, words)) if !words.is_empty() => words,
-        _ if msvc_style => vec!["lib.exe".to_string()],
-        _ => vec!["ar".to_string()],
+    let ar = target_var(env, "AR");
+    let (program, leading): (&str, &[String]) = match &ar {
+        Some((_, words)) if !words.is_empty() => (&words[0], &words[1..]),
+        _ if msvc_style => ("lib.exe", &[]),
+        _ => ("ar", &[]),
     };
-    let program = args.remove(0);
-    if file_stem(Path::new(&program)) == "lib" {
-        args.push("/NOLOGO".to_string());
-        args.push(cat(&["/OUT:", &archive.to_string_lossy()]));
+    let mut args = Vec::new();
+    push_all(&mut args, leading);
+    let stem = file_stem(program).to_ascii_lowercase();
+    if stem == "lib" {
+        push_words(&mut args, &["/NOLOGO", &cat(&["/OUT:", &archive])]);
     } else {
-        args.push("crs".to_string());
-        args.push(archive.to_string_lossy().into_owned());
+        push_words(&mut args, &["crs", &archive]);
     }
-    let mut command = Command::new(&program);
-    command.args(&args).args(objects);
-    let failure = finish(start(
-        command,
-        &env.out_dir.join("engine").join("archive.log"),
-    ));
+    push_all(&mut args, objects);
+    let log = join(&join(&env.out_dir, "engine"), "archive.log");
+    let failure = finish(&mut start(program, &args, &log));
     if !failure.is_empty() {
-        eprint!("{failure}");
+        print_error(&failure);
         fail(&cat(&[
             "faultline-derive: archiving the engine with `",
-            &program,
+            program,
             "` failed: install binutils or set AR to an archiver",
         ]));
     }
@@ -531,13 +568,16 @@ fn make_archive(env: &Env, msvc_style: bool, objects: &[PathBuf]) {
 // ---- link -----------------------------------------------------------------------------------
 
 fn link(env: &Env) {
-    emit_path("cargo:rustc-link-search=native=", &env.out_dir);
+    emit("cargo:rustc-link-search=native=", &env.out_dir);
     emit("cargo:rustc-link-lib=static=", ARCHIVE);
     // The engine uses the C++ standard library: link the target's runtime, unless told otherwise
     // (an empty CXXSTDLIB links none).
     let bsd = matches!(env.target_os.as_str(), "freebsd" | "openbsd" | "netbsd");
     let runtime = match target_var(env, "CXXSTDLIB") {
-        Some((_, mut words)) => words.pop().unwrap_or_default(),
+        Some((_, words)) => match words.last() {
+            Some(word) => word.clone(),
+            None => String::new(),
+        },
         None if env.is_msvc => String::new(),
         None if env.target_vendor == "apple" || bsd => "c++".to_string(),
         None if env.target_os == "android" => "c++_shared".to_string(),
@@ -553,6 +593,6 @@ fn link(env: &Env) {
 /// script's stderr); cargo 1.84 and newer also show the `cargo::error` line as the error.
 fn fail(headline: &str) -> ! {
     emit("cargo::error=", headline);
-    eprintln!("{headline}");
+    print_error(&cat(&[headline, "\n"]));
     process::exit(1)
 }

@@ -42,10 +42,11 @@ fn main() {
         if fs::read_to_string(&path).ok().as_deref() != Some(text.as_str()) {
             fs::write(&path, text).expect("cannot write a unity file in OUT_DIR");
         }
-        written.push(path);
+        written.push(path.to_string_lossy().into_owned());
     }
-    written.push(tools.join("faultline_expand.cpp"));
-    engine_build::build(&engine, &written, &[]);
+    let tool = tools.join("faultline_expand.cpp");
+    written.push(tool.to_string_lossy().into_owned());
+    engine_build::build(&engine.to_string_lossy(), &written, &[]);
 }
 
 /// The include lines of the derive's unit `name` but those of `src/derive/`, with paths that
