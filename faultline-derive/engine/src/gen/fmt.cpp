@@ -180,9 +180,6 @@ StrView take_int(StrView& rest) { return take_while(rest, is_dec_digit); }
 // `uses_format_macro`: a malformed message goes to the compiler's formatting macro as written,
 // so its own diagnostics report it.
 Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKind kind) {
-  Cursor args_input(display.explicit_args);
-  const FmtArguments args = explicit_named_args(args_input);
-
   const Span span = display.format_string.span;
   StrView read = display.format_string.value;
   if (read.find('}') != StrView::npos) display.uses_format_macro = true;
@@ -196,6 +193,8 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
   }
   display.uses_format_macro = true;
 
+  Cursor args_input(display.explicit_args);
+  const FmtArguments args = explicit_named_args(args_input);
   const FieldsByMember by_member(fields);
   bool all_named = true;
   for (size_t i = 0; i < fields.size(); ++i) {
