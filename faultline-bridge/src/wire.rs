@@ -247,8 +247,10 @@ trait Build {
     type Stream;
     /// The span with the name resolution of `resolution` and the location of `location`.
     fn located_at(&self, resolution: &Self::Span, location: &Self::Span) -> Self::Span;
-    /// An identifier from text that `check_ident` accepted as `form`; `id` is the span's id.
-    fn ident(
+    /// An identifier from ASCII text that `ident_form` accepted as `IdentForm::Ascii`.
+    fn ident(&self, text: &str, raw: bool, span: &Self::Span) -> Self::Tree;
+    /// An identifier that `ident_form` accepted in another form; `id` is the span's id.
+    fn other_ident(
         &self,
         text: &str,
         raw: bool,
@@ -256,7 +258,7 @@ trait Build {
         span: &Self::Span,
         id: u32,
     ) -> Result<Self::Tree, String>;
-    /// A punctuation character that `is_punct` accepted.
+    /// A punctuation character that `Punct::new` accepts.
     fn punct(&self, ch: char, spacing: Spacing, span: &Self::Span) -> Self::Tree;
     /// A literal from text that `check_literal` accepted.
     fn literal(&self, text: &str, span: &Self::Span) -> Result<Self::Tree, String>;
@@ -294,19 +296,36 @@ fn decode_with<B: Build>(
     let derived = r.count(MIN_ENTRY_BYTES)?;
     let mut spans = Vec::with_capacity(inputs + derived);
     spans.extend_from_slice(&input_spans[..inputs]);
-    for _ in 0..derived {
+    let end = inputs + derived;
+    // Like the trees below, a well-formed entry is matched off the unread bytes at once;
+    // `refuse_entry` reads one that does not match again for its error.
+    while spans.len() < end {
         let at = r.pos;
-        let id = r.u32()? as usize;
-        if id != spans.len() {
-            return Err(r.malformed(at, "span entry out of order"));
-        }
-        let kind = r.u8()?;
-        let (a, b) = (r.span_index(id)?, r.span_index(id)?);
-        let span = match kind {
-            ENTRY_LOCATED_AT => build.located_at(&spans[a], &spans[b]),
+        let own = spans.len();
+        let span = match buffer[at..] {
+            [i0, i1, i2, i3, ENTRY_LOCATED_AT, a0, a1, a2, a3, b0, b1, b2, b3, ..]
+                if le32(i0, i1, i2, i3) as usize == own =>
+            {
+                let (a, b) = (le32(a0, a1, a2, a3) as usize, le32(b0, b1, b2, b3) as usize);
+                if a >= own || b >= own {
+                    return Err(refuse_entry(&mut r, at, own));
+                }
+                r.pos = at + 13;
+                build.located_at(&spans[a], &spans[b])
+            }
             // Stable compilers cannot join spans: the fallback is what users see.
-            ENTRY_JOIN => spans[r.span_index(id)?].clone(),
-            _ => return Err(r.malformed(at + 4, "unknown span kind")),
+            [i0, i1, i2, i3, ENTRY_JOIN, a0, a1, a2, a3, b0, b1, b2, b3, f0, f1, f2, f3, ..]
+                if le32(i0, i1, i2, i3) as usize == own =>
+            {
+                let (a, b) = (le32(a0, a1, a2, a3) as usize, le32(b0, b1, b2, b3) as usize);
+                let fallback = le32(f0, f1, f2, f3) as usize;
+                if a >= own || b >= own || fallback >= own {
+                    return Err(refuse_entry(&mut r, at, own));
+                }
+                r.pos = at + 17;
+                spans[fallback].clone()
+            }
+            _ => return Err(refuse_entry(&mut r, at, own)),
         };
         spans.push(span);
     }
@@ -328,13 +347,41 @@ fn decode_with<B: Build>(
     Ok(stream)
 }
 
+/// The error for the span entry at `at`, which should have id `own`: its fields are read again
+/// one at a time, in order, up to the first that is wrong.
+#[cold]
+fn refuse_entry(r: &mut Reader<'_>, at: usize, own: usize) -> String {
+    fn first_wrong(r: &mut Reader<'_>, at: usize, own: usize) -> Result<(), String> {
+        if r.u32()? as usize != own {
+            return Err(r.malformed(at, "span entry out of order"));
+        }
+        let kind = r.u8()?;
+        r.span_index(own)?;
+        r.span_index(own)?;
+        match kind {
+            ENTRY_LOCATED_AT => {}
+            ENTRY_JOIN => {
+                r.span_index(own)?;
+            }
+            _ => return Err(r.malformed(at + 4, "unknown span kind")),
+        }
+        Ok(())
+    }
+    r.pos = at;
+    match first_wrong(r, at, own) {
+        Err(e) => e,
+        Ok(()) => r.malformed(at, "unreadable span entry"),
+    }
+}
+
 /// The trees of one stream, decoded as the stream is collected: no tree is stored on the way,
 /// and a group's children are collected by a nested `Trees` before the group is built.
 ///
 /// Like `encode`, this runs unoptimised in users' builds, where every call costs: a well-formed
-/// token's fields are matched off the unread bytes by one slice pattern, without a call or a
-/// `Result` per field. Whatever does not match is read again by `refuse`, field by field, for
-/// its error. The first error ends the stream (and every enclosing one) and is kept in `error`.
+/// token's fixed fields are matched off the unread bytes by one slice pattern, with one length
+/// check and no call or `Result` per field, and a tree is passed on as an `Option`. Whatever
+/// does not match is read again by `refuse`, field by field, for its error. The first error ends
+/// the stream (and every enclosing one) and is kept in `error`.
 struct Trees<'t, 'a, B: Build> {
     r: &'t mut Reader<'a>,
     spans: &'t [B::Span],
@@ -343,8 +390,8 @@ struct Trees<'t, 'a, B: Build> {
     remaining: usize,
     /// How many groups enclose this stream.
     depth: usize,
-    /// Where the first error goes (the stream is passed by value to be collected: through a
-    /// `&mut` every tree would cost one more call).
+    /// Where the first error goes, shared by the nested streams (the stream is passed by value
+    /// to be collected: through a `&mut` every tree would cost one more call).
     error: &'t mut Option<String>,
 }
 
@@ -356,14 +403,11 @@ impl<B: Build> Iterator for Trees<'_, '_, B> {
             return None;
         }
         self.remaining -= 1;
-        match self.tree() {
-            Ok(tree) => Some(tree),
-            Err(e) => {
-                *self.error = Some(e);
-                self.remaining = 0;
-                None
-            }
+        let tree = self.tree();
+        if tree.is_none() {
+            self.remaining = 0;
         }
+        tree
     }
 
     /// The count the buffer gives, so that the stream is allocated once; fewer only after an
@@ -372,18 +416,14 @@ impl<B: Build> Iterator for Trees<'_, '_, B> {
         (self.remaining, Some(self.remaining))
     }
 
-    /// What collecting a stream calls: one loop here, instead of a call to `next` and an
-    /// `Option` per tree.
+    /// What collecting a stream calls: one loop here, instead of a call to `next` per tree.
     fn fold<A, F: FnMut(A, B::Tree) -> A>(mut self, init: A, mut f: F) -> A {
         let mut acc = init;
         while self.remaining > 0 {
             self.remaining -= 1;
             match self.tree() {
-                Ok(tree) => acc = f(acc, tree),
-                Err(e) => {
-                    *self.error = Some(e);
-                    break;
-                }
+                Some(tree) => acc = f(acc, tree),
+                None => break,
             }
         }
         acc
@@ -391,134 +431,215 @@ impl<B: Build> Iterator for Trees<'_, '_, B> {
 }
 
 impl<B: Build> Trees<'_, '_, B> {
-    fn tree(&mut self) -> Result<B::Tree, String> {
-        let r = &mut *self.r;
+    /// The next tree; `None` once the error is in `error`.
+    fn tree(&mut self) -> Option<B::Tree> {
+        let buffer = self.r.buffer;
+        let at = self.r.pos;
         let spans = self.spans;
-        let buffer = r.buffer;
-        let at = r.pos;
-        let (kind, id, rest) = match &buffer[at..] {
-            [kind, a, b, c, d, rest @ ..] => (*kind, le32(*a, *b, *c, *d), rest),
-            _ => return Err(r.truncated(&[1, 4])),
-        };
-        if id as usize >= spans.len() {
-            return Err(r.malformed(at + 1, "unknown span id"));
-        }
-        let span = &spans[id as usize];
-        match kind {
-            KIND_IDENT => {
-                // One range index: `split_at` checks its preconditions in calls.
-                // Each length is read once: unoptimised, a guard's reads are not shared.
-                let (raw, n, left) = match rest {
-                    [raw @ (0 | 1), a, b, c, d, rest @ ..] => {
-                        (*raw == 1, le32(*a, *b, *c, *d) as usize, rest.len())
-                    }
-                    _ => return Err(refuse(r, at, spans.len())),
-                };
-                if n > left {
-                    return Err(refuse(r, at, spans.len()));
-                }
-                let end = at + 10 + n;
-                let bytes = &buffer[at + 10..end];
-                let (first, classes) = ident_classes(bytes);
-                let text = if classes & NON_ASCII == 0 {
-                    // SAFETY: bytes below 0x80 are ASCII, which is UTF-8.
-                    unsafe { std::str::from_utf8_unchecked(bytes) }
-                } else {
-                    match std::str::from_utf8(bytes) {
-                        Ok(text) => text,
-                        Err(_) => return Err(r.malformed(at + 10, "text is not UTF-8")),
-                    }
-                };
-                let ident = match ident_form(text, raw, first, classes) {
-                    Ok(form) => self.build.ident(text, raw, form, span, id),
-                    Err(e) => Err(e),
-                };
-                r.pos = end;
-                match ident {
-                    Ok(ident) => Ok(ident),
-                    Err(e) => Err(r.malformed(at, &e)),
-                }
-            }
-            KIND_PUNCT => match rest {
-                [ch, spacing @ (0 | 1), ..] if is_punct(*ch) => {
-                    r.pos = at + 7;
-                    let spacing = if *spacing == 1 {
+        // Each arm reads its token's fixed fields; it builds the token when they are valid and
+        // the text they announce fits, and otherwise falls through to `refuse`.
+        match buffer[at..] {
+            [KIND_PUNCT, s0, s1, s2, s3, ch, spacing @ (0 | 1), ..] => {
+                let span = le32(s0, s1, s2, s3) as usize;
+                if span < spans.len() && IDENT_BYTES[ch as usize] & PUNCT != 0 {
+                    self.r.pos = at + 7;
+                    let spacing = if spacing == 1 {
                         Spacing::Joint
                     } else {
                         Spacing::Alone
                     };
-                    Ok(self.build.punct(*ch as char, spacing, span))
-                }
-                _ => Err(refuse(r, at, spans.len())),
-            },
-            KIND_LITERAL => {
-                let (n, left) = match rest {
-                    [a, b, c, d, rest @ ..] => (le32(*a, *b, *c, *d) as usize, rest.len()),
-                    _ => return Err(refuse(r, at, spans.len())),
-                };
-                if n > left {
-                    return Err(refuse(r, at, spans.len()));
-                }
-                let end = at + 9 + n;
-                let text = &buffer[at + 9..end];
-                let text = match std::str::from_utf8(text) {
-                    Ok(text) => text,
-                    Err(_) => return Err(r.malformed(at + 9, "text is not UTF-8")),
-                };
-                let literal = match check_literal(text) {
-                    Ok(()) => self.build.literal(text, span),
-                    Err(e) => Err(e),
-                };
-                r.pos = end;
-                match literal {
-                    Ok(literal) => Ok(literal),
-                    Err(e) => Err(r.malformed(at, &e)),
+                    return Some(self.build.punct(ch as char, spacing, &spans[span]));
                 }
             }
-            KIND_GROUP => {
-                // A compiler group takes one span; its delimiters' spans follow from it, but
-                // they must still name spans.
-                let (delimiter, open, close, children, left) = match rest {
-                    [delimiter @ 0..=3, o0, o1, o2, o3, c0, c1, c2, c3, n0, n1, n2, n3, rest @ ..] => {
-                        (
-                            *delimiter,
-                            le32(*o0, *o1, *o2, *o3) as usize,
-                            le32(*c0, *c1, *c2, *c3) as usize,
-                            le32(*n0, *n1, *n2, *n3) as usize,
-                            rest.len(),
-                        )
+            [KIND_IDENT, s0, s1, s2, s3, raw @ (0 | 1), n0, n1, n2, n3, ..] => {
+                let span = le32(s0, s1, s2, s3) as usize;
+                let n = le32(n0, n1, n2, n3) as usize;
+                if span < spans.len() && n <= buffer.len() - at - 10 {
+                    let end = at + 10 + n;
+                    let bytes = &buffer[at + 10..end];
+                    let class = ident_class(bytes);
+                    if class & (BAD_START | REFUSED | NON_ASCII) == 0 && raw == 0 {
+                        self.r.pos = end;
+                        // SAFETY: every byte is below 0x80 (no `NON_ASCII` class): ASCII is
+                        // UTF-8.
+                        let text = unsafe { std::str::from_utf8_unchecked(bytes) };
+                        return Some(self.build.ident(text, false, &spans[span]));
                     }
-                    _ => return Err(refuse(r, at, spans.len())),
-                };
-                if open >= spans.len() || close >= spans.len() || children > left / MIN_TREE_BYTES {
-                    return Err(refuse(r, at, spans.len()));
-                }
-                if self.depth >= MAX_OUTPUT_NESTING {
-                    return Err(r.malformed(at, "groups nest too deeply"));
-                }
-                r.pos = at + 18;
-                let delimiter = match delimiter {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    _ => Delimiter::None,
-                };
-                let mut error = None;
-                let stream = self.build.stream(Trees {
-                    r,
-                    spans,
-                    build: self.build,
-                    remaining: children,
-                    depth: self.depth + 1,
-                    error: &mut error,
-                });
-                match error {
-                    None => Ok(self.build.group(delimiter, stream, span)),
-                    Some(e) => Err(e),
+                    return self.other_ident(at, bytes, raw == 1, class, span);
                 }
             }
-            _ => Err(r.malformed(at, "unknown token kind")),
+            [KIND_LITERAL, s0, s1, s2, s3, n0, n1, n2, n3, ..] => {
+                let span = le32(s0, s1, s2, s3) as usize;
+                let n = le32(n0, n1, n2, n3) as usize;
+                if span < spans.len() && n <= buffer.len() - at - 9 {
+                    return self.literal(at, &buffer[at + 9..at + 9 + n], span);
+                }
+            }
+            // A compiler group takes one span; its delimiters' spans follow from it, but they
+            // must still name spans.
+            #[rustfmt::skip]
+            [KIND_GROUP, s0, s1, s2, s3, delimiter @ 0..=3,
+             _, _, _, _, _, _, _, _, _, _, _, _, ..] => {
+                if let [o0, o1, o2, o3, c0, c1, c2, c3, n0, n1, n2, n3, ..] = buffer[at + 6..] {
+                    let span = le32(s0, s1, s2, s3) as usize;
+                    let open = le32(o0, o1, o2, o3) as usize;
+                    let close = le32(c0, c1, c2, c3) as usize;
+                    let children = le32(n0, n1, n2, n3) as usize;
+                    let n = spans.len();
+                    let fit = (buffer.len() - at - 18) / MIN_TREE_BYTES;
+                    if span < n && open < n && close < n && children <= fit {
+                        return self.group(at, delimiter, span, children);
+                    }
+                }
+            },
+            _ => {}
         }
+        self.refuse(at)
+    }
+
+    /// An identifier that is not plain ASCII or is raw, or no identifier at all.
+    fn other_ident(
+        &mut self,
+        at: usize,
+        bytes: &[u8],
+        raw: bool,
+        class: u8,
+        span: usize,
+    ) -> Option<B::Tree> {
+        let text = if class & NON_ASCII == 0 {
+            // SAFETY: every byte is below 0x80: ASCII is UTF-8.
+            unsafe { std::str::from_utf8_unchecked(bytes) }
+        } else {
+            match std::str::from_utf8(bytes) {
+                Ok(text) => text,
+                Err(_) => return self.fail(at + 10, "text is not UTF-8"),
+            }
+        };
+        let ident = match ident_form(text, raw, class) {
+            Ok(IdentForm::Ascii) => Ok(self.build.ident(text, raw, &self.spans[span])),
+            Ok(form) => self
+                .build
+                .other_ident(text, raw, form, &self.spans[span], span as u32),
+            Err(e) => Err(e),
+        };
+        match ident {
+            Ok(ident) => {
+                self.r.pos = at + 10 + bytes.len();
+                Some(ident)
+            }
+            Err(e) => self.fail(at, &e),
+        }
+    }
+
+    fn literal(&mut self, at: usize, bytes: &[u8], span: usize) -> Option<B::Tree> {
+        let text = match std::str::from_utf8(bytes) {
+            Ok(text) => text,
+            Err(_) => return self.fail(at + 9, "text is not UTF-8"),
+        };
+        let literal = match check_literal(text) {
+            Ok(()) => self.build.literal(text, &self.spans[span]),
+            Err(e) => Err(e),
+        };
+        match literal {
+            Ok(literal) => {
+                self.r.pos = at + 9 + bytes.len();
+                Some(literal)
+            }
+            Err(e) => self.fail(at, &e),
+        }
+    }
+
+    fn group(&mut self, at: usize, delimiter: u8, span: usize, children: usize) -> Option<B::Tree> {
+        if self.depth >= MAX_OUTPUT_NESTING {
+            return self.fail(at, "groups nest too deeply");
+        }
+        self.r.pos = at + 18;
+        let delimiter = match delimiter {
+            0 => Delimiter::Parenthesis,
+            1 => Delimiter::Brace,
+            2 => Delimiter::Bracket,
+            _ => Delimiter::None,
+        };
+        let stream = self.build.stream(Trees {
+            r: &mut *self.r,
+            spans: self.spans,
+            build: self.build,
+            remaining: children,
+            depth: self.depth + 1,
+            error: &mut *self.error,
+        });
+        if self.error.is_some() {
+            return None;
+        }
+        Some(self.build.group(delimiter, stream, &self.spans[span]))
+    }
+
+    #[cold]
+    fn fail(&mut self, at: usize, what: &str) -> Option<B::Tree> {
+        *self.error = Some(self.r.malformed(at, what));
+        None
+    }
+
+    /// The error for the token at `at`, whose fixed fields did not match: they are read again
+    /// one at a time, in order, up to the first that is wrong.
+    #[cold]
+    fn refuse(&mut self, at: usize) -> Option<B::Tree> {
+        fn first_wrong(r: &mut Reader<'_>, at: usize, spans: usize) -> Result<(), String> {
+            if r.left() < 5 {
+                return Err(r.truncated(&[1, 4]));
+            }
+            let kind = r.take_u8();
+            if r.take_u32() as usize >= spans {
+                return Err(r.malformed(at + 1, "unknown span id"));
+            }
+            match kind {
+                KIND_IDENT => {
+                    if r.u8()? > 1 {
+                        return Err(r.malformed(at + 5, "bad raw flag"));
+                    }
+                    r.text()?;
+                }
+                KIND_PUNCT => {
+                    if r.left() < 2 {
+                        return Err(r.truncated(&[1, 1]));
+                    }
+                    let ch = r.take_u8();
+                    if r.take_u8() > 1 {
+                        return Err(r.malformed(at + 6, "bad spacing"));
+                    }
+                    if IDENT_BYTES[ch as usize] & PUNCT == 0 {
+                        return Err(r.malformed(at + 5, "invalid punctuation character"));
+                    }
+                }
+                KIND_LITERAL => {
+                    r.text()?;
+                }
+                KIND_GROUP => {
+                    if r.left() < 9 {
+                        return Err(r.truncated(&[1, 4, 4]));
+                    }
+                    if r.take_u8() > 3 {
+                        return Err(r.malformed(at + 5, "bad delimiter"));
+                    }
+                    if r.take_u32() as usize >= spans {
+                        return Err(r.malformed(at + 6, "unknown span id"));
+                    }
+                    if r.take_u32() as usize >= spans {
+                        return Err(r.malformed(at + 10, "unknown span id"));
+                    }
+                    r.count(MIN_TREE_BYTES)?;
+                }
+                _ => return Err(r.malformed(at, "unknown token kind")),
+            }
+            Ok(())
+        }
+        self.r.pos = at;
+        let message = match first_wrong(self.r, at, self.spans.len()) {
+            Err(e) => e,
+            Ok(()) => self.r.malformed(at, "unreadable token"),
+        };
+        *self.error = Some(message);
+        None
     }
 }
 
@@ -528,95 +649,18 @@ fn le32(a: u8, b: u8, c: u8, d: u8) -> u32 {
     a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24
 }
 
-/// The error for the token at `at`, of a known kind and span id, whose fixed fields did not
-/// match: they are read again one at a time, in order, up to the first that is wrong.
-#[cold]
-fn refuse(r: &mut Reader<'_>, at: usize, spans: usize) -> String {
-    fn first_wrong(r: &mut Reader<'_>, at: usize, spans: usize) -> Result<(), String> {
-        match r.buffer[at] {
-            KIND_IDENT => {
-                if r.u8()? > 1 {
-                    return Err(r.malformed(at + 5, "bad raw flag"));
-                }
-                r.text()?;
-            }
-            KIND_PUNCT => {
-                if r.left() < 2 {
-                    return Err(r.truncated(&[1, 1]));
-                }
-                let ch = r.take_u8();
-                if r.take_u8() > 1 {
-                    return Err(r.malformed(at + 6, "bad spacing"));
-                }
-                if !is_punct(ch) {
-                    return Err(r.malformed(at + 5, "invalid punctuation character"));
-                }
-            }
-            KIND_LITERAL => {
-                r.text()?;
-            }
-            _ => {
-                if r.left() < 9 {
-                    return Err(r.truncated(&[1, 4, 4]));
-                }
-                if r.take_u8() > 3 {
-                    return Err(r.malformed(at + 5, "bad delimiter"));
-                }
-                if r.take_u32() as usize >= spans {
-                    return Err(r.malformed(at + 6, "unknown span id"));
-                }
-                if r.take_u32() as usize >= spans {
-                    return Err(r.malformed(at + 10, "unknown span id"));
-                }
-                r.count(MIN_TREE_BYTES)?;
-            }
-        }
-        Ok(())
-    }
-    r.pos = at + 5;
-    match first_wrong(r, at, spans) {
-        Err(e) => e,
-        Ok(()) => r.malformed(at, "unreadable token"),
-    }
-}
-
-/// The characters `Punct::new` accepts.
-#[inline(always)]
-fn is_punct(ch: u8) -> bool {
-    matches!(
-        ch,
-        b'=' | b'<'
-            | b'>'
-            | b'!'
-            | b'~'
-            | b'+'
-            | b'-'
-            | b'*'
-            | b'/'
-            | b'%'
-            | b'^'
-            | b'&'
-            | b'|'
-            | b'@'
-            | b'.'
-            | b','
-            | b';'
-            | b':'
-            | b'#'
-            | b'$'
-            | b'?'
-            | b'\''
-    )
-}
-
-/// What each byte may be in an identifier: one of the bits below, so that a text's bytes can be
-/// classed by or-ing theirs. A static, not a const: unoptimised code copies a const array onto
-/// the stack at every use.
+/// What each byte may be in an identifier, one of `START`, `DIGIT`, `NON_ASCII` and
+/// `REFUSED`, so that a text's bytes can be classed by or-ing theirs; and `PUNCT` for the
+/// characters `Punct::new` accepts. A static, not a const: unoptimised code copies a const array
+/// onto the stack at every use.
 static IDENT_BYTES: [u8; 256] = ident_bytes();
 const START: u8 = 1;
 const DIGIT: u8 = 2;
 const NON_ASCII: u8 = 4;
 const REFUSED: u8 = 8;
+const PUNCT: u8 = 16;
+/// Not a byte's class: set by `ident_class` when the first byte cannot start an identifier.
+const BAD_START: u8 = 32;
 
 const fn ident_bytes() -> [u8; 256] {
     let mut table = [REFUSED; 256];
@@ -629,6 +673,31 @@ const fn ident_bytes() -> [u8; 256] {
             START
         } else if c.is_ascii_digit() {
             DIGIT
+        } else if matches!(
+            c,
+            b'=' | b'<'
+                | b'>'
+                | b'!'
+                | b'~'
+                | b'+'
+                | b'-'
+                | b'*'
+                | b'/'
+                | b'%'
+                | b'^'
+                | b'&'
+                | b'|'
+                | b'@'
+                | b'.'
+                | b','
+                | b';'
+                | b':'
+                | b'#'
+                | b'$'
+                | b'?'
+                | b'\''
+        ) {
+            REFUSED | PUNCT
         } else {
             REFUSED
         };
@@ -652,38 +721,41 @@ enum IdentForm {
 /// needed only when a byte is not ASCII.
 #[cfg(test)]
 fn check_ident(text: &str, raw: bool) -> Result<IdentForm, String> {
-    let (first, classes) = ident_classes(text.as_bytes());
-    ident_form(text, raw, first, classes)
+    ident_form(text, raw, ident_class(text.as_bytes()))
 }
 
-/// The class of an identifier's first byte, and the classes of all its bytes or-ed.
-fn ident_classes(bytes: &[u8]) -> (u8, u8) {
-    // Slice patterns, four bytes a round: no call in the unoptimised loops.
-    let first = match bytes {
-        [first, ..] => IDENT_BYTES[*first as usize],
-        [] => REFUSED,
+/// The classes of an identifier's bytes or-ed, with `BAD_START` when it is empty or its first
+/// byte is a digit or refused.
+fn ident_class(bytes: &[u8]) -> u8 {
+    // Slice patterns, four bytes a round and one match for the rest: no call in the
+    // unoptimised loop.
+    let mut class = match *bytes {
+        [first, ..] if IDENT_BYTES[first as usize] & (DIGIT | REFUSED) == 0 => 0,
+        _ => BAD_START,
     };
-    let mut classes = 0;
     let mut rest = bytes;
-    while let [a, b, c, d, tail @ ..] = rest {
-        classes |= IDENT_BYTES[*a as usize]
-            | IDENT_BYTES[*b as usize]
-            | IDENT_BYTES[*c as usize]
-            | IDENT_BYTES[*d as usize];
+    while let [a, b, c, d, ref tail @ ..] = *rest {
+        class |= IDENT_BYTES[a as usize]
+            | IDENT_BYTES[b as usize]
+            | IDENT_BYTES[c as usize]
+            | IDENT_BYTES[d as usize];
         rest = tail;
     }
-    while let [byte, tail @ ..] = rest {
-        classes |= IDENT_BYTES[*byte as usize];
-        rest = tail;
+    match *rest {
+        [a, b, c] => {
+            class | IDENT_BYTES[a as usize] | IDENT_BYTES[b as usize] | IDENT_BYTES[c as usize]
+        }
+        [a, b] => class | IDENT_BYTES[a as usize] | IDENT_BYTES[b as usize],
+        [a] => class | IDENT_BYTES[a as usize],
+        _ => class,
     }
-    (first, classes)
 }
 
-/// `check_ident` on the classes of the text's bytes.
-fn ident_form(text: &str, raw: bool, first: u8, classes: u8) -> Result<IdentForm, String> {
-    let valid = first & (DIGIT | REFUSED) == 0 && classes & REFUSED == 0;
+/// `check_ident` on the class `ident_class` gave the text's bytes.
+fn ident_form(text: &str, raw: bool, class: u8) -> Result<IdentForm, String> {
+    let valid = class & (BAD_START | REFUSED) == 0;
     if valid && !(raw && NOT_RAW.contains(&text)) {
-        return Ok(if classes & NON_ASCII == 0 {
+        return Ok(if class & NON_ASCII == 0 {
             IdentForm::Ascii
         } else {
             IdentForm::Unicode
@@ -769,7 +841,15 @@ impl Build for Compiler<'_> {
         resolution.located_at(*location)
     }
 
-    fn ident(
+    fn ident(&self, text: &str, raw: bool, span: &Span) -> TokenTree {
+        TokenTree::Ident(if raw {
+            Ident::new_raw(text, *span)
+        } else {
+            Ident::new(text, *span)
+        })
+    }
+
+    fn other_ident(
         &self,
         text: &str,
         raw: bool,
@@ -777,14 +857,6 @@ impl Build for Compiler<'_> {
         span: &Span,
         id: u32,
     ) -> Result<TokenTree, String> {
-        if form == IdentForm::Ascii {
-            let ident = if raw {
-                Ident::new_raw(text, *span)
-            } else {
-                Ident::new(text, *span)
-            };
-            return Ok(TokenTree::Ident(ident));
-        }
         if form == IdentForm::DollarCrate {
             // Only the compiler makes `$crate`: send back the input's own, untouched when the
             // span is its own, since its span is what `$crate` resolves by.
@@ -979,7 +1051,11 @@ impl Build for Dump {
         format!("{resolution}<{location}")
     }
 
-    fn ident(
+    fn ident(&self, text: &str, raw: bool, span: &String) -> String {
+        format!("{}{text}@{span}", if raw { "r#" } else { "" })
+    }
+
+    fn other_ident(
         &self,
         text: &str,
         raw: bool,
@@ -987,7 +1063,7 @@ impl Build for Dump {
         span: &String,
         _: u32,
     ) -> Result<String, String> {
-        Ok(format!("{}{text}@{span}", if raw { "r#" } else { "" }))
+        Ok(self.ident(text, raw, span))
     }
 
     fn punct(&self, ch: char, spacing: Spacing, span: &String) -> String {
