@@ -67,8 +67,8 @@ const MAX_SPANS: usize = u32::MAX as usize - 3;
 /// Encodes the input tokens, numbering their spans in input order.
 ///
 /// This runs unoptimised in users' builds (cargo builds proc macros at opt-level 0), where every
-/// call costs, so it is written as one plain loop over a `Wire` that each token is stored into
-/// by indexing, its text formatted straight into the buffer.
+/// call costs, so it is written as one plain loop over a `Wire` that each token's fixed fields
+/// are stored into at once, its text formatted straight into the buffer.
 pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String> {
     struct Frame {
         iter: proc_macro::token_stream::IntoIter,
@@ -86,22 +86,28 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
     let [v0, v1] = VERSION.to_le_bytes();
     let [m0, m1, m2, m3] = INPUT_MAGIC;
     // Magic, version, reserved, and the root's count, patched in when it ends.
-    out.put(&[m0, m1, m2, m3, v0, v1, 0, 0, 0, 0, 0, 0]);
-    // Counts are patched in when a stream ends, so no stream is walked twice.
-    let mut stack = vec![Frame {
+    out.put([m0, m1, m2, m3, v0, v1, 0, 0, 0, 0, 0, 0]);
+    // Counts are patched in when a stream ends, so no stream is walked twice. The stream being
+    // read is a local; the streams enclosing it wait on `outer`.
+    let mut frame = Frame {
         iter: input.into_iter(),
         count_at: 8,
         count: 0,
-    }];
+    };
+    let mut outer = Vec::new();
 
-    while let Some(frame) = stack.last_mut() {
+    loop {
         let tree = match frame.iter.next() {
             Some(tree) => tree,
             None => {
-                if let Some(done) = stack.pop() {
-                    out.patch_u32(done.count_at, done.count);
+                out.patch_u32(frame.count_at, frame.count);
+                match outer.pop() {
+                    Some(enclosing) => {
+                        frame = enclosing;
+                        continue;
+                    }
+                    None => break,
                 }
-                continue;
             }
         };
         // Every count is at most the number of spans, so this bounds them all.
@@ -116,36 +122,39 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
                 spans.push(ident.span());
                 // Raw flag and text length are patched in once the text is written.
                 let at = out.len;
-                out.put(&[KIND_IDENT, a, b, c, d, 0, 0, 0, 0, 0]);
+                out.put([KIND_IDENT, a, b, c, d, 0, 0, 0, 0, 0]);
                 let _ = write!(out, "{ident}");
-                let text = &out.bytes[at + 10..out.len];
                 // `Display` writes a raw identifier with its `r#`, which the wire leaves out.
-                let raw = text.len() > 2 && text[0] == b'r' && text[1] == b'#';
-                if raw {
-                    out.bytes.copy_within(at + 12..out.len, at + 10);
-                    out.len -= 2;
-                    out.bytes[at + 5] = 1;
+                match out.bytes[at + 10..out.len] {
+                    [b'r', b'#', _, ..] => {
+                        out.bytes.copy_within(at + 12..out.len, at + 10);
+                        out.len -= 2;
+                        out.store(at + 5, [1]);
+                    }
+                    [b'$', b'c', b'r', b'a', b't', b'e'] => dollar_crate.push((id, ident)),
+                    _ => {}
                 }
-                out.patch_len(at + 6)?;
-                if &out.bytes[at + 10..out.len] == b"$crate" {
-                    dollar_crate.push((id, ident));
+                if !out.patch_len(at + 6) {
+                    return Err(too_long());
                 }
             }
             TokenTree::Punct(punct) => {
                 spans.push(punct.span());
                 let ch = punct.as_char();
-                if !ch.is_ascii() {
+                if ch as u32 >= 0x80 {
                     return Err(format!("punctuation `{ch}` is not ASCII"));
                 }
-                let joint = punct.spacing() == Spacing::Joint;
-                out.put(&[KIND_PUNCT, a, b, c, d, ch as u8, joint as u8]);
+                let joint = matches!(punct.spacing(), Spacing::Joint);
+                out.put([KIND_PUNCT, a, b, c, d, ch as u8, joint as u8]);
             }
             TokenTree::Literal(literal) => {
                 spans.push(literal.span());
                 let at = out.len;
-                out.put(&[KIND_LITERAL, a, b, c, d, 0, 0, 0, 0]);
+                out.put([KIND_LITERAL, a, b, c, d, 0, 0, 0, 0]);
                 let _ = write!(out, "{literal}");
-                out.patch_len(at + 5)?;
+                if !out.patch_len(at + 5) {
+                    return Err(too_long());
+                }
             }
             TokenTree::Group(group) => {
                 spans.push(group.span());
@@ -160,17 +169,18 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
                 let [e, f, g, h] = (id + 1).to_le_bytes();
                 let [i, j, k, l] = (id + 2).to_le_bytes();
                 #[rustfmt::skip]
-                out.put(&[
+                out.put([
                     KIND_GROUP, a, b, c, d, delimiter,
                     e, f, g, h,
                     i, j, k, l,
                     0, 0, 0, 0, // the children's count, patched in when they end
                 ]);
-                stack.push(Frame {
+                let children = Frame {
                     iter: group.stream().into_iter(),
                     count_at: out.len - 4,
                     count: 0,
-                });
+                };
+                outer.push(std::mem::replace(&mut frame, children));
             }
         }
     }
@@ -185,9 +195,14 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
     ))
 }
 
+#[cold]
+fn too_long() -> String {
+    "a token is longer than 4 GiB".to_string()
+}
+
 /// The input buffer being written: its first `len` bytes. `bytes` is allocated (zeroed) ahead
-/// of `len` and grown by doubling, so that a token is stored by indexing (unoptimised,
-/// `Vec::extend_from_slice` costs hundreds of instructions per call).
+/// of `len` and grown by doubling, so that a token is stored without a call per byte
+/// (unoptimised, `Vec::extend_from_slice` costs hundreds of instructions per call).
 struct Wire {
     bytes: Vec<u8>,
     len: usize,
@@ -197,39 +212,59 @@ impl Wire {
     /// Room for `n` more bytes.
     fn reserve(&mut self, n: usize) {
         if self.bytes.len() - self.len < n {
-            let size = std::cmp::max(self.bytes.len() * 2, self.len + n);
-            self.bytes.resize(size, 0);
+            self.grow(n);
         }
     }
 
-    fn put(&mut self, bytes: &[u8]) {
-        let n = bytes.len();
-        self.reserve(n);
-        self.bytes[self.len..self.len + n].copy_from_slice(bytes);
-        self.len += n;
+    /// A new allocation, zeroed by the allocator: unoptimised, `Vec::resize` writes its bytes
+    /// one call at a time.
+    #[cold]
+    fn grow(&mut self, n: usize) {
+        let size = std::cmp::max(self.bytes.len() * 2, self.len + n);
+        let mut bytes = vec![0; size];
+        bytes[..self.len].copy_from_slice(&self.bytes[..self.len]);
+        self.bytes = bytes;
+    }
+
+    /// Stores a token's fixed fields.
+    fn put<const N: usize>(&mut self, fields: [u8; N]) {
+        self.reserve(N);
+        self.store(self.len, fields);
+        self.len += N;
+    }
+
+    /// Stores `bytes` at `at`, below the allocation's end, by one copy: unoptimised, each
+    /// index into a `Vec` and each slice copy is a call.
+    fn store<const N: usize>(&mut self, at: usize, bytes: [u8; N]) {
+        let to = &mut self.bytes[at..];
+        assert!(to.len() >= N);
+        // SAFETY: `to` is an exclusive borrow of at least `N` bytes (checked above), which is
+        // what the cast pointer covers; `[u8; N]` has the alignment of `u8`.
+        unsafe { *(to as *mut [u8] as *mut [u8; N]) = bytes };
     }
 
     fn patch_u32(&mut self, at: usize, v: u32) {
-        let [a, b, c, d] = v.to_le_bytes();
-        let bytes = &mut self.bytes[at..at + 4];
-        bytes[0] = a;
-        bytes[1] = b;
-        bytes[2] = c;
-        bytes[3] = d;
+        self.store(at, v.to_le_bytes());
     }
 
-    /// Patches in at `at` the length of the text written after it.
-    fn patch_len(&mut self, at: usize) -> Result<(), String> {
-        let len = u32::try_from(self.len - (at + 4))
-            .map_err(|_| "a token is longer than 4 GiB".to_string())?;
-        self.patch_u32(at, len);
-        Ok(())
+    /// Patches in at `at` the length of the text written after it; false when it does not fit
+    /// a u32.
+    fn patch_len(&mut self, at: usize) -> bool {
+        let len = self.len - (at + 4);
+        if len > u32::MAX as usize {
+            return false;
+        }
+        self.patch_u32(at, len as u32);
+        true
     }
 }
 
 impl std::fmt::Write for Wire {
     fn write_str(&mut self, s: &str) -> std::fmt::Result {
-        self.put(s.as_bytes());
+        let n = s.len();
+        self.reserve(n);
+        self.bytes[self.len..self.len + n].copy_from_slice(s.as_bytes());
+        self.len += n;
         Ok(())
     }
 }
