@@ -1476,6 +1476,23 @@ mod tests {
         }
     }
 
+    #[test]
+    fn wire_keeps_its_bytes_as_it_grows() {
+        let mut out = Wire {
+            bytes: vec![0; 4],
+            len: 0,
+        };
+        out.put([1, 2, 3]);
+        let _ = write!(out, "abcdefgh");
+        out.put([9; 20]);
+        // The 24 bytes after 3..7 become the length there.
+        assert!(out.patch_len(3));
+        let mut expected = vec![1, 2, 3, 24, 0, 0, 0];
+        expected.extend_from_slice(b"efgh");
+        expected.extend_from_slice(&[9; 20]);
+        assert_eq!(&out.bytes[..out.len], &expected[..]);
+    }
+
     /// `depth` groups nested around one punct.
     fn nested(depth: u32) -> Vec<u8> {
         let mut b = Bytes::output(1, 0).u32(1);
