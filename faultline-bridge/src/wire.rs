@@ -67,8 +67,8 @@ const MAX_SPANS: usize = u32::MAX as usize - 3;
 /// Encodes the input tokens, numbering their spans in input order.
 ///
 /// This runs unoptimised in users' builds (cargo builds proc macros at opt-level 0), where every
-/// call costs, so it is written as one plain loop over a `Wire` that each token is stored into
-/// by indexing, its text formatted straight into the buffer.
+/// call costs, so it is written as one plain loop over a `Wire` that each token's fixed fields
+/// are stored into at once, its text formatted straight into the buffer.
 pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String> {
     struct Frame {
         iter: proc_macro::token_stream::IntoIter,
@@ -86,22 +86,28 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
     let [v0, v1] = VERSION.to_le_bytes();
     let [m0, m1, m2, m3] = INPUT_MAGIC;
     // Magic, version, reserved, and the root's count, patched in when it ends.
-    out.put(&[m0, m1, m2, m3, v0, v1, 0, 0, 0, 0, 0, 0]);
-    // Counts are patched in when a stream ends, so no stream is walked twice.
-    let mut stack = vec![Frame {
+    out.put([m0, m1, m2, m3, v0, v1, 0, 0, 0, 0, 0, 0]);
+    // Counts are patched in when a stream ends, so no stream is walked twice. The stream being
+    // read is a local; the streams enclosing it wait on `outer`.
+    let mut frame = Frame {
         iter: input.into_iter(),
         count_at: 8,
         count: 0,
-    }];
+    };
+    let mut outer = Vec::new();
 
-    while let Some(frame) = stack.last_mut() {
+    loop {
         let tree = match frame.iter.next() {
             Some(tree) => tree,
             None => {
-                if let Some(done) = stack.pop() {
-                    out.patch_u32(done.count_at, done.count);
+                out.patch_u32(frame.count_at, frame.count);
+                match outer.pop() {
+                    Some(enclosing) => {
+                        frame = enclosing;
+                        continue;
+                    }
+                    None => break,
                 }
-                continue;
             }
         };
         // Every count is at most the number of spans, so this bounds them all.
@@ -116,36 +122,39 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
                 spans.push(ident.span());
                 // Raw flag and text length are patched in once the text is written.
                 let at = out.len;
-                out.put(&[KIND_IDENT, a, b, c, d, 0, 0, 0, 0, 0]);
+                out.put([KIND_IDENT, a, b, c, d, 0, 0, 0, 0, 0]);
                 let _ = write!(out, "{ident}");
-                let text = &out.bytes[at + 10..out.len];
                 // `Display` writes a raw identifier with its `r#`, which the wire leaves out.
-                let raw = text.len() > 2 && text[0] == b'r' && text[1] == b'#';
-                if raw {
-                    out.bytes.copy_within(at + 12..out.len, at + 10);
-                    out.len -= 2;
-                    out.bytes[at + 5] = 1;
+                match out.bytes[at + 10..out.len] {
+                    [b'r', b'#', _, ..] => {
+                        out.bytes.copy_within(at + 12..out.len, at + 10);
+                        out.len -= 2;
+                        out.store(at + 5, [1]);
+                    }
+                    [b'$', b'c', b'r', b'a', b't', b'e'] => dollar_crate.push((id, ident)),
+                    _ => {}
                 }
-                out.patch_len(at + 6)?;
-                if &out.bytes[at + 10..out.len] == b"$crate" {
-                    dollar_crate.push((id, ident));
+                if !out.patch_len(at + 6) {
+                    return Err(too_long());
                 }
             }
             TokenTree::Punct(punct) => {
                 spans.push(punct.span());
                 let ch = punct.as_char();
-                if !ch.is_ascii() {
+                if ch as u32 >= 0x80 {
                     return Err(format!("punctuation `{ch}` is not ASCII"));
                 }
-                let joint = punct.spacing() == Spacing::Joint;
-                out.put(&[KIND_PUNCT, a, b, c, d, ch as u8, joint as u8]);
+                let joint = matches!(punct.spacing(), Spacing::Joint);
+                out.put([KIND_PUNCT, a, b, c, d, ch as u8, joint as u8]);
             }
             TokenTree::Literal(literal) => {
                 spans.push(literal.span());
                 let at = out.len;
-                out.put(&[KIND_LITERAL, a, b, c, d, 0, 0, 0, 0]);
+                out.put([KIND_LITERAL, a, b, c, d, 0, 0, 0, 0]);
                 let _ = write!(out, "{literal}");
-                out.patch_len(at + 5)?;
+                if !out.patch_len(at + 5) {
+                    return Err(too_long());
+                }
             }
             TokenTree::Group(group) => {
                 spans.push(group.span());
@@ -160,17 +169,18 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
                 let [e, f, g, h] = (id + 1).to_le_bytes();
                 let [i, j, k, l] = (id + 2).to_le_bytes();
                 #[rustfmt::skip]
-                out.put(&[
+                out.put([
                     KIND_GROUP, a, b, c, d, delimiter,
                     e, f, g, h,
                     i, j, k, l,
                     0, 0, 0, 0, // the children's count, patched in when they end
                 ]);
-                stack.push(Frame {
+                let children = Frame {
                     iter: group.stream().into_iter(),
                     count_at: out.len - 4,
                     count: 0,
-                });
+                };
+                outer.push(std::mem::replace(&mut frame, children));
             }
         }
     }
@@ -185,9 +195,14 @@ pub(crate) fn encode(input: TokenStream) -> Result<(Vec<u8>, InputSpans), String
     ))
 }
 
+#[cold]
+fn too_long() -> String {
+    "a token is longer than 4 GiB".to_string()
+}
+
 /// The input buffer being written: its first `len` bytes. `bytes` is allocated (zeroed) ahead
-/// of `len` and grown by doubling, so that a token is stored by indexing (unoptimised,
-/// `Vec::extend_from_slice` costs hundreds of instructions per call).
+/// of `len` and grown by doubling, so that a token is stored without a call per byte
+/// (unoptimised, `Vec::extend_from_slice` costs hundreds of instructions per call).
 struct Wire {
     bytes: Vec<u8>,
     len: usize,
@@ -197,39 +212,59 @@ impl Wire {
     /// Room for `n` more bytes.
     fn reserve(&mut self, n: usize) {
         if self.bytes.len() - self.len < n {
-            let size = std::cmp::max(self.bytes.len() * 2, self.len + n);
-            self.bytes.resize(size, 0);
+            self.grow(n);
         }
     }
 
-    fn put(&mut self, bytes: &[u8]) {
-        let n = bytes.len();
-        self.reserve(n);
-        self.bytes[self.len..self.len + n].copy_from_slice(bytes);
-        self.len += n;
+    /// A new allocation, zeroed by the allocator: unoptimised, `Vec::resize` writes its bytes
+    /// one call at a time.
+    #[cold]
+    fn grow(&mut self, n: usize) {
+        let size = std::cmp::max(self.bytes.len() * 2, self.len + n);
+        let mut bytes = vec![0; size];
+        bytes[..self.len].copy_from_slice(&self.bytes[..self.len]);
+        self.bytes = bytes;
+    }
+
+    /// Stores a token's fixed fields.
+    fn put<const N: usize>(&mut self, fields: [u8; N]) {
+        self.reserve(N);
+        self.store(self.len, fields);
+        self.len += N;
+    }
+
+    /// Stores `bytes` at `at`, below the allocation's end, by one copy: unoptimised, each
+    /// index into a `Vec` and each slice copy is a call.
+    fn store<const N: usize>(&mut self, at: usize, bytes: [u8; N]) {
+        let to = &mut self.bytes[at..];
+        assert!(to.len() >= N);
+        // SAFETY: `to` is an exclusive borrow of at least `N` bytes (checked above), which is
+        // what the cast pointer covers; `[u8; N]` has the alignment of `u8`.
+        unsafe { *(to as *mut [u8] as *mut [u8; N]) = bytes };
     }
 
     fn patch_u32(&mut self, at: usize, v: u32) {
-        let [a, b, c, d] = v.to_le_bytes();
-        let bytes = &mut self.bytes[at..at + 4];
-        bytes[0] = a;
-        bytes[1] = b;
-        bytes[2] = c;
-        bytes[3] = d;
+        self.store(at, v.to_le_bytes());
     }
 
-    /// Patches in at `at` the length of the text written after it.
-    fn patch_len(&mut self, at: usize) -> Result<(), String> {
-        let len = u32::try_from(self.len - (at + 4))
-            .map_err(|_| "a token is longer than 4 GiB".to_string())?;
-        self.patch_u32(at, len);
-        Ok(())
+    /// Patches in at `at` the length of the text written after it; false when it does not fit
+    /// a u32.
+    fn patch_len(&mut self, at: usize) -> bool {
+        let len = self.len - (at + 4);
+        if len > u32::MAX as usize {
+            return false;
+        }
+        self.patch_u32(at, len as u32);
+        true
     }
 }
 
 impl std::fmt::Write for Wire {
     fn write_str(&mut self, s: &str) -> std::fmt::Result {
-        self.put(s.as_bytes());
+        let n = s.len();
+        self.reserve(n);
+        self.bytes[self.len..self.len + n].copy_from_slice(s.as_bytes());
+        self.len += n;
         Ok(())
     }
 }
@@ -247,8 +282,10 @@ trait Build {
     type Stream;
     /// The span with the name resolution of `resolution` and the location of `location`.
     fn located_at(&self, resolution: &Self::Span, location: &Self::Span) -> Self::Span;
-    /// An identifier from text that `check_ident` accepted as `form`; `id` is the span's id.
-    fn ident(
+    /// An identifier from ASCII text that `ident_form` accepted as `IdentForm::Ascii`.
+    fn ident(&self, text: &str, raw: bool, span: &Self::Span) -> Self::Tree;
+    /// An identifier that `ident_form` accepted in another form; `id` is the span's id.
+    fn other_ident(
         &self,
         text: &str,
         raw: bool,
@@ -256,7 +293,7 @@ trait Build {
         span: &Self::Span,
         id: u32,
     ) -> Result<Self::Tree, String>;
-    /// A punctuation character that `is_punct` accepted.
+    /// A punctuation character that `Punct::new` accepts.
     fn punct(&self, ch: char, spacing: Spacing, span: &Self::Span) -> Self::Tree;
     /// A literal from text that `check_literal` accepted.
     fn literal(&self, text: &str, span: &Self::Span) -> Result<Self::Tree, String>;
@@ -294,19 +331,36 @@ fn decode_with<B: Build>(
     let derived = r.count(MIN_ENTRY_BYTES)?;
     let mut spans = Vec::with_capacity(inputs + derived);
     spans.extend_from_slice(&input_spans[..inputs]);
-    for _ in 0..derived {
+    let end = inputs + derived;
+    // Like the trees below, a well-formed entry is matched off the unread bytes at once;
+    // `refuse_entry` reads one that does not match again for its error.
+    while spans.len() < end {
         let at = r.pos;
-        let id = r.u32()? as usize;
-        if id != spans.len() {
-            return Err(r.malformed(at, "span entry out of order"));
-        }
-        let kind = r.u8()?;
-        let (a, b) = (r.span_index(id)?, r.span_index(id)?);
-        let span = match kind {
-            ENTRY_LOCATED_AT => build.located_at(&spans[a], &spans[b]),
+        let own = spans.len();
+        let span = match buffer[at..] {
+            [i0, i1, i2, i3, ENTRY_LOCATED_AT, a0, a1, a2, a3, b0, b1, b2, b3, ..]
+                if le32(i0, i1, i2, i3) as usize == own =>
+            {
+                let (a, b) = (le32(a0, a1, a2, a3) as usize, le32(b0, b1, b2, b3) as usize);
+                if a >= own || b >= own {
+                    return Err(refuse_entry(&mut r, at, own));
+                }
+                r.pos = at + 13;
+                build.located_at(&spans[a], &spans[b])
+            }
             // Stable compilers cannot join spans: the fallback is what users see.
-            ENTRY_JOIN => spans[r.span_index(id)?].clone(),
-            _ => return Err(r.malformed(at + 4, "unknown span kind")),
+            [i0, i1, i2, i3, ENTRY_JOIN, a0, a1, a2, a3, b0, b1, b2, b3, f0, f1, f2, f3, ..]
+                if le32(i0, i1, i2, i3) as usize == own =>
+            {
+                let (a, b) = (le32(a0, a1, a2, a3) as usize, le32(b0, b1, b2, b3) as usize);
+                let fallback = le32(f0, f1, f2, f3) as usize;
+                if a >= own || b >= own || fallback >= own {
+                    return Err(refuse_entry(&mut r, at, own));
+                }
+                r.pos = at + 17;
+                spans[fallback].clone()
+            }
+            _ => return Err(refuse_entry(&mut r, at, own)),
         };
         spans.push(span);
     }
@@ -328,13 +382,41 @@ fn decode_with<B: Build>(
     Ok(stream)
 }
 
+/// The error for the span entry at `at`, which should have id `own`: its fields are read again
+/// one at a time, in order, up to the first that is wrong.
+#[cold]
+fn refuse_entry(r: &mut Reader<'_>, at: usize, own: usize) -> String {
+    fn first_wrong(r: &mut Reader<'_>, at: usize, own: usize) -> Result<(), String> {
+        if r.u32()? as usize != own {
+            return Err(r.malformed(at, "span entry out of order"));
+        }
+        let kind = r.u8()?;
+        r.span_index(own)?;
+        r.span_index(own)?;
+        match kind {
+            ENTRY_LOCATED_AT => {}
+            ENTRY_JOIN => {
+                r.span_index(own)?;
+            }
+            _ => return Err(r.malformed(at + 4, "unknown span kind")),
+        }
+        Ok(())
+    }
+    r.pos = at;
+    match first_wrong(r, at, own) {
+        Err(e) => e,
+        Ok(()) => r.malformed(at, "unreadable span entry"),
+    }
+}
+
 /// The trees of one stream, decoded as the stream is collected: no tree is stored on the way,
 /// and a group's children are collected by a nested `Trees` before the group is built.
 ///
 /// Like `encode`, this runs unoptimised in users' builds, where every call costs: a well-formed
-/// token's fields are matched off the unread bytes by one slice pattern, without a call or a
-/// `Result` per field. Whatever does not match is read again by `refuse`, field by field, for
-/// its error. The first error ends the stream (and every enclosing one) and is kept in `error`.
+/// token's fixed fields are matched off the unread bytes by one slice pattern, with one length
+/// check and no call or `Result` per field, and a tree is passed on as an `Option`. Whatever
+/// does not match is read again by `refuse`, field by field, for its error. The first error ends
+/// the stream (and every enclosing one) and is kept in `error`.
 struct Trees<'t, 'a, B: Build> {
     r: &'t mut Reader<'a>,
     spans: &'t [B::Span],
@@ -343,8 +425,8 @@ struct Trees<'t, 'a, B: Build> {
     remaining: usize,
     /// How many groups enclose this stream.
     depth: usize,
-    /// Where the first error goes (the stream is passed by value to be collected: through a
-    /// `&mut` every tree would cost one more call).
+    /// Where the first error goes, shared by the nested streams (the stream is passed by value
+    /// to be collected: through a `&mut` every tree would cost one more call).
     error: &'t mut Option<String>,
 }
 
@@ -356,14 +438,11 @@ impl<B: Build> Iterator for Trees<'_, '_, B> {
             return None;
         }
         self.remaining -= 1;
-        match self.tree() {
-            Ok(tree) => Some(tree),
-            Err(e) => {
-                *self.error = Some(e);
-                self.remaining = 0;
-                None
-            }
+        let tree = self.tree();
+        if tree.is_none() {
+            self.remaining = 0;
         }
+        tree
     }
 
     /// The count the buffer gives, so that the stream is allocated once; fewer only after an
@@ -372,18 +451,14 @@ impl<B: Build> Iterator for Trees<'_, '_, B> {
         (self.remaining, Some(self.remaining))
     }
 
-    /// What collecting a stream calls: one loop here, instead of a call to `next` and an
-    /// `Option` per tree.
+    /// What collecting a stream calls: one loop here, instead of a call to `next` per tree.
     fn fold<A, F: FnMut(A, B::Tree) -> A>(mut self, init: A, mut f: F) -> A {
         let mut acc = init;
         while self.remaining > 0 {
             self.remaining -= 1;
             match self.tree() {
-                Ok(tree) => acc = f(acc, tree),
-                Err(e) => {
-                    *self.error = Some(e);
-                    break;
-                }
+                Some(tree) => acc = f(acc, tree),
+                None => break,
             }
         }
         acc
@@ -391,134 +466,215 @@ impl<B: Build> Iterator for Trees<'_, '_, B> {
 }
 
 impl<B: Build> Trees<'_, '_, B> {
-    fn tree(&mut self) -> Result<B::Tree, String> {
-        let r = &mut *self.r;
+    /// The next tree; `None` once the error is in `error`.
+    fn tree(&mut self) -> Option<B::Tree> {
+        let buffer = self.r.buffer;
+        let at = self.r.pos;
         let spans = self.spans;
-        let buffer = r.buffer;
-        let at = r.pos;
-        let (kind, id, rest) = match &buffer[at..] {
-            [kind, a, b, c, d, rest @ ..] => (*kind, le32(*a, *b, *c, *d), rest),
-            _ => return Err(r.truncated(&[1, 4])),
-        };
-        if id as usize >= spans.len() {
-            return Err(r.malformed(at + 1, "unknown span id"));
-        }
-        let span = &spans[id as usize];
-        match kind {
-            KIND_IDENT => {
-                // One range index: `split_at` checks its preconditions in calls.
-                // Each length is read once: unoptimised, a guard's reads are not shared.
-                let (raw, n, left) = match rest {
-                    [raw @ (0 | 1), a, b, c, d, rest @ ..] => {
-                        (*raw == 1, le32(*a, *b, *c, *d) as usize, rest.len())
-                    }
-                    _ => return Err(refuse(r, at, spans.len())),
-                };
-                if n > left {
-                    return Err(refuse(r, at, spans.len()));
-                }
-                let end = at + 10 + n;
-                let bytes = &buffer[at + 10..end];
-                let (first, classes) = ident_classes(bytes);
-                let text = if classes & NON_ASCII == 0 {
-                    // SAFETY: bytes below 0x80 are ASCII, which is UTF-8.
-                    unsafe { std::str::from_utf8_unchecked(bytes) }
-                } else {
-                    match std::str::from_utf8(bytes) {
-                        Ok(text) => text,
-                        Err(_) => return Err(r.malformed(at + 10, "text is not UTF-8")),
-                    }
-                };
-                let ident = match ident_form(text, raw, first, classes) {
-                    Ok(form) => self.build.ident(text, raw, form, span, id),
-                    Err(e) => Err(e),
-                };
-                r.pos = end;
-                match ident {
-                    Ok(ident) => Ok(ident),
-                    Err(e) => Err(r.malformed(at, &e)),
-                }
-            }
-            KIND_PUNCT => match rest {
-                [ch, spacing @ (0 | 1), ..] if is_punct(*ch) => {
-                    r.pos = at + 7;
-                    let spacing = if *spacing == 1 {
+        // Each arm reads its token's fixed fields; it builds the token when they are valid and
+        // the text they announce fits, and otherwise falls through to `refuse`.
+        match buffer[at..] {
+            [KIND_PUNCT, s0, s1, s2, s3, ch, spacing @ (0 | 1), ..] => {
+                let span = le32(s0, s1, s2, s3) as usize;
+                if span < spans.len() && IDENT_BYTES[ch as usize] & PUNCT != 0 {
+                    self.r.pos = at + 7;
+                    let spacing = if spacing == 1 {
                         Spacing::Joint
                     } else {
                         Spacing::Alone
                     };
-                    Ok(self.build.punct(*ch as char, spacing, span))
-                }
-                _ => Err(refuse(r, at, spans.len())),
-            },
-            KIND_LITERAL => {
-                let (n, left) = match rest {
-                    [a, b, c, d, rest @ ..] => (le32(*a, *b, *c, *d) as usize, rest.len()),
-                    _ => return Err(refuse(r, at, spans.len())),
-                };
-                if n > left {
-                    return Err(refuse(r, at, spans.len()));
-                }
-                let end = at + 9 + n;
-                let text = &buffer[at + 9..end];
-                let text = match std::str::from_utf8(text) {
-                    Ok(text) => text,
-                    Err(_) => return Err(r.malformed(at + 9, "text is not UTF-8")),
-                };
-                let literal = match check_literal(text) {
-                    Ok(()) => self.build.literal(text, span),
-                    Err(e) => Err(e),
-                };
-                r.pos = end;
-                match literal {
-                    Ok(literal) => Ok(literal),
-                    Err(e) => Err(r.malformed(at, &e)),
+                    return Some(self.build.punct(ch as char, spacing, &spans[span]));
                 }
             }
-            KIND_GROUP => {
-                // A compiler group takes one span; its delimiters' spans follow from it, but
-                // they must still name spans.
-                let (delimiter, open, close, children, left) = match rest {
-                    [delimiter @ 0..=3, o0, o1, o2, o3, c0, c1, c2, c3, n0, n1, n2, n3, rest @ ..] => {
-                        (
-                            *delimiter,
-                            le32(*o0, *o1, *o2, *o3) as usize,
-                            le32(*c0, *c1, *c2, *c3) as usize,
-                            le32(*n0, *n1, *n2, *n3) as usize,
-                            rest.len(),
-                        )
+            [KIND_IDENT, s0, s1, s2, s3, raw @ (0 | 1), n0, n1, n2, n3, ..] => {
+                let span = le32(s0, s1, s2, s3) as usize;
+                let n = le32(n0, n1, n2, n3) as usize;
+                if span < spans.len() && n <= buffer.len() - at - 10 {
+                    let end = at + 10 + n;
+                    let bytes = &buffer[at + 10..end];
+                    let class = ident_class(bytes);
+                    if class & (BAD_START | REFUSED | NON_ASCII) == 0 && raw == 0 {
+                        self.r.pos = end;
+                        // SAFETY: every byte is below 0x80 (no `NON_ASCII` class): ASCII is
+                        // UTF-8.
+                        let text = unsafe { std::str::from_utf8_unchecked(bytes) };
+                        return Some(self.build.ident(text, false, &spans[span]));
                     }
-                    _ => return Err(refuse(r, at, spans.len())),
-                };
-                if open >= spans.len() || close >= spans.len() || children > left / MIN_TREE_BYTES {
-                    return Err(refuse(r, at, spans.len()));
-                }
-                if self.depth >= MAX_OUTPUT_NESTING {
-                    return Err(r.malformed(at, "groups nest too deeply"));
-                }
-                r.pos = at + 18;
-                let delimiter = match delimiter {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    _ => Delimiter::None,
-                };
-                let mut error = None;
-                let stream = self.build.stream(Trees {
-                    r,
-                    spans,
-                    build: self.build,
-                    remaining: children,
-                    depth: self.depth + 1,
-                    error: &mut error,
-                });
-                match error {
-                    None => Ok(self.build.group(delimiter, stream, span)),
-                    Some(e) => Err(e),
+                    return self.other_ident(at, bytes, raw == 1, class, span);
                 }
             }
-            _ => Err(r.malformed(at, "unknown token kind")),
+            [KIND_LITERAL, s0, s1, s2, s3, n0, n1, n2, n3, ..] => {
+                let span = le32(s0, s1, s2, s3) as usize;
+                let n = le32(n0, n1, n2, n3) as usize;
+                if span < spans.len() && n <= buffer.len() - at - 9 {
+                    return self.literal(at, &buffer[at + 9..at + 9 + n], span);
+                }
+            }
+            // A compiler group takes one span; its delimiters' spans follow from it, but they
+            // must still name spans.
+            #[rustfmt::skip]
+            [KIND_GROUP, s0, s1, s2, s3, delimiter @ 0..=3,
+             _, _, _, _, _, _, _, _, _, _, _, _, ..] => {
+                if let [o0, o1, o2, o3, c0, c1, c2, c3, n0, n1, n2, n3, ..] = buffer[at + 6..] {
+                    let span = le32(s0, s1, s2, s3) as usize;
+                    let open = le32(o0, o1, o2, o3) as usize;
+                    let close = le32(c0, c1, c2, c3) as usize;
+                    let children = le32(n0, n1, n2, n3) as usize;
+                    let n = spans.len();
+                    let fit = (buffer.len() - at - 18) / MIN_TREE_BYTES;
+                    if span < n && open < n && close < n && children <= fit {
+                        return self.group(at, delimiter, span, children);
+                    }
+                }
+            },
+            _ => {}
         }
+        self.refuse(at)
+    }
+
+    /// An identifier that is not plain ASCII or is raw, or no identifier at all.
+    fn other_ident(
+        &mut self,
+        at: usize,
+        bytes: &[u8],
+        raw: bool,
+        class: u8,
+        span: usize,
+    ) -> Option<B::Tree> {
+        let text = if class & NON_ASCII == 0 {
+            // SAFETY: every byte is below 0x80: ASCII is UTF-8.
+            unsafe { std::str::from_utf8_unchecked(bytes) }
+        } else {
+            match std::str::from_utf8(bytes) {
+                Ok(text) => text,
+                Err(_) => return self.fail(at + 10, "text is not UTF-8"),
+            }
+        };
+        let ident = match ident_form(text, raw, class) {
+            Ok(IdentForm::Ascii) => Ok(self.build.ident(text, raw, &self.spans[span])),
+            Ok(form) => self
+                .build
+                .other_ident(text, raw, form, &self.spans[span], span as u32),
+            Err(e) => Err(e),
+        };
+        match ident {
+            Ok(ident) => {
+                self.r.pos = at + 10 + bytes.len();
+                Some(ident)
+            }
+            Err(e) => self.fail(at, &e),
+        }
+    }
+
+    fn literal(&mut self, at: usize, bytes: &[u8], span: usize) -> Option<B::Tree> {
+        let text = match std::str::from_utf8(bytes) {
+            Ok(text) => text,
+            Err(_) => return self.fail(at + 9, "text is not UTF-8"),
+        };
+        let literal = match check_literal(text) {
+            Ok(()) => self.build.literal(text, &self.spans[span]),
+            Err(e) => Err(e),
+        };
+        match literal {
+            Ok(literal) => {
+                self.r.pos = at + 9 + bytes.len();
+                Some(literal)
+            }
+            Err(e) => self.fail(at, &e),
+        }
+    }
+
+    fn group(&mut self, at: usize, delimiter: u8, span: usize, children: usize) -> Option<B::Tree> {
+        if self.depth >= MAX_OUTPUT_NESTING {
+            return self.fail(at, "groups nest too deeply");
+        }
+        self.r.pos = at + 18;
+        let delimiter = match delimiter {
+            0 => Delimiter::Parenthesis,
+            1 => Delimiter::Brace,
+            2 => Delimiter::Bracket,
+            _ => Delimiter::None,
+        };
+        let stream = self.build.stream(Trees {
+            r: &mut *self.r,
+            spans: self.spans,
+            build: self.build,
+            remaining: children,
+            depth: self.depth + 1,
+            error: &mut *self.error,
+        });
+        if self.error.is_some() {
+            return None;
+        }
+        Some(self.build.group(delimiter, stream, &self.spans[span]))
+    }
+
+    #[cold]
+    fn fail(&mut self, at: usize, what: &str) -> Option<B::Tree> {
+        *self.error = Some(self.r.malformed(at, what));
+        None
+    }
+
+    /// The error for the token at `at`, whose fixed fields did not match: they are read again
+    /// one at a time, in order, up to the first that is wrong.
+    #[cold]
+    fn refuse(&mut self, at: usize) -> Option<B::Tree> {
+        fn first_wrong(r: &mut Reader<'_>, at: usize, spans: usize) -> Result<(), String> {
+            if r.left() < 5 {
+                return Err(r.truncated(&[1, 4]));
+            }
+            let kind = r.take_u8();
+            if r.take_u32() as usize >= spans {
+                return Err(r.malformed(at + 1, "unknown span id"));
+            }
+            match kind {
+                KIND_IDENT => {
+                    if r.u8()? > 1 {
+                        return Err(r.malformed(at + 5, "bad raw flag"));
+                    }
+                    r.text()?;
+                }
+                KIND_PUNCT => {
+                    if r.left() < 2 {
+                        return Err(r.truncated(&[1, 1]));
+                    }
+                    let ch = r.take_u8();
+                    if r.take_u8() > 1 {
+                        return Err(r.malformed(at + 6, "bad spacing"));
+                    }
+                    if IDENT_BYTES[ch as usize] & PUNCT == 0 {
+                        return Err(r.malformed(at + 5, "invalid punctuation character"));
+                    }
+                }
+                KIND_LITERAL => {
+                    r.text()?;
+                }
+                KIND_GROUP => {
+                    if r.left() < 9 {
+                        return Err(r.truncated(&[1, 4, 4]));
+                    }
+                    if r.take_u8() > 3 {
+                        return Err(r.malformed(at + 5, "bad delimiter"));
+                    }
+                    if r.take_u32() as usize >= spans {
+                        return Err(r.malformed(at + 6, "unknown span id"));
+                    }
+                    if r.take_u32() as usize >= spans {
+                        return Err(r.malformed(at + 10, "unknown span id"));
+                    }
+                    r.count(MIN_TREE_BYTES)?;
+                }
+                _ => return Err(r.malformed(at, "unknown token kind")),
+            }
+            Ok(())
+        }
+        self.r.pos = at;
+        let message = match first_wrong(self.r, at, self.spans.len()) {
+            Err(e) => e,
+            Ok(()) => self.r.malformed(at, "unreadable token"),
+        };
+        *self.error = Some(message);
+        None
     }
 }
 
@@ -528,95 +684,18 @@ fn le32(a: u8, b: u8, c: u8, d: u8) -> u32 {
     a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24
 }
 
-/// The error for the token at `at`, of a known kind and span id, whose fixed fields did not
-/// match: they are read again one at a time, in order, up to the first that is wrong.
-#[cold]
-fn refuse(r: &mut Reader<'_>, at: usize, spans: usize) -> String {
-    fn first_wrong(r: &mut Reader<'_>, at: usize, spans: usize) -> Result<(), String> {
-        match r.buffer[at] {
-            KIND_IDENT => {
-                if r.u8()? > 1 {
-                    return Err(r.malformed(at + 5, "bad raw flag"));
-                }
-                r.text()?;
-            }
-            KIND_PUNCT => {
-                if r.left() < 2 {
-                    return Err(r.truncated(&[1, 1]));
-                }
-                let ch = r.take_u8();
-                if r.take_u8() > 1 {
-                    return Err(r.malformed(at + 6, "bad spacing"));
-                }
-                if !is_punct(ch) {
-                    return Err(r.malformed(at + 5, "invalid punctuation character"));
-                }
-            }
-            KIND_LITERAL => {
-                r.text()?;
-            }
-            _ => {
-                if r.left() < 9 {
-                    return Err(r.truncated(&[1, 4, 4]));
-                }
-                if r.take_u8() > 3 {
-                    return Err(r.malformed(at + 5, "bad delimiter"));
-                }
-                if r.take_u32() as usize >= spans {
-                    return Err(r.malformed(at + 6, "unknown span id"));
-                }
-                if r.take_u32() as usize >= spans {
-                    return Err(r.malformed(at + 10, "unknown span id"));
-                }
-                r.count(MIN_TREE_BYTES)?;
-            }
-        }
-        Ok(())
-    }
-    r.pos = at + 5;
-    match first_wrong(r, at, spans) {
-        Err(e) => e,
-        Ok(()) => r.malformed(at, "unreadable token"),
-    }
-}
-
-/// The characters `Punct::new` accepts.
-#[inline(always)]
-fn is_punct(ch: u8) -> bool {
-    matches!(
-        ch,
-        b'=' | b'<'
-            | b'>'
-            | b'!'
-            | b'~'
-            | b'+'
-            | b'-'
-            | b'*'
-            | b'/'
-            | b'%'
-            | b'^'
-            | b'&'
-            | b'|'
-            | b'@'
-            | b'.'
-            | b','
-            | b';'
-            | b':'
-            | b'#'
-            | b'$'
-            | b'?'
-            | b'\''
-    )
-}
-
-/// What each byte may be in an identifier: one of the bits below, so that a text's bytes can be
-/// classed by or-ing theirs. A static, not a const: unoptimised code copies a const array onto
-/// the stack at every use.
+/// What each byte may be in an identifier, one of `START`, `DIGIT`, `NON_ASCII` and
+/// `REFUSED`, so that a text's bytes can be classed by or-ing theirs; and `PUNCT` for the
+/// characters `Punct::new` accepts. A static, not a const: unoptimised code copies a const array
+/// onto the stack at every use.
 static IDENT_BYTES: [u8; 256] = ident_bytes();
 const START: u8 = 1;
 const DIGIT: u8 = 2;
 const NON_ASCII: u8 = 4;
 const REFUSED: u8 = 8;
+const PUNCT: u8 = 16;
+/// Not a byte's class: set by `ident_class` when the first byte cannot start an identifier.
+const BAD_START: u8 = 32;
 
 const fn ident_bytes() -> [u8; 256] {
     let mut table = [REFUSED; 256];
@@ -629,6 +708,31 @@ const fn ident_bytes() -> [u8; 256] {
             START
         } else if c.is_ascii_digit() {
             DIGIT
+        } else if matches!(
+            c,
+            b'=' | b'<'
+                | b'>'
+                | b'!'
+                | b'~'
+                | b'+'
+                | b'-'
+                | b'*'
+                | b'/'
+                | b'%'
+                | b'^'
+                | b'&'
+                | b'|'
+                | b'@'
+                | b'.'
+                | b','
+                | b';'
+                | b':'
+                | b'#'
+                | b'$'
+                | b'?'
+                | b'\''
+        ) {
+            REFUSED | PUNCT
         } else {
             REFUSED
         };
@@ -652,38 +756,41 @@ enum IdentForm {
 /// needed only when a byte is not ASCII.
 #[cfg(test)]
 fn check_ident(text: &str, raw: bool) -> Result<IdentForm, String> {
-    let (first, classes) = ident_classes(text.as_bytes());
-    ident_form(text, raw, first, classes)
+    ident_form(text, raw, ident_class(text.as_bytes()))
 }
 
-/// The class of an identifier's first byte, and the classes of all its bytes or-ed.
-fn ident_classes(bytes: &[u8]) -> (u8, u8) {
-    // Slice patterns, four bytes a round: no call in the unoptimised loops.
-    let first = match bytes {
-        [first, ..] => IDENT_BYTES[*first as usize],
-        [] => REFUSED,
+/// The classes of an identifier's bytes or-ed, with `BAD_START` when it is empty or its first
+/// byte is a digit or refused.
+fn ident_class(bytes: &[u8]) -> u8 {
+    // Slice patterns, four bytes a round and one match for the rest: no call in the
+    // unoptimised loop.
+    let mut class = match *bytes {
+        [first, ..] if IDENT_BYTES[first as usize] & (DIGIT | REFUSED) == 0 => 0,
+        _ => BAD_START,
     };
-    let mut classes = 0;
     let mut rest = bytes;
-    while let [a, b, c, d, tail @ ..] = rest {
-        classes |= IDENT_BYTES[*a as usize]
-            | IDENT_BYTES[*b as usize]
-            | IDENT_BYTES[*c as usize]
-            | IDENT_BYTES[*d as usize];
+    while let [a, b, c, d, ref tail @ ..] = *rest {
+        class |= IDENT_BYTES[a as usize]
+            | IDENT_BYTES[b as usize]
+            | IDENT_BYTES[c as usize]
+            | IDENT_BYTES[d as usize];
         rest = tail;
     }
-    while let [byte, tail @ ..] = rest {
-        classes |= IDENT_BYTES[*byte as usize];
-        rest = tail;
+    match *rest {
+        [a, b, c] => {
+            class | IDENT_BYTES[a as usize] | IDENT_BYTES[b as usize] | IDENT_BYTES[c as usize]
+        }
+        [a, b] => class | IDENT_BYTES[a as usize] | IDENT_BYTES[b as usize],
+        [a] => class | IDENT_BYTES[a as usize],
+        _ => class,
     }
-    (first, classes)
 }
 
-/// `check_ident` on the classes of the text's bytes.
-fn ident_form(text: &str, raw: bool, first: u8, classes: u8) -> Result<IdentForm, String> {
-    let valid = first & (DIGIT | REFUSED) == 0 && classes & REFUSED == 0;
+/// `check_ident` on the class `ident_class` gave the text's bytes.
+fn ident_form(text: &str, raw: bool, class: u8) -> Result<IdentForm, String> {
+    let valid = class & (BAD_START | REFUSED) == 0;
     if valid && !(raw && NOT_RAW.contains(&text)) {
-        return Ok(if classes & NON_ASCII == 0 {
+        return Ok(if class & NON_ASCII == 0 {
             IdentForm::Ascii
         } else {
             IdentForm::Unicode
@@ -769,7 +876,15 @@ impl Build for Compiler<'_> {
         resolution.located_at(*location)
     }
 
-    fn ident(
+    fn ident(&self, text: &str, raw: bool, span: &Span) -> TokenTree {
+        TokenTree::Ident(if raw {
+            Ident::new_raw(text, *span)
+        } else {
+            Ident::new(text, *span)
+        })
+    }
+
+    fn other_ident(
         &self,
         text: &str,
         raw: bool,
@@ -777,14 +892,6 @@ impl Build for Compiler<'_> {
         span: &Span,
         id: u32,
     ) -> Result<TokenTree, String> {
-        if form == IdentForm::Ascii {
-            let ident = if raw {
-                Ident::new_raw(text, *span)
-            } else {
-                Ident::new(text, *span)
-            };
-            return Ok(TokenTree::Ident(ident));
-        }
         if form == IdentForm::DollarCrate {
             // Only the compiler makes `$crate`: send back the input's own, untouched when the
             // span is its own, since its span is what `$crate` resolves by.
@@ -979,7 +1086,11 @@ impl Build for Dump {
         format!("{resolution}<{location}")
     }
 
-    fn ident(
+    fn ident(&self, text: &str, raw: bool, span: &String) -> String {
+        format!("{}{text}@{span}", if raw { "r#" } else { "" })
+    }
+
+    fn other_ident(
         &self,
         text: &str,
         raw: bool,
@@ -987,7 +1098,7 @@ impl Build for Dump {
         span: &String,
         _: u32,
     ) -> Result<String, String> {
-        Ok(format!("{}{text}@{span}", if raw { "r#" } else { "" }))
+        Ok(self.ident(text, raw, span))
     }
 
     fn punct(&self, ch: char, spacing: Spacing, span: &String) -> String {
@@ -1363,6 +1474,23 @@ mod tests {
                 "{text} {raw}"
             );
         }
+    }
+
+    #[test]
+    fn wire_keeps_its_bytes_as_it_grows() {
+        let mut out = Wire {
+            bytes: vec![0; 4],
+            len: 0,
+        };
+        out.put([1, 2, 3]);
+        let _ = write!(out, "abcdefgh");
+        out.put([9; 20]);
+        // The 24 bytes after 3..7 become the length there.
+        assert!(out.patch_len(3));
+        let mut expected = vec![1, 2, 3, 24, 0, 0, 0];
+        expected.extend_from_slice(b"efgh");
+        expected.extend_from_slice(&[9; 20]);
+        assert_eq!(&out.bytes[..out.len], &expected[..]);
     }
 
     /// `depth` groups nested around one punct.
