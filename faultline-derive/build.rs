@@ -31,9 +31,9 @@ const INSTALL_COMPILER: &str = "install g++ or clang++ (Debian/Ubuntu: apt-get i
 /// clash between two files fails everywhere or nowhere.
 const UNITS: [&str; 2] = ["derive0.cpp", "derive1.cpp"];
 /// The per-token paths, compiled optimised even when the rest is not: token storage and writing
-/// the output; the quote templates' scanner and the containers' growth. Every derive runs them
-/// hundreds of times. Two small units, each compiling beside the two others in no more time than
-/// the longer of those takes (as one, the optimised unit became the longest with clang).
+/// the output; the quote templates' scanner and emitter. Every derive runs them hundreds of
+/// times. Two small units, each compiling beside the two others in no more time than the longer
+/// of those takes (as one, the optimised unit became the longest with clang).
 const HOT_UNITS: [&str; 2] = ["derive_hot0.cpp", "derive_hot1.cpp"];
 
 fn main() {

@@ -5,6 +5,7 @@
 // source is in exactly one unit (`make check` checks it). The two balance the code they make at
 // -O0, the parser's unit holding fewer files.
 
+#include "../src/base/base.cpp"
 #include "../src/driver/abi.cpp"
 #include "../src/driver/expand.cpp"
 #include "../src/gen/scan_expr.cpp"
