@@ -37,8 +37,32 @@ SpannedError unknown_span(Span span) {
   return wire_error("span id " + to_str(span.id) + " is unknown");
 }
 
-FL_INLINE inline const uint8_t* text_bytes(const TokenTree& tree) {
-  return reinterpret_cast<const uint8_t*>(tree.text.data());
+// Kept out of line: optimised, both compilers would copy its messages into the writing loop,
+// which costs the build more than the call costs the few tokens that are not plain.
+#if defined(__GNUC__) || defined(__clang__)
+#define FL_WIRE_OUT_OF_LINE [[gnu::noinline]]
+#else
+#define FL_WIRE_OUT_OF_LINE
+#endif
+
+FL_WIRE_OUT_OF_LINE Status check_output_tree(const TokenTree& tree);
+
+// Whether `tree` is one of the plain tokens almost all output is made of, which
+// check_output_tree accepts: a non-raw ASCII identifier, a known punct, a non-empty ASCII
+// literal, a group. Anything else is left to check_output_tree.
+FL_INLINE inline bool plain_output_tree(const TokenTree& tree) {
+  switch (tree.kind) {
+    case TokenKind::Ident:
+      return !tree.raw &&
+             is_plain_ident(reinterpret_cast<const uint8_t*>(tree.text.data()), tree.text.size());
+    case TokenKind::Punct:
+      return PUNCT_TABLE.is_punct[static_cast<uint8_t>(tree.ch)];
+    case TokenKind::Literal:
+      return is_plain_text(reinterpret_cast<const uint8_t*>(tree.text.data()), tree.text.size());
+    case TokenKind::Group:
+      return true;  // the two bits of a delimiter hold the four delimiters only
+  }
+  return false;
 }
 
 // A token the compiler can build, so that the Rust side never meets one it must refuse.
@@ -88,11 +112,6 @@ Status codec::write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how
     uint8_t*& at;
     ~ChunkEnd() { w.finish(at); }
   } chunk_end{w, at};
-  // Read once: as far as the compiler knows, the bytes written through `at` could change them.
-  const bool checked_ids = how.ids == SpanIds::Checked;
-  const uint32_t id_limit = how.limit;
-  const bool check = how.check;
-  const size_t max_depth = how.max_depth;
   for (;;) {
     if (next == end) {
       if (stack.empty()) break;
@@ -102,17 +121,13 @@ Status codec::write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how
       continue;
     }
     const TokenTree& tree = *next++;
-    // The output's own ids, checked inline: nearly every token is written this way. Every
-    // token is checked (check_output_tree) before its span is: the plain ones, which the checks
-    // pass, while they are written.
+    if (how.check && !plain_output_tree(tree)) FL_TRY(check_output_tree(tree));
+    // The output's own ids, checked inline: nearly every token is written this way.
     uint32_t id = tree.span.id;
-    if (!(checked_ids && id < id_limit)) {
-      if (check) FL_TRY(check_output_tree(tree));
-      if (!tree_span_id(how, tree.span, id)) return unknown_span(tree.span);
-    }
-    const TokenKind kind = tree.kind;
-    const bool has_text = kind == TokenKind::Ident || kind == TokenKind::Literal;
-    const size_t text = has_text ? tree.text.size() : 0;
+    bool known = how.ids == SpanIds::Checked && id < how.limit;
+    if (!known && !tree_span_id(how, tree.span, id)) return unknown_span(tree.span);
+    bool has_text = tree.kind == TokenKind::Ident || tree.kind == TokenKind::Literal;
+    size_t text = has_text ? tree.text.size() : 0;
     if (text > UINT32_MAX) {
       w.overflow();
       continue;
@@ -120,45 +135,36 @@ Status codec::write_trees(Writer& w, const TokenStream& tokens, TreeWriting& how
     // The longest record: a group's kind, span, delimiter, open and close spans and count.
     size_t need = 18 + text;
     if (static_cast<size_t>(limit - at) < need) at = w.refill(at, need, limit);
-    at[0] = KIND_BYTES[static_cast<uint8_t>(kind)];
+    auto kind = static_cast<uint8_t>(tree.kind);
+    at[0] = kind < 4 ? KIND_BYTES[kind] : uint8_t{KIND_PUNCT};
     put_u32(at + 1, id);
-    switch (kind) {
+    at += 5;
+    switch (tree.kind) {
       case TokenKind::Ident:
-        if (check && (tree.raw || !is_plain_ident(text_bytes(tree), text))) {
-          FL_TRY(check_output_tree(tree));
-        }
-        at[5] = tree.raw ? 1 : 0;
-        put_u32(at + 6, static_cast<uint32_t>(text));
-        if (text != 0) std::memcpy(at + 10, tree.text.data(), text);
-        at += 10 + text;
-        break;
+        *at++ = tree.raw ? 1 : 0;
+        [[fallthrough]];
       case TokenKind::Literal:
-        if (check && !is_plain_text(text_bytes(tree), text)) FL_TRY(check_output_tree(tree));
-        put_u32(at + 5, static_cast<uint32_t>(text));
-        if (text != 0) std::memcpy(at + 9, tree.text.data(), text);
-        at += 9 + text;
+        put_u32(at, static_cast<uint32_t>(text));
+        if (text != 0) std::memcpy(at + 4, tree.text.data(), text);
+        at += 4 + text;
         break;
-      case TokenKind::Punct: {
-        uint8_t ch = static_cast<uint8_t>(tree.ch);
-        if (check && !PUNCT_TABLE.is_punct[ch]) FL_TRY(check_output_tree(tree));
-        uint8_t joint = tree.spacing == Spacing::Joint ? 1 : 0;
-        at[5] = ch;
-        at[6] = joint;
-        at += 7;
+      case TokenKind::Punct:
+        at[0] = static_cast<uint8_t>(tree.ch);
+        at[1] = tree.spacing == Spacing::Joint ? 1 : 0;
+        at += 2;
         break;
-      }
       case TokenKind::Group: {
         uint32_t open = 0, close = 0;
         if (!tree_span_id(how, tree.span_open, open)) return unknown_span(tree.span_open);
         if (!tree_span_id(how, tree.span_close, close)) return unknown_span(tree.span_close);
         if (tree.stream.size() > UINT32_MAX) return wire_error("too many token trees");
-        at[5] = static_cast<uint8_t>(tree.delimiter);
-        put_u32(at + 6, open);
-        put_u32(at + 10, close);
-        put_u32(at + 14, static_cast<uint32_t>(tree.stream.size()));
-        at += 18;
-        if (stack.size() >= max_depth) {
-          return wire_error("groups nest deeper than " + to_str(max_depth));
+        at[0] = static_cast<uint8_t>(tree.delimiter);
+        put_u32(at + 1, open);
+        put_u32(at + 5, close);
+        put_u32(at + 9, static_cast<uint32_t>(tree.stream.size()));
+        at += 13;
+        if (stack.size() >= how.max_depth) {
+          return wire_error("groups nest deeper than " + to_str(how.max_depth));
         }
         stack.push_back(Frame{next, end});
         next = tree.stream.begin();

@@ -25,31 +25,24 @@ inline constexpr PunctTable PUNCT_TABLE;
 
 FL_INLINE inline bool is_punct_char(uint8_t c) { return PUNCT_TABLE.is_punct[c]; }
 
-// Classes of the bytes of plain identifiers: bit 0 continues one (ASCII letters, digits, `_`),
-// bit 1 starts one too (letters, `_`); 0 is anything else.
+// Classes of the bytes of plain identifiers: 1 starts one, 2 continues one; 0 is anything else.
 struct IdentByteTable {
   uint8_t of[256] = {};
   constexpr IdentByteTable() {
-    for (int c = 'a'; c <= 'z'; ++c) of[c] = 3;
-    for (int c = 'A'; c <= 'Z'; ++c) of[c] = 3;
-    of[static_cast<uint8_t>('_')] = 3;
-    for (int c = '0'; c <= '9'; ++c) of[c] = 1;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = 1;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = 1;
+    of[static_cast<uint8_t>('_')] = 1;
+    for (int c = '0'; c <= '9'; ++c) of[c] = 2;
   }
 };
 inline constexpr IdentByteTable IDENT_BYTES;
 
 // Whether `text` is a non-empty ASCII identifier (the plain case of is_ident_text, and UTF-8).
-// Always inlined into its two callers, the loops by pointer, four bytes a test: every token's
-// text is checked.
+// Always inlined into its two callers, the loops by pointer: every token's text is checked.
 FL_INLINE inline bool is_plain_ident(const uint8_t* text, size_t n) {
-  const uint8_t* of = IDENT_BYTES.of;
-  if (n == 0 || (of[text[0]] & 2) == 0) return false;
-  const uint8_t *p = text + 1, *end = text + n;
-  for (; end - p >= 4; p += 4) {
-    if ((of[p[0]] & of[p[1]] & of[p[2]] & of[p[3]]) == 0) return false;
-  }
-  for (; p != end; ++p) {
-    if (of[*p] == 0) return false;
+  if (n == 0 || IDENT_BYTES.of[text[0]] != 1) return false;
+  for (const uint8_t *p = text + 1, *end = text + n; p != end; ++p) {
+    if (IDENT_BYTES.of[*p] == 0) return false;
   }
   return true;
 }
