@@ -37,7 +37,15 @@ SpannedError unknown_span(Span span) {
   return wire_error("span id " + to_str(span.id) + " is unknown");
 }
 
-Status check_output_tree(const TokenTree& tree);
+// Kept out of line: optimised, both compilers would copy its messages into the writing loop,
+// which costs the build more than the call costs the few tokens that are not plain.
+#if defined(__GNUC__) || defined(__clang__)
+#define FL_WIRE_OUT_OF_LINE [[gnu::noinline]]
+#else
+#define FL_WIRE_OUT_OF_LINE
+#endif
+
+FL_WIRE_OUT_OF_LINE Status check_output_tree(const TokenTree& tree);
 
 // Whether `tree` is one of the plain tokens almost all output is made of, which
 // check_output_tree accepts: a non-raw ASCII identifier, a known punct, a non-empty ASCII

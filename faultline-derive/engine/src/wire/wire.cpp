@@ -9,14 +9,42 @@ using namespace codec;
 namespace {
 
 // The number of input spans at the head of the table: the call site and the Input entries after
-// it. Every later entry was made during the expansion.
+// it. Every later entry was made during the expansion. decode_input registers the inputs into a
+// fresh table before anything else, so the Input entries are exactly ids 1 to n - 1, and the
+// first later one is found by halving.
 uint32_t input_span_count(const SpanTable& spans) {
-  size_t n = 1;
-  while (n < spans.size() &&
-         spans.info(Span{static_cast<uint32_t>(n)}).kind == SpanInfo::Kind::Input) {
-    ++n;
+  // Ids below `low` are the call site and inputs; ids from `high` on are not inputs.
+  size_t low = 1, high = spans.size();
+  while (low < high) {
+    size_t mid = low + (high - low) / 2;
+    if (spans.info(Span{static_cast<uint32_t>(mid)}).kind == SpanInfo::Kind::Input) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
   }
-  return static_cast<uint32_t>(n);
+  return static_cast<uint32_t>(low);
+}
+
+// The output header and its inputs and derived counts.
+constexpr size_t OUTPUT_HEAD_BYTES = 16;
+// The longest derived span entry: a join's id, kind and three spans.
+constexpr size_t MAX_ENTRY_BYTES = 17;
+// The output's room, made once: its head, its entries and, for the trees, what nearly every
+// derive needs (a few kilobytes of impls around a few dozen bytes per input span).
+size_t output_room(uint32_t inputs, uint32_t derived) {
+  return OUTPUT_HEAD_BYTES + MAX_ENTRY_BYTES * size_t{derived} + 4096 + 48 * size_t{inputs};
+}
+
+// Writes the output header with the span counts, through a cursor, and returns past it.
+uint8_t* put_output_head(uint8_t* at, uint32_t inputs, uint32_t derived) {
+  std::memcpy(at, OUTPUT_MAGIC, 4);
+  at[4] = static_cast<uint8_t>(VERSION);
+  at[5] = static_cast<uint8_t>(VERSION >> 8);
+  at[6] = at[7] = 0;
+  put_u32(at + 8, inputs);
+  put_u32(at + 12, derived);
+  return at + OUTPUT_HEAD_BYTES;
 }
 
 Result<Vec<uint8_t>> try_encode_output(const TokenStream& tokens, const SpanTable& spans,
@@ -24,40 +52,45 @@ Result<Vec<uint8_t>> try_encode_output(const TokenStream& tokens, const SpanTabl
   if (spans.size() > UINT32_MAX) return wire_error("span table overflow");
   auto total = static_cast<uint32_t>(spans.size());
   Writer w;
-  write_header(w, OUTPUT_MAGIC);
-  w.u32(inputs);
-  w.u32(total - inputs);
+  w.reserve(output_room(inputs, total - inputs));
+  uint8_t* limit = nullptr;
+  uint8_t* at = w.refill(nullptr, OUTPUT_HEAD_BYTES + MAX_ENTRY_BYTES * (total - inputs), limit);
+  at = put_output_head(at, inputs, total - inputs);
   for (uint32_t id = inputs; id < total; ++id) {
     const SpanInfo& info = spans.info(Span{id});
-    w.u32(id);
+    put_u32(at, id);
     switch (info.kind) {
       case SpanInfo::Kind::LocatedAt:
         if (info.a >= id || info.b >= id) {
           return wire_error("span " + to_str(id) + " names a later span");
         }
-        w.u8(ENTRY_LOCATED_AT);
-        w.u32(info.a);
-        w.u32(info.b);
+        at[4] = ENTRY_LOCATED_AT;
+        put_u32(at + 5, info.a);
+        put_u32(at + 9, info.b);
+        at += 13;
         break;
       case SpanInfo::Kind::Join:
         if (info.a >= id || info.b >= id || info.c >= id) {
           return wire_error("span " + to_str(id) + " names a later span");
         }
-        w.u8(ENTRY_JOIN);
-        w.u32(info.a);
-        w.u32(info.b);
-        w.u32(info.c);
+        at[4] = ENTRY_JOIN;
+        put_u32(at + 5, info.a);
+        put_u32(at + 9, info.b);
+        put_u32(at + 13, info.c);
+        at += 17;
         break;
       case SpanInfo::Kind::CallSite:
       case SpanInfo::Kind::Input:
       case SpanInfo::Kind::Source:
         // Lexed text has no compiler span: the call site stands in for it.
-        w.u8(ENTRY_LOCATED_AT);
-        w.u32(0);
-        w.u32(0);
+        at[4] = ENTRY_LOCATED_AT;
+        put_u32(at + 5, 0);
+        put_u32(at + 9, 0);
+        at += 13;
         break;
     }
   }
+  w.finish(at);
   TreeWriting how;
   how.ids = SpanIds::Checked;
   how.limit = total;

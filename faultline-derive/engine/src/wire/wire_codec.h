@@ -121,7 +121,7 @@ class Reader {
 
   /// Whether token text may point into the buffer (it outlives the expansion) or is copied.
   bool borrow_text = false;
-  TokenText text(StrView bytes) const {
+  FL_INLINE TokenText text(StrView bytes) const {
     return borrow_text ? TokenText::borrowed(bytes) : TokenText(bytes);
   }
 
@@ -213,6 +213,9 @@ class Writer {
     if (!text.empty()) std::memcpy(grow(text.size()), text.data(), text.size());
   }
 
+  /// Room for `n` bytes in all, made at once.
+  void reserve(size_t n) { out_.reserve(n); }
+
   /// Ends the chunk being written through a cursor at `at` (null: none) and starts one of at
   /// least `need` bytes, which ends at `limit`; returns its start.
   uint8_t* refill(uint8_t* at, size_t need, uint8_t*& limit) {
@@ -264,161 +267,214 @@ inline Status read_header(Reader& r, const uint8_t (&magic)[4], const char* what
   return {};
 }
 
-// Reads one input token of the plain kinds almost all input is made of (a punct, a non-raw
-// ASCII identifier, an ASCII literal, each at the next input span id) straight from the bytes,
-// registering its span; false, having read nothing, for anything else, which the checked
-// reading below then reads or refuses with its own message.
-inline bool read_plain_input_tree(Reader& r, SpanTable& spans, TokenStream& out) {
-  const uint8_t* at = r.here();
-  size_t left = r.remaining();
-  if (left < 7 || get_u32(at + 1) != spans.size()) return false;
-  Span span{get_u32(at + 1)};
+// "`what` at byte `offset`", and "`what` `value` at byte `offset`": the decoders' messages, built
+// by one call each.
+inline SpannedError error_at(const char* what, size_t offset) {
+  return wire_error(what + at_byte(offset));
+}
+inline SpannedError error_at(const char* what, uint32_t value, size_t offset) {
+  return wire_error(what + (" " + to_str(value)) + at_byte(offset));
+}
+
+// A tree's header and payload as read, before it becomes a TokenTree.
+struct TreeHead {
+  uint8_t kind;
+  // Ident: the raw flag. Punct: the character. Group: the delimiter.
+  uint8_t byte;
+  uint8_t spacing;
+  uint32_t span, open, close, children;
+  StrView text;
+};
+
+// Reads the next tree if it is one of the plain kinds almost all input is made of (a punct, a
+// non-raw ASCII identifier, an ASCII literal, a group, at the next span ids `next_id`, ...,
+// inside the `left` bytes at `at`): its size in bytes, or 0, having read nothing, for anything
+// else, which the checked reading then reads or refuses with its own message.
+FL_INLINE inline size_t read_plain_input_head(const uint8_t* at, size_t left, uint32_t next_id,
+                                              TreeHead& head) {
+  if (left < MIN_TREE_BYTES || get_u32(at + 1) != next_id) return 0;
+  head.kind = at[0];
+  head.span = next_id;
   switch (at[0]) {
-    case KIND_PUNCT: {
-      if (!PUNCT_TABLE.is_punct[at[5]] || at[6] > 1) return false;
-      TokenTree& punct = out.emplace_back();
-      punct.ch = static_cast<char>(at[5]);
-      punct.spacing = at[6] ? Spacing::Joint : Spacing::Alone;
-      punct.span = span;
-      r.skip(7);
-      break;
-    }
+    case KIND_PUNCT:
+      if (!PUNCT_TABLE.is_punct[at[5]] || at[6] > 1) return 0;
+      head.byte = at[5];
+      head.spacing = at[6];
+      return 7;
     case KIND_IDENT: {
-      if (left < 10 || at[5] != 0) return false;
+      if (left < 10 || at[5] != 0) return 0;
       size_t n = get_u32(at + 6);
-      if (n > left - 10 || !is_plain_ident(at + 10, n)) return false;
-      TokenTree& ident = out.emplace_back();
-      ident.kind = TokenKind::Ident;
-      ident.text = r.text(StrView(reinterpret_cast<const char*>(at + 10), n));
-      ident.span = span;
-      r.skip(10 + n);
-      break;
+      if (n > left - 10 || !is_plain_ident(at + 10, n)) return 0;
+      head.byte = 0;
+      head.text = StrView(reinterpret_cast<const char*>(at + 10), n);
+      return 10 + n;
     }
     case KIND_LITERAL: {
-      if (left < 9) return false;
+      if (left < 9) return 0;
       size_t n = get_u32(at + 5);
-      if (n > left - 9 || !is_plain_text(at + 9, n)) return false;
-      TokenTree& literal = out.emplace_back();
-      literal.kind = TokenKind::Literal;
-      literal.text = r.text(StrView(reinterpret_cast<const char*>(at + 9), n));
-      literal.span = span;
-      r.skip(9 + n);
-      break;
+      if (n > left - 9 || !is_plain_text(at + 9, n)) return 0;
+      head.text = StrView(reinterpret_cast<const char*>(at + 9), n);
+      return 9 + n;
     }
+    case KIND_GROUP:
+      if (left < 18 || at[5] > 3 || get_u32(at + 6) != next_id + 1 ||
+          get_u32(at + 10) != next_id + 2) {
+        return 0;
+      }
+      head.byte = at[5];
+      head.open = next_id + 1;
+      head.close = next_id + 2;
+      head.children = get_u32(at + 14);
+      if (head.children > (left - 18) / MIN_TREE_BYTES) return 0;
+      return 18;
     default:
-      return false;
+      return 0;
   }
-  spans.add_input();
-  return true;
 }
 
 // Reads a count and that many trees, each group followed by its children, with an explicit stack
 // instead of recursion. `on_span(id, offset)` checks every span id in the order read (a group's
 // span, open and close before its children). With `inputs`, the spans are the input's, numbered
-// in order into that table, and plain tokens take read_plain_input_tree's short way.
+// in order into that table, and plain trees are read by pointer (read_plain_input_head).
+//
+// A group's tree goes into its parent's stream when its header is read, and its children are
+// read straight into its own stream: the parent takes no other tree until the group is done, so
+// that stream stays where it is.
 template <class OnSpan>
 Result<TokenStream> read_trees(Reader& r, size_t max_depth, OnSpan on_span, SpanTable* inputs) {
   struct Frame {
-    TokenTree group;
+    TokenStream* out;
     uint32_t remaining;
   };
-  Vec<Frame> stack;
+  // Frame 0 is the top level; the frames past it are the open groups, at most max_depth.
+  Frame stack[MAX_OUTPUT_NESTING + 1];
+  if (max_depth > MAX_OUTPUT_NESTING) max_depth = MAX_OUTPUT_NESTING;
+  TokenStream top;
   uint32_t top_count = r.count(MIN_TREE_BYTES, "token trees");
   if (r.failed()) return r.error();
-  stack.push_back(Frame{TokenTree{}, top_count});
-  stack.back().group.stream.reserve(top_count);
+  top.reserve(top_count);
+  Frame* frame = stack;
+  frame->out = &top;
+  frame->remaining = top_count;
 
+  // Where the plain trees are read; the checked reading takes the position over through `r`.
+  const uint8_t* at = r.here();
+  const uint8_t* const end = at + r.remaining();
+  uint32_t next_id = inputs ? static_cast<uint32_t>(inputs->size()) : 0;
+  TreeHead head{};
   while (true) {
-    if (stack.back().remaining == 0) {
-      if (stack.size() == 1) break;
-      TokenTree done = FL_MOVE(stack.back().group);
-      stack.pop_back();
-      stack.back().group.stream.push(FL_MOVE(done));
+    if (frame->remaining == 0) {
+      if (frame == stack) break;
+      --frame;
       continue;
     }
-    --stack.back().remaining;
-    if (inputs && read_plain_input_tree(r, *inputs, stack.back().group.stream)) continue;
-    size_t at = r.offset();
-    uint8_t kind = r.u8();
-    uint32_t span = r.u32();
-    if (r.failed()) return r.error();
-    FL_TRY(on_span(span, at + 1));
-    TokenStream& out = stack.back().group.stream;
-    switch (kind) {
-      case KIND_IDENT: {
-        uint8_t raw = r.u8();
-        size_t text_at = r.offset();
-        StrView text = r.str();
-        if (r.failed()) return r.error();
-        if (raw > 1) return wire_error("raw flag " + to_str(raw) + at_byte(at + 5));
-        if (!is_utf8(text)) return wire_error("identifier is not UTF-8" + at_byte(text_at));
-        if (!is_ident_text(text, raw != 0)) {
-          return wire_error("invalid identifier" + at_byte(text_at));
-        }
-        TokenTree& ident = out.emplace_back();
-        ident.kind = TokenKind::Ident;
-        ident.text = r.text(text);
-        ident.raw = raw != 0;
-        ident.span = Span{span};
-        break;
+    --frame->remaining;
+    size_t plain =
+        inputs ? read_plain_input_head(at, static_cast<size_t>(end - at), next_id, head) : 0;
+    if (plain != 0) {
+      at += plain;
+      next_id += head.kind == KIND_GROUP ? 3 : 1;
+      inputs->add_input();
+      if (head.kind == KIND_GROUP) {
+        inputs->add_input();
+        inputs->add_input();
       }
-      case KIND_PUNCT: {
-        uint8_t ch = r.u8();
-        uint8_t spacing = r.u8();
-        if (r.failed()) return r.error();
-        if (!is_punct_char(ch)) {
-          return wire_error("invalid punctuation character " + to_str(ch) + at_byte(at + 5));
+    } else {
+      r.skip(static_cast<size_t>(at - r.here()));
+      size_t tree_at = r.offset();
+      head.kind = r.u8();
+      head.span = r.u32();
+      if (r.failed()) return r.error();
+      FL_TRY(on_span(head.span, tree_at + 1));
+      switch (head.kind) {
+        case KIND_IDENT: {
+          head.byte = r.u8();
+          size_t text_at = r.offset();
+          head.text = r.str();
+          if (r.failed()) return r.error();
+          if (head.byte > 1) return error_at("raw flag", head.byte, tree_at + 5);
+          if (!is_utf8(head.text)) return error_at("identifier is not UTF-8", text_at);
+          if (!is_ident_text(head.text, head.byte != 0)) {
+            return error_at("invalid identifier", text_at);
+          }
+          break;
         }
-        if (spacing > 1) {
-          return wire_error("invalid spacing " + to_str(spacing) + at_byte(at + 6));
+        case KIND_PUNCT:
+          head.byte = r.u8();
+          head.spacing = r.u8();
+          if (r.failed()) return r.error();
+          if (!is_punct_char(head.byte)) {
+            return error_at("invalid punctuation character", head.byte, tree_at + 5);
+          }
+          if (head.spacing > 1) return error_at("invalid spacing", head.spacing, tree_at + 6);
+          break;
+        case KIND_LITERAL: {
+          size_t text_at = r.offset();
+          head.text = r.str();
+          if (r.failed()) return r.error();
+          if (head.text.empty()) return error_at("empty literal", text_at);
+          if (!is_utf8(head.text)) return error_at("literal is not UTF-8", text_at);
+          break;
         }
-        out.push(TokenTree::make_punct(static_cast<char>(ch),
-                                       spacing ? Spacing::Joint : Spacing::Alone, Span{span}));
-        break;
+        case KIND_GROUP: {
+          head.byte = r.u8();
+          size_t open_at = r.offset();
+          head.open = r.u32();
+          head.close = r.u32();
+          if (r.failed()) return r.error();
+          if (head.byte > 3) return error_at("invalid delimiter", head.byte, tree_at + 5);
+          FL_TRY(on_span(head.open, open_at));
+          FL_TRY(on_span(head.close, open_at + 4));
+          head.children = r.count(MIN_TREE_BYTES, "token trees");
+          if (r.failed()) return r.error();
+          break;
+        }
+        default:
+          return error_at("unknown token kind", head.kind, tree_at);
       }
-      case KIND_LITERAL: {
-        size_t text_at = r.offset();
-        StrView text = r.str();
-        if (r.failed()) return r.error();
-        if (text.empty()) return wire_error("empty literal" + at_byte(text_at));
-        if (!is_utf8(text)) return wire_error("literal is not UTF-8" + at_byte(text_at));
-        TokenTree& literal = out.emplace_back();
-        literal.kind = TokenKind::Literal;
-        literal.text = r.text(text);
-        literal.span = Span{span};
+      at = r.here();
+      if (inputs) next_id = static_cast<uint32_t>(inputs->size());
+    }
+
+    // Too deep is a fault of the user's code, not of the buffer: it gets the group's span.
+    if (head.kind == KIND_GROUP && static_cast<size_t>(frame - stack) >= max_depth) {
+      return SpannedError::at(Span{head.span}, "nesting too deep");
+    }
+    TokenTree& tree = frame->out->emplace_back();
+    tree.span = Span{head.span};
+    switch (head.kind) {
+      case KIND_IDENT:
+        tree.kind = TokenKind::Ident;
+        tree.raw = head.byte != 0;
+        tree.text = r.text(head.text);
         break;
-      }
-      case KIND_GROUP: {
-        uint8_t delimiter = r.u8();
-        size_t open_at = r.offset();
-        uint32_t open = r.u32();
-        uint32_t close = r.u32();
-        if (r.failed()) return r.error();
-        if (delimiter > 3) {
-          return wire_error("invalid delimiter " + to_str(delimiter) + at_byte(at + 5));
-        }
-        FL_TRY(on_span(open, open_at));
-        FL_TRY(on_span(close, open_at + 4));
-        uint32_t children = r.count(MIN_TREE_BYTES, "token trees");
-        if (r.failed()) return r.error();
-        // Too deep is a fault of the user's code, not of the buffer: it gets the group's span.
-        if (stack.size() > max_depth) return SpannedError::at(Span{span}, "nesting too deep");
-        stack.push_back(Frame{TokenTree::make_group(static_cast<Delimiter>(delimiter), {},
-                                                    Span{span}, Span{open}, Span{close}),
-                              children});
+      case KIND_PUNCT:
+        tree.ch = static_cast<char>(head.byte);
+        tree.spacing = head.spacing ? Spacing::Joint : Spacing::Alone;
+        break;
+      case KIND_LITERAL:
+        tree.kind = TokenKind::Literal;
+        tree.text = r.text(head.text);
+        break;
+      default:
+        tree.kind = TokenKind::Group;
+        tree.delimiter = static_cast<Delimiter>(head.byte);
+        tree.span_open = Span{head.open};
+        tree.span_close = Span{head.close};
+        ++frame;
+        frame->out = &tree.stream;
+        frame->remaining = head.children;
         // The count is only a claim until the children are read: a forged buffer could claim
         // the rest of the input at every level, so only a bounded part is reserved up front.
-        stack.back().group.stream.reserve(children < MAX_RESERVE ? children : MAX_RESERVE);
+        tree.stream.reserve(head.children < MAX_RESERVE ? head.children : MAX_RESERVE);
         break;
-      }
-      default:
-        return wire_error("unknown token kind " + to_str(kind) + at_byte(at));
     }
   }
+  r.skip(static_cast<size_t>(at - r.here()));
   if (r.remaining() != 0) {
     return wire_error(to_str(r.remaining()) + " trailing bytes" + at_byte(r.offset()));
   }
-  return FL_MOVE(stack.back().group.stream);
+  return FL_MOVE(top);
 }
 
 // How write_trees gives span ids: the input numbers its spans 1, 2, ... in the order written;
