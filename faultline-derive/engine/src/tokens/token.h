@@ -78,7 +78,7 @@ class TextArena {
 /// The text of an identifier or a literal: a view of characters that live at least as long as
 /// the expansion. Built from a StrView it copies the text into the current expansion's arena;
 /// TokenText::borrowed only points at text that outlives the expansion (the compiler's input
-/// buffer, the engine's template literals). Plain data of 12 bytes (the pointer is kept as bytes
+/// buffer, the engine's template literals). Plain data of 12 bytes (the pointer is kept as words
 /// so that a tree packs it with 4-byte members): trees copy and drop it for free.
 class TokenText {
  public:
@@ -129,7 +129,8 @@ class TokenText {
     size_ = static_cast<uint32_t>(n);
   }
 
-  unsigned char ptr_[sizeof(const char*)] = {};
+  // Words rather than bytes: unoptimised, zeroing a byte array is a loop a byte at a time.
+  uint32_t ptr_[sizeof(const char*) / sizeof(uint32_t)] = {};
   uint32_t size_ = 0;
 };
 
