@@ -259,7 +259,7 @@ def bench_clean(root, runs):
         pairs = [("faultline", "syn"), ("faultline", "handwritten"), ("syn", "handwritten")]
         pairs += [("faultline", n) for n in names if n not in ("faultline", "syn", "handwritten")]
         rows = [[f"{a} / {b}", ratio(a, b, "wall"), ratio(a, b, "cpu")] for a, b in pairs]
-        table(f"   ratios, round by round ({jobs_name}); target faultline / syn <= 0.50x at -j 2",
+        table(f"   ratios, round by round ({jobs_name}); target faultline / syn <= 0.40x at -j 2",
               ["pair", "wall", "user+sys"], rows)
     for n in ["faultline", "syn"]:
         critical_path(projects[n], n)
