@@ -230,6 +230,28 @@ void insert_display_bounds(const FieldBounds& pairs, const Vec<Field>& fields,
   }
 }
 
+TokenStream source_dyn_error(const Field& source, bool on_self, InferredBounds& error_bounds) {
+  if (source.mentions_type_param) {
+    error_bounds.insert(unoptional_type(*source.ty), error_source_bound());
+  }
+  TokenStream asref;
+  if (type_is_option(*source.ty)) {
+    asref = quote_spanned(at_user(source.member.span()), ".as_ref()?");
+  }
+  const Span source_span = source.source_span();
+  const Span user = at_user(source_span);
+  if (on_self) {
+    return quote_spanned(user, "self.$member $asref $as_dyn_error",
+                         {{"member", member_tokens(source)},
+                          {"asref", FL_MOVE(asref)},
+                          {"as_dyn_error", as_dyn_error_call(source_span)}});
+  }
+  return quote_spanned(user, "$source $asref $as_dyn_error",
+                       {{"source", local_ident("source")},
+                        {"asref", FL_MOVE(asref)},
+                        {"as_dyn_error", as_dyn_error_call(source_span)}});
+}
+
 TokenStream error_source_bound() {
   return quote("::faultline::$private::Error + 'static", {private_hole()});
 }

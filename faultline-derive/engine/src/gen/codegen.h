@@ -67,6 +67,11 @@ void insert_self_bounds(const Generics& generics, InferredBounds& error_bounds);
 /// One Display bound per (field, trait) the message needs, for fields whose type is generic.
 void insert_display_bounds(const FieldBounds& pairs, const Vec<Field>& fields,
                            InferredBounds& display_bounds);
+/// What `source` answers for a source field, as a `&dyn Error`: `$place.as_dyn_error()`, with
+/// `.as_ref()?` before it for an optional source, spanned at the user's source attribute or
+/// field; `$place` is `self.field` (`on_self`) or the pattern's binding `source`. Inserts the
+/// bound a generic source needs into `error_bounds`.
+TokenStream source_dyn_error(const Field& source, bool on_self, InferredBounds& error_bounds);
 /// `::faultline::__private21::Error + 'static`, the bound of a generic source.
 TokenStream error_source_bound();
 /// `::faultline::__private21::Error`, the bound of a generic transparent field.

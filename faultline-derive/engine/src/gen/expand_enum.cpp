@@ -28,18 +28,7 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
         {{"path", FL_MOVE(path)}, {"member", member_tokens(only)}, {"expr", FL_MOVE(expr)}});
   }
   if (const Field* source = variant.source_field()) {
-    if (source->mentions_type_param) {
-      error_bounds.insert(unoptional_type(*source->ty), error_source_bound());
-    }
-    TokenStream asref;
-    if (type_is_option(*source->ty)) {
-      asref = quote_spanned(at_user(source->member.span()), ".as_ref()?");
-    }
-    const Span source_span = source->source_span();
-    TokenStream dyn_error = quote_spanned(at_user(source_span), "$source $asref $as_dyn_error",
-                                          {{"source", local_ident("source")},
-                                           {"asref", FL_MOVE(asref)},
-                                           {"as_dyn_error", as_dyn_error_call(source_span)}});
+    TokenStream dyn_error = source_dyn_error(*source, false, error_bounds);
     return quote("$path {$member: source, ..} => ::core::option::Option::Some($dyn_error),",
                  {{"path", FL_MOVE(path)},
                   {"member", member_tokens(*source)},

@@ -25,18 +25,7 @@ Opt<TokenStream> struct_source_body(const Struct& input, InferredBounds& error_b
   }
   const Field* source = input.source_field();
   if (!source) return nullopt;
-  if (source->mentions_type_param) {
-    error_bounds.insert(unoptional_type(*source->ty), error_source_bound());
-  }
-  TokenStream asref;
-  if (type_is_option(*source->ty)) {
-    asref = quote_spanned(at_user(source->member.span()), ".as_ref()?");
-  }
-  const Span source_span = source->source_span();
-  TokenStream dyn_error = quote_spanned(at_user(source_span), "self.$source $asref $as_dyn_error",
-                                        {{"source", member_tokens(*source)},
-                                         {"asref", FL_MOVE(asref)},
-                                         {"as_dyn_error", as_dyn_error_call(source_span)}});
+  TokenStream dyn_error = source_dyn_error(*source, true, error_bounds);
   return quote("::core::option::Option::Some($dyn_error)", {{"dyn_error", FL_MOVE(dyn_error)}});
 }
 
