@@ -369,6 +369,57 @@ TEST(Fmt, UnnamedFieldBindingResolvesAtCallSite) {
   EXPECT_EQ(info.b, display.format_string.span.id);
 }
 
+TEST(Fmt, ManyFieldsAndVariablesFindTheirMatchesAsFewDo) {
+  // Past a handful of fields and bound variables the lookups switch to indexes: the answers
+  // must not change. Twelve fields, each named twice with the shorthand and once with `:?`,
+  // then a name no field has and the first field again.
+  constexpr uint32_t COUNT = 12;
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named" : "tuple");
+    Vec<Field> fields;
+    for (uint32_t i = 0; i < COUNT; ++i) {
+      Field field;
+      const std::string name = "f" + std::to_string(i);
+      field.member = named ? MemberUnraw::named(IdentUnraw(Ident{name, false, fresh_span(i + 1)}))
+                           : MemberUnraw::unnamed(i);
+      fields.push_back(std::move(field));
+    }
+    auto member = [&](uint32_t i) { return (named ? "f" : "") + std::to_string(i); };
+    auto display_var = [&](uint32_t i) {
+      return (named ? "__display_f" : "__display") + std::to_string(i);
+    };
+    auto debug_var = [&](uint32_t i) {
+      return (named ? "__field_f" : "__field") + std::to_string(i);
+    };
+    std::string message, rewritten;
+    for (uint32_t i = 0; i < COUNT; ++i) {
+      message += "{" + member(i) + "}{" + member(i) + ":?}{" + member(i) + "}";
+      rewritten += "{" + display_var(i) + "}{" + debug_var(i) + ":?}{" + display_var(i) + "}";
+    }
+    message += named ? "{missing}{f0}" : "{99}{0}";
+    rewritten += (named ? "{missing}{" : "{99}{") + display_var(0) + "}";
+
+    Display display = make_display(message, "");
+    ContainerKind kind = named ? ContainerKind::Struct : ContainerKind::TupleStruct;
+    ASSERT_TRUE(expand_shorthand(display, fields, kind).ok());
+    EXPECT_EQ(display.format_string.value, rewritten);
+    ASSERT_EQ(display.local_bindings.size(), 2 * COUNT);
+    for (uint32_t i = 0; i < COUNT; ++i) {
+      EXPECT_EQ(display.local_bindings[2 * i].first.written(), display_var(i));
+      EXPECT_EQ(display.local_bindings[2 * i + 1].first.written(), debug_var(i));
+      const std::string local = named ? member(i) : "_" + std::to_string(i);
+      EXPECT_EQ(to_string(display.local_bindings[2 * i + 1].second), local);
+    }
+    size_t pairs = 0;
+    for (const FieldBound& b : display.field_bounds) {
+      EXPECT_EQ(b.field, pairs / 2);
+      EXPECT_EQ(b.trait, pairs % 2 == 0 ? Trait::Debug : Trait::Display);
+      ++pairs;
+    }
+    EXPECT_EQ(pairs, 2 * COUNT);
+  }
+}
+
 TEST(Fmt, NoFieldsMeansAllNamed) {
   // A unit struct has no unnamed members, so `{0}` with a positional argument is the user's.
   Vec<Field> fields;

@@ -315,6 +315,13 @@ bool quote_by_scanner(Span span, StrView tmpl, std::initializer_list<Hole> holes
 
 }  // namespace
 
+void append_word(TokenStream& out, StrView word, Span span) {
+  TokenTree& tree = out.emplace_back();
+  tree.kind = TokenKind::Ident;
+  tree.text = TokenText::borrowed(word);
+  tree.span = span;
+}
+
 TokenStream quote_spanned(Span span, StrView tmpl, std::initializer_list<Hole> holes) {
   TokenStream out;
   if (quote_by_scanner(span, tmpl, holes, out)) return out;

@@ -59,6 +59,12 @@ TokenStream quote(StrView tmpl, std::initializer_list<Hole> holes = {});
 /// The template's tokens with `span` on every fixed token and its holes filled.
 TokenStream quote_spanned(Span span, StrView tmpl, std::initializer_list<Hole> holes = {});
 
+/// Appends one of the engine's own words (`as_display`, `__formatter`) as an identifier at
+/// `span`, its text borrowed as a template's is: for code that builds its tokens directly, one
+/// per arm or message, where a template would be scanned again each time. The word must outlive
+/// the expansion (the engine's are string literals).
+void append_word(TokenStream& out, StrView word, Span span = Span::call_site());
+
 /// A template quote's scanner cannot read: lexed in the CLI's and the tests' build
 /// (cli/quote_lexed.cpp); none of the engine's templates takes this way, and the derive's build,
 /// which has no lexer, answers with an internal error (derive/quote_no_lexer.cpp).
