@@ -165,10 +165,15 @@ Ident field_binding(const Field& field) {
 Ident local_ident(StrView name) { return Ident{Str(name), false, Span::call_site()}; }
 
 TokenStream variant_path(const Ident& ty, const Ident& variant) {
-  // Built directly: the same tokens as `$ty::$variant`, made once per variant and arm.
   TokenStream path;
-  path.trees().reserve(4);
-  return FL_MOVE(path.ident(ty).punct("::").ident(variant));
+  path.reserve(4);
+  append_variant_path(path, TokenTree::make_ident(ty), variant);
+  return path;
+}
+
+// Built directly: the same tokens as `$ty::$variant`, made once per variant and arm.
+void append_variant_path(TokenStream& out, const TokenTree& ty, const Ident& variant) {
+  out.push(ty).punct("::").ident(variant);
 }
 
 TokenStream source_method(TokenStream body) {
@@ -375,11 +380,16 @@ TokenStream unoptional_type(const Type& ty) {
   return inner ? inner->tokens : ty.tokens;
 }
 
-// `{}`, `{ a, b }` or `(_0, _1)`.
 TokenStream fields_pat(const Vec<Field>& fields) {
+  TokenStream pat;
+  append_fields_pat(pat, fields);
+  return pat;
+}
+
+// `{}`, `{ a, b }` or `(_0, _1)`.
+void append_fields_pat(TokenStream& out, const Vec<Field>& fields) {
   TokenStream inner;
-  if (fields.empty()) return TokenStream().group(Delimiter::Brace, FL_MOVE(inner));
-  const bool named = fields[0].member.is_named();
+  const bool named = fields.empty() || fields[0].member.is_named();
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) inner.punct(",");
     if (named) {
@@ -388,7 +398,7 @@ TokenStream fields_pat(const Vec<Field>& fields) {
       inner.ident(field_binding(fields[i]));
     }
   }
-  return TokenStream().group(named ? Delimiter::Brace : Delimiter::Parenthesis, FL_MOVE(inner));
+  out.group(named ? Delimiter::Brace : Delimiter::Parenthesis, FL_MOVE(inner));
 }
 
 // `{ from: source, backtrace: From::from(Backtrace::capture()), location: Location::caller(), }`,

@@ -39,8 +39,12 @@ TokenStream member_tokens(const Field& field);
 Ident field_binding(const Field& field);
 /// `Ty::Variant`.
 TokenStream variant_path(const Ident& ty, const Ident& variant);
+/// Appends `Ty::Variant`; `ty` is the type's identifier as a token, made once for all the arms.
+void append_variant_path(TokenStream& out, const TokenTree& ty, const Ident& variant);
 /// The pattern that binds every field: `{}`, `{ a, b }` or `(_0, _1)`.
 TokenStream fields_pat(const Vec<Field>& fields);
+/// Appends that pattern.
+void append_fields_pat(TokenStream& out, const Vec<Field>& fields);
 
 /// `fn source(&self) -> Option<&(dyn Error + 'static)> { body }`.
 TokenStream source_method(TokenStream body);

@@ -11,11 +11,18 @@ namespace faultline {
 
 namespace {
 
-// `Ty::V {member: transparent} => ..,`, `Ty::V {src: source, ..} => Some(..),` or
-// `Ty::V {..} => None,`, whose tokens after the path (`none_tail`) are the same for every variant.
-TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStream& none_tail,
-                       InferredBounds& error_bounds) {
-  TokenStream path = variant_path(ty, variant.ident);
+// What the arms of one match share, made once for it: the catch-all that follows the path of a
+// variant without a source (or backtrace and location), and the head of a source arm's value.
+struct SharedArmTokens {
+  TokenStream none_tail;
+  TokenStream some_head;
+};
+
+// Appends `Ty::V {member: transparent} => ..,`, `Ty::V {src: source, ..} => Some(..),` or
+// `Ty::V {..} => None,`.
+void append_source_arm(TokenStream& arms, const TokenTree& ty, const Variant& variant,
+                       const SharedArmTokens& shared, InferredBounds& error_bounds) {
+  append_variant_path(arms, ty, variant.ident);
   if (variant.attrs.transparent && !variant.fields.empty()) {
     const Field& only = variant.fields[0];
     if (only.mentions_type_param) error_bounds.insert(only.ty->tokens, error_transparent_bound());
@@ -23,19 +30,22 @@ TokenStream source_arm(const Ident& ty, const Variant& variant, const TokenStrea
     TokenStream expr = quote_spanned(
         at_user(transparent), "::faultline::$private::Error::source(transparent $as_dyn_error)",
         {private_hole(), {"as_dyn_error", as_dyn_error_call(transparent)}});
-    return quote(
-        "$path {$member: transparent} => $expr,",
-        {{"path", FL_MOVE(path)}, {"member", member_tokens(only)}, {"expr", FL_MOVE(expr)}});
+    arms.extend(quote("{$member: transparent} => $expr,",
+                      {{"member", member_tokens(only)}, {"expr", FL_MOVE(expr)}}));
+    return;
   }
-  if (const Field* source = variant.source_field()) {
-    TokenStream dyn_error = source_dyn_error(*source, false, error_bounds);
-    return quote("$path {$member: source, ..} => ::core::option::Option::Some($dyn_error),",
-                 {{"path", FL_MOVE(path)},
-                  {"member", member_tokens(*source)},
-                  {"dyn_error", FL_MOVE(dyn_error)}});
+  const Field* source = variant.source_field();
+  if (!source) {
+    arms.extend(shared.none_tail);
+    return;
   }
-  path.extend(none_tail);
-  return path;
+  // {$member: source, ..} => ::core::option::Option::Some($dyn_error),
+  TokenStream pattern;
+  pattern.push(source->member.to_token()).punct(":");
+  append_word(pattern, "source");
+  pattern.punct(",").punct("..");
+  arms.group(Delimiter::Brace, FL_MOVE(pattern)).extend(shared.some_head);
+  arms.group(Delimiter::Parenthesis, source_dyn_error(*source, false, error_bounds)).punct(",");
 }
 
 // `Ty::V {bt: source, at: location, ..} => { .. }` for a backtrace field that is also the source:
@@ -81,15 +91,9 @@ TokenStream backtrace_beside_source_arm(TokenStream& path, const Field& backtrac
        {"self_provide", self_provide(backtrace, quote("backtrace"))}});
 }
 
-// `none_tail` is what follows the path in the arm of a variant without a backtrace or location.
-TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStream& none_tail) {
-  TokenStream path = variant_path(ty, variant.ident);
-  const Field* backtrace = variant.backtrace_field();
-  const Field* location = variant.location_field();
-  if (!backtrace && !location) {
-    path.extend(none_tail);
-    return path;
-  }
+// `Ty::V {..} => { .. }` for a variant with a backtrace or a location field (or both).
+TokenStream provide_arm(TokenStream& path, const Variant& variant, const Field* backtrace,
+                        const Field* location) {
   // The location is offered first, so that an error delegating to its source still answers
   // with its own.
   TokenStream location_binding;
@@ -119,69 +123,92 @@ TokenStream provide_arm(const Ident& ty, const Variant& variant, const TokenStre
                 {"body", FL_MOVE(body)}});
 }
 
-// `Ty::V pat => body,`, adding the bounds the body needs.
-TokenStream display_arm(const Ident& ty, const Variant& variant, InferredBounds& display_bounds) {
+// Appends the provide arm of one variant: what the variant offers, or the shared catch-all.
+void append_provide_arm(TokenStream& arms, const TokenTree& ty, const Variant& variant,
+                        const SharedArmTokens& shared) {
+  const Field* backtrace = variant.backtrace_field();
+  const Field* location = variant.location_field();
+  if (!backtrace && !location) {
+    append_variant_path(arms, ty, variant.ident);
+    arms.extend(shared.none_tail);
+    return;
+  }
+  TokenStream path;
+  append_variant_path(path, ty, variant.ident);
+  arms.extend(provide_arm(path, variant, backtrace, location));
+}
+
+// Appends `Ty::V pat => body,`, adding the bounds the body needs: built directly into the
+// match, one arm per variant.
+void append_display_arm(TokenStream& arms, const TokenTree& ty, const Variant& variant,
+                        InferredBounds& display_bounds) {
+  append_variant_path(arms, ty, variant.ident);
+  append_fields_pat(arms, variant.fields);
+  arms.punct("=>");
   // The message's own pairs are read where they are; only the one-field form makes its own.
   FieldBounds own_pairs;
   const FieldBounds* display_pairs = &own_pairs;
-  TokenStream body;
   if (variant.attrs.display) {
     const Display& display = *variant.attrs.display;
     display_pairs = &display.field_bounds;
-    body = display.to_tokens();
     if (display.self_recursive) {
       // The recursion guard is an item and a match arm takes only an expression: a block holds
       // both, and the guard still warns at the user's format string.
-      body = TokenStream().group(Delimiter::Brace, FL_MOVE(body));
+      arms.group(Delimiter::Brace, display.to_tokens());
+    } else {
+      display.append_to(arms);
     }
   } else if (variant.attrs.fmt) {
     TokenStream args;
     for (const Field& field : variant.fields) args.ident(field_binding(field)).punct(",");
-    args.ident("__formatter");
-    body = variant.attrs.fmt->path;
-    body.group(Delimiter::Parenthesis, FL_MOVE(args));
+    append_word(args, "__formatter");
+    arms.extend(variant.attrs.fmt->path).group(Delimiter::Parenthesis, FL_MOVE(args));
   } else if (!variant.fields.empty()) {
     own_pairs.insert(0, Trait::Display);
-    body = quote("::core::fmt::Display::fmt($binding, __formatter)",
-                 {{"binding", field_binding(variant.fields[0])}});
+    arms.extend(quote("::core::fmt::Display::fmt($binding, __formatter)",
+                      {{"binding", field_binding(variant.fields[0])}}));
   } else {
     // Validation admits no such variant; an unreachable arm keeps the match exhaustive anyway.
-    body = quote("::core::unreachable!()");
+    arms.extend(quote("::core::unreachable!()"));
   }
+  arms.punct(",");
   insert_display_bounds(*display_pairs, variant.fields, display_bounds);
-  // `$path $pat => $body,`, built directly: one arm per variant.
-  TokenStream arm = variant_path(ty, variant.ident);
-  arm.extend(fields_pat(variant.fields)).punct("=>").extend(FL_MOVE(body)).punct(",");
-  return arm;
 }
 
 enum class ArmKind { Source, Provide, Display };
 
-// The arms of a match, one per variant, in variant order: a switch rather than a template
-// taking a lambda per kind (each its own functions unoptimised). The first arm sizes the whole
-// list, so a long list does not move its trees over and over while it grows. `tail` is the
-// source and provide arms' catch-all; a display arm that needs `AsDisplay` sets
-// `needs_as_display`.
+// The arms of a match, one per variant, in variant order, appended to one stream: a switch
+// rather than a template taking a lambda per kind (each its own functions unoptimised). The
+// first arm sizes the whole list, so a long list does not move its trees over and over while it
+// grows. A display arm that needs `AsDisplay` sets `needs_as_display`.
 TokenStream arms_for(const Vec<Variant>& variants, ArmKind kind, const Ident& ty,
-                     const TokenStream& tail, InferredBounds& bounds, bool& needs_as_display) {
+                     InferredBounds& bounds, bool& needs_as_display) {
+  SharedArmTokens shared;
+  if (kind == ArmKind::Source) {
+    shared.none_tail = quote("{..} => ::core::option::Option::None,");
+    shared.some_head = quote("=> ::core::option::Option::Some");
+  } else if (kind == ArmKind::Provide) {
+    shared.none_tail = quote("{..} => {}");
+  }
+  const TokenTree ty_token = TokenTree::make_ident(ty);
   TokenStream arms;
   for (size_t i = 0; i < variants.size(); ++i) {
     const Variant& variant = variants[i];
     switch (kind) {
       case ArmKind::Source:
-        arms.extend(source_arm(ty, variant, tail, bounds));
+        append_source_arm(arms, ty_token, variant, shared, bounds);
         break;
       case ArmKind::Provide:
-        arms.extend(provide_arm(ty, variant, tail));
+        append_provide_arm(arms, ty_token, variant, shared);
         break;
       case ArmKind::Display:
         if (variant.attrs.display && variant.attrs.display->needs_as_display) {
           needs_as_display = true;
         }
-        arms.extend(display_arm(ty, variant, bounds));
+        append_display_arm(arms, ty_token, variant, bounds);
         break;
     }
-    if (i == 0) arms.trees().reserve(variants.size() * (arms.size() + arms.size() / 2));
+    if (i == 0) arms.reserve(variants.size() * (arms.size() + arms.size() / 2));
   }
   return arms;
 }
@@ -192,16 +219,14 @@ TokenStream error_methods(const Enum& input, const Ident& ty, InferredBounds& er
   TokenStream methods;
   bool unused_as_display = false;
   if (input.has_source()) {
-    const TokenStream none_tail = quote("{..} => ::core::option::Option::None,");
     TokenStream arms =
-        arms_for(input.variants, ArmKind::Source, ty, none_tail, error_bounds, unused_as_display);
+        arms_for(input.variants, ArmKind::Source, ty, error_bounds, unused_as_display);
     methods.extend(source_method(
         quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
   }
   if (input.has_backtrace()) {
-    const TokenStream none_tail = quote("{..} => {}");
     TokenStream arms =
-        arms_for(input.variants, ArmKind::Provide, ty, none_tail, error_bounds, unused_as_display);
+        arms_for(input.variants, ArmKind::Provide, ty, error_bounds, unused_as_display);
     methods.extend(provide_method(
         quote("#[allow(deprecated)] match self { $arms }", {{"arms", FL_MOVE(arms)}})));
   }
@@ -213,8 +238,8 @@ TokenStream display_impl(const Enum& input, const Ident& ty, const SplitGenerics
   if (!input.has_display()) return TokenStream();
   InferredBounds display_bounds;
   bool needs_as_display = false;
-  TokenStream arms = arms_for(input.variants, ArmKind::Display, ty, TokenStream(), display_bounds,
-                              needs_as_display);
+  TokenStream arms =
+      arms_for(input.variants, ArmKind::Display, ty, display_bounds, needs_as_display);
   // Matching `*self` lets a match without arms type-check for an enum without variants.
   TokenStream void_deref;
   if (input.variants.empty()) void_deref.punct("*");

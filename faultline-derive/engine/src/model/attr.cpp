@@ -197,49 +197,47 @@ TokenStream to_tokens(Trait trait) {
 
 namespace {
 
-// One of the engine's own words with the call-site span, its text borrowed as a template's is.
-void push_word(TokenStream& out, StrView word) {
-  TokenTree& tree = out.emplace_back();
-  tree.kind = TokenKind::Ident;
-  tree.text = TokenText::borrowed(word);
+// Every message writes one of two calls, built token by token: a template would be scanned
+// again for each message.
+void append_write_call(const Display& display, TokenStream& out) {
+  TokenStream args;
+  if (display.uses_format_macro) {
+    // ::core::write!(__formatter, $format_string $explicit_args)
+    out.punct("::");
+    append_word(out, "core");
+    out.punct("::");
+    append_word(out, "write");
+    out.punct("!");
+    append_word(args, "__formatter");
+    args.punct(",");
+    args.push(display.format_string.to_token());
+    args.extend(display.explicit_args);
+  } else {
+    // __formatter.write_str($format_string)
+    append_word(out, "__formatter");
+    out.punct(".");
+    append_word(out, "write_str");
+    args.push(display.format_string.to_token());
+  }
+  out.group(Delimiter::Parenthesis, FL_MOVE(args));
 }
 
 }  // namespace
 
 TokenStream Display::to_tokens() const {
   TokenStream out;
+  append_to(out);
+  return out;
+}
+
+void Display::append_to(TokenStream& out) const {
   if (self_recursive) {
     out.extend(
         quote_spanned(format_string.span, "#[warn(unconditional_recursion)] fn _fmt() { _fmt() }"));
   }
-
-  // Every message writes one of two calls, built token by token: a template would be scanned
-  // again for each message.
-  TokenStream write;
-  TokenStream args;
-  if (uses_format_macro) {
-    // ::core::write!(__formatter, $format_string $explicit_args)
-    write.punct("::");
-    push_word(write, "core");
-    write.punct("::");
-    push_word(write, "write");
-    write.punct("!");
-    push_word(args, "__formatter");
-    args.punct(",");
-    args.push(format_string.to_token());
-    args.extend(explicit_args);
-  } else {
-    // __formatter.write_str($format_string)
-    push_word(write, "__formatter");
-    write.punct(".");
-    push_word(write, "write_str");
-    args.push(format_string.to_token());
-  }
-  write.group(Delimiter::Parenthesis, FL_MOVE(args));
-
   if (local_bindings.empty()) {
-    out.extend(FL_MOVE(write));
-    return out;
+    append_write_call(*this, out);
+    return;
   }
 
   // match (value1, value2,) { (local1, local2,) => write }
@@ -250,11 +248,11 @@ TokenStream Display::to_tokens() const {
     locals.ident(local).punct(",");
   }
   TokenStream arm;
-  arm.group(Delimiter::Parenthesis, FL_MOVE(locals)).punct("=>").extend(FL_MOVE(write));
-  out.ident("match");
+  arm.group(Delimiter::Parenthesis, FL_MOVE(locals)).punct("=>");
+  append_write_call(*this, arm);
+  append_word(out, "match");
   out.group(Delimiter::Parenthesis, FL_MOVE(values));
   out.group(Delimiter::Brace, FL_MOVE(arm));
-  return out;
 }
 
 bool is_from_attribute(const Attribute& attribute) {

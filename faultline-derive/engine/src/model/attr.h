@@ -89,6 +89,8 @@ struct Display {
   /// `::core::write!(__formatter, ...)`, wrapped in `match (values,) { (locals,) => ... }` when
   /// there are bindings.
   TokenStream to_tokens() const;
+  /// Appends the same tokens to `out`.
+  void append_to(TokenStream& out) const;
 };
 
 /// The helper attributes of one attribute list.
