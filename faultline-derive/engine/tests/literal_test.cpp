@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 
@@ -121,6 +122,19 @@ TEST(Literal, LitStrToToken) {
   EXPECT_TRUE(t.is_literal());
   EXPECT_EQ(t.text, R"("a\"b")");
   EXPECT_EQ(t.span, Span{9});
+  // Short values without escapes take a way of their own: every value writes what
+  // quote_string does, at the length where that way ends too.
+  std::vector<std::string> values;
+  for (const auto& [value, text] : QUOTE_CASES) values.push_back(value);
+  for (size_t size : {253, 254, 255, 400}) {
+    values.push_back(std::string(size, 'm'));
+    values.push_back(std::string(size - 1, 'm') + "\"");
+  }
+  for (const std::string& value : values) {
+    TokenTree token = LitStr{value, Span{3}}.to_token();
+    EXPECT_EQ(token.text, quote_string(value)) << value;
+    EXPECT_EQ(token.span, Span{3});
+  }
 }
 
 // Rows: an integer literal's text, then its digits and suffix (digits nullptr: not an integer).

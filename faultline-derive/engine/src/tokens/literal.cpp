@@ -157,9 +157,31 @@ uint32_t take_radix_prefix(StrView& digits) {
   return base;
 }
 
+// Whether quote_string (plain) writes any character of `value` escaped.
+bool needs_escape(StrView value) {
+  const char* data = value.data();
+  for (size_t i = 0; i < value.size(); ++i) {
+    auto byte = static_cast<uint8_t>(data[i]);
+    if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-TokenTree LitStr::to_token() const { return TokenTree::make_literal(quote_string(value), span); }
+TokenTree LitStr::to_token() const {
+  // Most messages need no escape: quoted in a buffer on the stack, without a string to grow
+  // (the token copies its text for the expansion either way).
+  char quoted[256];
+  const size_t size = value.size();
+  if (size + 2 <= sizeof quoted && !needs_escape(value.view())) {
+    quoted[0] = '"';
+    std::memcpy(quoted + 1, value.data(), size);
+    quoted[size + 1] = '"';
+    return TokenTree::make_literal(StrView(quoted, size + 2), span);
+  }
+  return TokenTree::make_literal(quote_string(value), span);
+}
 
 // string: `"` (char | escape)* `"` | `r` `#`{n} `"` char* `"` `#`{n}, with no suffix.
 Opt<LitStr> parse_lit_str(const TokenTree& literal) {
