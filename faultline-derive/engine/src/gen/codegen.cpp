@@ -157,9 +157,11 @@ TokenStream member_tokens(const Field& field) {
 }
 
 // The variable that `fields_pat` binds for a field: its local name, or `_N` for index N.
-Ident field_binding(const Field& field) {
-  if (field.member.is_named()) return field.member.ident().to_local();
-  return Ident{unnamed_binding(field.member.index()), false, field.member.span()};
+TokenTree field_binding(const Field& field) {
+  if (field.member.is_named()) return field.member.to_token();
+  char buffer[12];
+  return TokenTree::make_ident(unnamed_binding(field.member.index(), buffer), false,
+                               field.member.span());
 }
 
 Ident local_ident(StrView name) { return Ident{Str(name), false, Span::call_site()}; }
@@ -392,11 +394,7 @@ void append_fields_pat(TokenStream& out, const Vec<Field>& fields) {
   const bool named = fields.empty() || fields[0].member.is_named();
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) inner.punct(",");
-    if (named) {
-      inner.push(fields[i].member.to_token());
-    } else {
-      inner.ident(field_binding(fields[i]));
-    }
+    inner.push(field_binding(fields[i]));
   }
   out.group(named ? Delimiter::Brace : Delimiter::Parenthesis, FL_MOVE(inner));
 }

@@ -36,7 +36,7 @@ Ident local_ident(StrView name);
 /// `self.$member` and patterns name a field by its token form: an identifier or an index.
 TokenStream member_tokens(const Field& field);
 /// The variable that `fields_pat` binds for a field: its local name, or `_N` for index N.
-Ident field_binding(const Field& field);
+TokenTree field_binding(const Field& field);
 /// `Ty::Variant`.
 TokenStream variant_path(const Ident& ty, const Ident& variant);
 /// Appends `Ty::Variant`; `ty` is the type's identifier as a token, made once for all the arms.

@@ -160,7 +160,7 @@ void append_display_arm(TokenStream& arms, const TokenTree& ty, const Variant& v
     }
   } else if (variant.attrs.fmt) {
     TokenStream args;
-    for (const Field& field : variant.fields) args.ident(field_binding(field)).punct(",");
+    for (const Field& field : variant.fields) args.push(field_binding(field)).punct(",");
     append_word(args, "__formatter");
     arms.extend(variant.attrs.fmt->path).group(Delimiter::Parenthesis, FL_MOVE(args));
   } else if (!variant.fields.empty()) {

@@ -4,14 +4,27 @@
 
 namespace faultline {
 
-Str unnamed_binding(uint32_t index) { return "_" + to_str(index); }
+Str unnamed_binding(uint32_t index) {
+  char buffer[12];
+  return Str(unnamed_binding(index, buffer));
+}
+
+StrView unnamed_binding(uint32_t index, char (&buffer)[12]) {
+  // The digits backwards from the end, then the underscore before them.
+  size_t at = sizeof buffer;
+  do {
+    buffer[--at] = static_cast<char>('0' + index % 10);
+    index /= 10;
+  } while (index != 0);
+  buffer[--at] = '_';
+  return StrView(buffer + at, sizeof buffer - at);
+}
 
 Ident IdentUnraw::to_local() const {
-  Ident bare{ident_.text, false, ident_.span};
-  if (is_reserved_word(bare.text) && !cannot_be_raw(bare.text)) {
-    return Ident{bare.text, true, Span::call_site()};
+  if (is_reserved_word(ident_.text) && !cannot_be_raw(ident_.text)) {
+    return Ident{ident_.text, true, Span::call_site()};
   }
-  return bare;
+  return Ident{ident_.text, false, ident_.span};
 }
 
 bool IdentUnraw::operator==(StrView written) const {
@@ -40,7 +53,14 @@ Span MemberUnraw::span() const { return named_ ? named_->span() : span_; }
 Str MemberUnraw::text() const { return named_ ? named_->text() : to_str(index_); }
 
 TokenTree MemberUnraw::to_token() const {
-  if (named_) return TokenTree::make_ident(named_->to_local());
+  if (named_) {
+    // to_local() as a token, without the identifier in between.
+    const Str& text = named_->text();
+    if (is_reserved_word(text) && !cannot_be_raw(text)) {
+      return TokenTree::make_ident(text, true, Span::call_site());
+    }
+    return TokenTree::make_ident(text, false, named_->span());
+  }
   return TokenTree::make_literal(to_str(index_), span_);
 }
 

@@ -33,6 +33,8 @@ class IdentUnraw {
 
 /// The name generated code binds unnamed field `index` to: `_0`, `_1`, ...
 Str unnamed_binding(uint32_t index);
+/// The same name written into `buffer`, for a caller that only reads it (no string is made).
+StrView unnamed_binding(uint32_t index, char (&buffer)[12]);
 
 /// A field member: a named field's identifier or an unnamed field's index.
 class MemberUnraw {
