@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "syntax/syntax.h"
@@ -96,6 +97,19 @@ TEST(Unraw, ToLocal) {
     Ident local = unraw(c.written, 9).to_local();
     EXPECT_EQ(local.written(), c.local) << c.written;
     EXPECT_EQ(local.span, c.call_site ? Span::call_site() : Span{9}) << c.written;
+    // A named member's token is its local, made without one.
+    TokenTree token = MemberUnraw::named(unraw(c.written, 9)).to_token();
+    EXPECT_EQ(token.as_ident().written(), c.local) << c.written;
+    EXPECT_EQ(token.span, local.span) << c.written;
+  }
+}
+
+TEST(Unraw, UnnamedBinding) {
+  for (uint32_t index : {0u, 7u, 10u, 4294967295u}) {
+    const std::string expected = "_" + std::to_string(index);
+    char buffer[12];
+    EXPECT_EQ(unnamed_binding(index, buffer), expected);
+    EXPECT_EQ(unnamed_binding(index), expected);
   }
 }
 
