@@ -253,10 +253,12 @@ TokenStream source_dyn_error(const Field& source, bool on_self, InferredBounds& 
                           {"asref", FL_MOVE(asref)},
                           {"as_dyn_error", as_dyn_error_call(source_span)}});
   }
-  return quote_spanned(user, "$source $asref $as_dyn_error",
-                       {{"source", local_ident("source")},
-                        {"asref", FL_MOVE(asref)},
-                        {"as_dyn_error", as_dyn_error_call(source_span)}});
+  // `source $asref $as_dyn_error`, built directly (one per variant with a source): the binding
+  // is the pattern's, at the call site, and no token of this form takes `user`.
+  TokenStream place;
+  append_word(place, "source");
+  place.extend(FL_MOVE(asref)).extend(as_dyn_error_call(source_span));
+  return place;
 }
 
 TokenStream error_source_bound() {
