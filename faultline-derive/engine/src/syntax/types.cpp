@@ -571,6 +571,28 @@ bool group_type_at(Cursor& c, Type& ty, size_t depth) {
   return true;
 }
 
+// The commonest type by far, a lone name (`u32`, `String`, `T`) that nothing after it extends:
+// what follows is the end or one of `, > = ;`, so no arguments, `::`, `(...)`, `!` or `+` can
+// belong to it. Its record is made here as path_type_at would make it, without the path steps.
+bool plain_name_type_at(Cursor& c, Type& ty) {
+  const TokenTree* t = c.peek();
+  if (t == nullptr || !t->is_ident() || (!t->raw && is_keyword(t->text.view()))) return false;
+  const TokenTree* next = c.peek(1);
+  if (next != nullptr) {
+    if (!next->is_punct()) return false;
+    char ch = next->ch;
+    if (ch != ',' && ch != '>' && ch != '=' && ch != ';') return false;
+  }
+  size_t from = c.pos();
+  PathSegment& segment = ty.path.segments.emplace_back();
+  take_ident(c, segment.ident);
+  c.since_into(segment.tokens, from);
+  ty.path.tokens = segment.tokens;
+  ty.tokens = segment.tokens;
+  ty.kind = Type::Kind::Path;
+  return true;
+}
+
 bool peek_path_start(const Cursor& c) {
   const TokenTree* t = c.peek();
   if (t == nullptr) return false;
@@ -587,6 +609,7 @@ bool peek_path_start(const Cursor& c) {
 bool type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single) {
   if (depth >= MAX_NESTING) return too_deep(c);
   if (bare_single != nullptr) *bare_single = false;
+  if (plain_name_type_at(c, ty)) return true;
   size_t from = c.pos();
   if (peek_path_start(c)) return path_type_at(c, ty, from, false, allow_plus, depth, bare_single);
   if (group_at(c, 0, Delimiter::None)) return group_type_at(c, ty, depth);
