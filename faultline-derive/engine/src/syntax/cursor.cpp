@@ -89,13 +89,28 @@ constexpr bool keywords_in_place() {
 
 static_assert(keywords_in_place(), "each table sits at its letter");
 
+// The longest keywords (`abstract`, `continue`, `override`): a longer word is none.
+constexpr size_t LONGEST_KEYWORD = 8;
+
+constexpr bool keywords_fit() {
+  for (const Slice<StrView>& words : KEYWORDS_BY_LETTER) {
+    for (const StrView& word : words) {
+      if (word.size() > LONGEST_KEYWORD) return false;
+    }
+  }
+  return true;
+}
+
+static_assert(keywords_fit(), "no keyword is longer than LONGEST_KEYWORD");
+
 }  // namespace
 
 bool is_keyword(StrView w) {
   if (w.size() < 2) return w.size() == 1 && w[0] == '_';
-  if (w[0] < 'S' || w[0] > 'y') return false;
-  for (const StrView& word : KEYWORDS_BY_LETTER[w[0] - 'S']) {
-    if (parse::same_text(w, word)) return true;
+  if (w.size() > LONGEST_KEYWORD || w[0] < 'S' || w[0] > 'y') return false;
+  const Slice<StrView>& words = KEYWORDS_BY_LETTER[w[0] - 'S'];
+  for (size_t i = 0; i < words.len; ++i) {
+    if (parse::same_text(w, words.ptr[i])) return true;
   }
   return false;
 }
@@ -135,16 +150,6 @@ void take_ident(Cursor& c, Ident& ident) {
   ident.span = t.span;
 }
 
-bool punct_at(const Cursor& c, size_t n, char ch) {
-  const TokenTree* t = c.peek(n);
-  return t != nullptr && t->is_punct(ch);
-}
-
-bool group_at(const Cursor& c, size_t n, Delimiter d) {
-  const TokenTree* t = c.peek(n);
-  return t != nullptr && t->is_group(d);
-}
-
 // An identifier usable as a name: raw, or not a keyword.
 bool peek_ident(const Cursor& c) {
   const TokenTree* t = c.peek();
@@ -174,7 +179,10 @@ size_t literal_width(const Cursor& c) {
 // too, so this over-estimates, which is all a reservation needs.
 size_t entries_at_most(const TokenStream& stream) {
   size_t commas = 0;
-  for (const TokenTree& t : stream) commas += t.is_punct(',') ? 1 : 0;
+  // The character first: it settles every token but the commas in one test.
+  for (const TokenTree *t = stream.begin(), *end = stream.end(); t != end; ++t) {
+    if (t->ch == ',' && t->is_punct()) ++commas;
+  }
   return commas + 1;
 }
 
@@ -266,12 +274,6 @@ Cursor::Cursor(const Cursor& outer, const TokenTree& group)
       end_span_(group.span_close),
       pos_(0),
       error_slot_(outer.error_slot_) {}
-
-const TokenTree* Cursor::peek(size_t n) const {
-  return pos_ + n < size_ ? trees_ + pos_ + n : nullptr;
-}
-
-const TokenTree& Cursor::next() { return trees_[pos_++]; }
 
 Span Cursor::span() const { return eof() ? end_span_ : trees_[pos_].span; }
 

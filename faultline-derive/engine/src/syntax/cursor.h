@@ -22,15 +22,19 @@ class Cursor {
   /// The contents of `group` (a group tree of `outer`'s), sharing `outer`'s error slot.
   Cursor(const Cursor& outer, const TokenTree& group);
 
-  bool eof() const { return pos_ >= size_; }
+  // The accessors the parser calls for nearly every token are inlined even unoptimised: the
+  // call cost more than the load.
+  FL_INLINE bool eof() const { return pos_ >= size_; }
   /// The token `n` ahead of the position, or null past the end.
-  const TokenTree* peek(size_t n = 0) const;
+  FL_INLINE const TokenTree* peek(size_t n = 0) const {
+    return pos_ + n < size_ ? trees_ + pos_ + n : nullptr;
+  }
   /// Returns the current token and moves past it (call only when not at eof).
-  const TokenTree& next();
-  void advance(size_t n = 1) { pos_ += n; }
-  size_t pos() const { return pos_; }
+  FL_INLINE const TokenTree& next() { return trees_[pos_++]; }
+  FL_INLINE void advance(size_t n = 1) { pos_ += n; }
+  FL_INLINE size_t pos() const { return pos_; }
   void set_pos(size_t pos) { pos_ = pos; }
-  const TokenStream& stream() const { return *tokens_; }
+  FL_INLINE const TokenStream& stream() const { return *tokens_; }
   Span end_span() const { return end_span_; }
   /// The span of the current token, or the end span at eof.
   Span span() const;

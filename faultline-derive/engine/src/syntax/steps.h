@@ -37,8 +37,6 @@ bool word_in(const TokenTree* t, const StrView* words, size_t n);
 bool spells(const TokenText& text, const char* word);
 // Moves past the identifier at the cursor, copying it into `ident` (no temporary Ident).
 void take_ident(Cursor& c, Ident& ident);
-bool punct_at(const Cursor& c, size_t n, char ch);
-bool group_at(const Cursor& c, size_t n, Delimiter d);
 bool peek_ident(const Cursor& c);
 bool peek_any_ident(const Cursor& c);
 size_t literal_width(const Cursor& c);
@@ -64,6 +62,18 @@ bool generic_param_at(Cursor& c, GenericParam& param);
 bool generics_at(Cursor& c, Generics& generics);
 bool where_clause_at(Cursor& c, Opt<WhereClause>& clause);
 bool attrs_at(Cursor& c, Vec<Attribute>& attrs);
+
+// The token `n` ahead is the punct `ch`, or a group delimited by `d`: asked at nearly every
+// token, so inlined.
+FL_INLINE inline bool punct_at(const Cursor& c, size_t n, char ch) {
+  const TokenTree* t = c.peek(n);
+  return t != nullptr && t->is_punct() && t->ch == ch;
+}
+
+FL_INLINE inline bool group_at(const Cursor& c, size_t n, Delimiter d) {
+  const TokenTree* t = c.peek(n);
+  return t != nullptr && t->is_group() && t->delimiter == d;
+}
 
 template <size_t N>
 FL_INLINE inline bool word_in(const TokenTree* t, const StrView (&words)[N]) {
