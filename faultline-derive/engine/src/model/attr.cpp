@@ -356,7 +356,7 @@ Status parse_fmt(Attrs& attrs, const Attribute& attribute, Cursor& input) {
 // error_args: LitStr [token_expr] | `transparent` | `fmt` `=` ExprPath
 Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
   if (attribute.meta == Attribute::Meta::Path) {
-    return error_over(attribute.path.tokens,
+    return error_over(attribute.path_tokens,
                       "expected attribute arguments in parentheses: #[error(...)]");
   }
   if (attribute.meta == Attribute::Meta::NameValue) {
