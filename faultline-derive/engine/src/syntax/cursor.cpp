@@ -250,19 +250,32 @@ bool end_at(const Cursor& c) {
 // The parse steps fill a record the caller owns and answer with a bool: one shape for all of
 // them, where a result per record type would be constructed, checked, moved from and
 // destroyed at every call.
-bool ident_at(Cursor& c, Ident& ident) {
+namespace {
+
+// "expected identifier", or "expected identifier, found keyword `k`" at a keyword.
+bool fail_ident(const Cursor& c) {
   const TokenTree* t = c.peek();
   if (t != nullptr && t->is_ident()) {
-    if (t->raw || !is_keyword(t->text.view())) {
-      take_ident(c, ident);
-      return true;
-    }
     Str message("expected identifier, found keyword `");
     message += t->text.view();
     message += '`';
     return fail(c, message);
   }
   return fail(c, "expected identifier");
+}
+
+}  // namespace
+
+bool ident_at(Cursor& c, Ident& ident) {
+  if (!peek_ident(c)) return fail_ident(c);
+  take_ident(c, ident);
+  return true;
+}
+
+bool skip_ident_at(Cursor& c) {
+  if (!peek_ident(c)) return fail_ident(c);
+  c.advance();
+  return true;
 }
 
 }  // namespace parse

@@ -52,6 +52,8 @@ bool expect_keyword(Cursor& c, const char* word);
 bool at_end(const Cursor& c);
 bool end_at(const Cursor& c);
 bool ident_at(Cursor& c, Ident& ident);
+// ident_at for a name that is not kept.
+bool skip_ident_at(Cursor& c);
 bool skip_type_at(Cursor& c, bool allow_plus, size_t depth);
 bool skip_lifetime_at(Cursor& c);
 bool const_arg_at(Cursor& c);

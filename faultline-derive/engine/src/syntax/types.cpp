@@ -117,6 +117,41 @@ bool segment_at(Cursor& c, PathSegment& segment, bool expr_style, size_t depth) 
   return true;
 }
 
+// A path segment whose record is not kept (a trait bound's), read as segment_at reads one
+// outside expressions; `has_args` learns whether it took `<...>`.
+bool skip_segment_at(Cursor& c, size_t depth, bool& has_args) {
+  has_args = false;
+  if (word_in(c.peek(), SEGMENT_KEYWORDS)) {
+    c.advance();
+    return true;
+  }
+  if (c.peek_keyword("Self")) {
+    c.advance();
+  } else {
+    FL_PARSE_TRY(skip_ident_at(c));
+  }
+  bool turbofish = c.peek_punct("::") && punct_at(c, 2, '<');
+  if (turbofish || (punct_at(c, 0, '<') && !c.peek_punct("<="))) {
+    if (turbofish) c.advance(2);
+    has_args = true;
+    Vec<GenericArgument> scratch;
+    FL_PARSE_TRY(angle_args_at(c, scratch, depth));
+  }
+  return true;
+}
+
+// A path whose tree is not kept, read as path_at reads one outside expressions; `last_has_args`
+// learns whether its last segment took `<...>`.
+bool skip_path_at(Cursor& c, size_t depth, bool& last_has_args) {
+  if (c.peek_punct("::")) c.advance(2);
+  FL_PARSE_TRY(skip_segment_at(c, depth, last_has_args));
+  while (c.peek_punct("::") && !group_at(c, 2, Delimiter::Parenthesis)) {
+    c.advance(2);
+    FL_PARSE_TRY(skip_segment_at(c, depth, last_has_args));
+  }
+  return true;
+}
+
 // The `::segment` continuations of a path; a `::` before parentheses is left to the caller.
 bool path_rest_at(Cursor& c, Path& path, bool expr_style, size_t depth) {
   while (c.peek_punct("::") && !group_at(c, 2, Delimiter::Parenthesis)) {
@@ -254,13 +289,14 @@ bool trait_bound_at(Cursor& c, size_t depth) {
     c.advance();
     if (!has_for && c.peek_keyword("for")) FL_PARSE_TRY(bound_lifetimes_at(c));
   }
-  Path path;
-  FL_PARSE_TRY(path_at(c, path, false, depth));
-  if (path.segments.back().arguments == PathSegment::Arguments::None &&
-      (group_at(c, 0, Delimiter::Parenthesis) ||
-       (c.peek_punct("::") && group_at(c, 2, Delimiter::Parenthesis)))) {
+  // A bound is checked, not kept: its path builds no records.
+  bool last_has_args = false;
+  FL_PARSE_TRY(skip_path_at(c, depth, last_has_args));
+  if (!last_has_args && (group_at(c, 0, Delimiter::Parenthesis) ||
+                         (c.peek_punct("::") && group_at(c, 2, Delimiter::Parenthesis)))) {
     if (c.peek_punct("::")) c.advance(2);
-    FL_PARSE_TRY(paren_args_at(c, path.segments.back(), depth));
+    PathSegment scratch;
+    FL_PARSE_TRY(paren_args_at(c, scratch, depth));
   }
   return true;
 }
