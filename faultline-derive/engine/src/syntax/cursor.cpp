@@ -143,6 +143,18 @@ bool spells(const TokenText& text, const char* word) {
   return word[n] == 0;
 }
 
+bool punct_at(const Cursor& c, size_t n, char ch) {
+  if (c.pos_ + n >= c.size_) return false;
+  const TokenTree& t = c.trees_[c.pos_ + n];
+  return t.is_punct() && t.ch == ch;
+}
+
+bool group_at(const Cursor& c, size_t n, Delimiter d) {
+  if (c.pos_ + n >= c.size_) return false;
+  const TokenTree& t = c.trees_[c.pos_ + n];
+  return t.is_group() && t.delimiter == d;
+}
+
 void take_ident(Cursor& c, Ident& ident) {
   const TokenTree& t = c.next();
   ident.text.assign(t.text.view());
@@ -287,6 +299,12 @@ Cursor::Cursor(const Cursor& outer, const TokenTree& group)
       end_span_(group.span_close),
       pos_(0),
       error_slot_(outer.error_slot_) {}
+
+const TokenTree* Cursor::peek(size_t n) const {
+  return pos_ + n < size_ ? trees_ + pos_ + n : nullptr;
+}
+
+const TokenTree& Cursor::next() { return trees_[pos_++]; }
 
 Span Cursor::span() const { return eof() ? end_span_ : trees_[pos_].span; }
 

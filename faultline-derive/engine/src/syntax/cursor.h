@@ -11,6 +11,13 @@ namespace faultline {
 
 /// A position in a token stream, with the span that "unexpected end of input" errors point at
 /// (the closing delimiter of the group being parsed, or call-site at the top level).
+class Cursor;
+
+namespace parse {
+bool punct_at(const Cursor& c, size_t n, char ch);
+bool group_at(const Cursor& c, size_t n, Delimiter d);
+}  // namespace parse
+
 class Cursor {
  public:
   Cursor(const TokenStream& tokens, Span end_span = Span::call_site(), size_t pos = 0)
@@ -22,19 +29,15 @@ class Cursor {
   /// The contents of `group` (a group tree of `outer`'s), sharing `outer`'s error slot.
   Cursor(const Cursor& outer, const TokenTree& group);
 
-  // The accessors the parser calls for nearly every token are inlined even unoptimised: the
-  // call cost more than the load.
-  FL_INLINE bool eof() const { return pos_ >= size_; }
+  bool eof() const { return pos_ >= size_; }
   /// The token `n` ahead of the position, or null past the end.
-  FL_INLINE const TokenTree* peek(size_t n = 0) const {
-    return pos_ + n < size_ ? trees_ + pos_ + n : nullptr;
-  }
+  const TokenTree* peek(size_t n = 0) const;
   /// Returns the current token and moves past it (call only when not at eof).
-  FL_INLINE const TokenTree& next() { return trees_[pos_++]; }
-  FL_INLINE void advance(size_t n = 1) { pos_ += n; }
-  FL_INLINE size_t pos() const { return pos_; }
+  const TokenTree& next();
+  void advance(size_t n = 1) { pos_ += n; }
+  size_t pos() const { return pos_; }
   void set_pos(size_t pos) { pos_ = pos; }
-  FL_INLINE const TokenStream& stream() const { return *tokens_; }
+  const TokenStream& stream() const { return *tokens_; }
   Span end_span() const { return end_span_; }
   /// The span of the current token, or the end span at eof.
   Span span() const;
@@ -64,6 +67,10 @@ class Cursor {
   void set_error_slot(SpannedError* slot) { error_slot_ = slot; }
 
  private:
+  // The parser's two most frequent tests read the trees without a call to peek.
+  friend bool parse::punct_at(const Cursor& c, size_t n, char ch);
+  friend bool parse::group_at(const Cursor& c, size_t n, Delimiter d);
+
   // The stream, and its trees as a plain run: the parser reads them without a call per token
   // when built unoptimised. The stream does not change while a cursor reads it.
   const TokenStream* tokens_;

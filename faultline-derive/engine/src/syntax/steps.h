@@ -65,18 +65,6 @@ bool generics_at(Cursor& c, Generics& generics);
 bool where_clause_at(Cursor& c, Opt<WhereClause>& clause);
 bool attrs_at(Cursor& c, Vec<Attribute>& attrs);
 
-// The token `n` ahead is the punct `ch`, or a group delimited by `d`: asked at nearly every
-// token, so inlined.
-FL_INLINE inline bool punct_at(const Cursor& c, size_t n, char ch) {
-  const TokenTree* t = c.peek(n);
-  return t != nullptr && t->is_punct() && t->ch == ch;
-}
-
-FL_INLINE inline bool group_at(const Cursor& c, size_t n, Delimiter d) {
-  const TokenTree* t = c.peek(n);
-  return t != nullptr && t->is_group() && t->delimiter == d;
-}
-
 template <size_t N>
 FL_INLINE inline bool word_in(const TokenTree* t, const StrView (&words)[N]) {
   return word_in(t, words, N);
