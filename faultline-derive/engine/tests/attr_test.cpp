@@ -212,7 +212,7 @@ TEST(Attr, RecordsPointAtTheirAttributes) {
   EXPECT_EQ(joined.kind, SpanInfo::Kind::Join);
   EXPECT_EQ(joined.a, list[1].pound.id);
   EXPECT_EQ(joined.b, list[1].bracket.id);
-  EXPECT_EQ(joined.c, list[1].path.segments[0].ident.span.id);
+  EXPECT_EQ(joined.c, list[1].single_ident()->span.id);
 
   // The message keeps the literal's span.
   EXPECT_EQ(attrs.display->format_string.span, list[5].args[0].span);

@@ -232,6 +232,8 @@ constexpr TypeCase TYPE_CASES[] = {
     {"dyn for<'a> Fn(&'a u8)", "object"},
     {"dyn ?Sized + Trait", "object"},
     {"dyn ~const Trait", "object"},
+    {"dyn ::a::b::Tr<u8> + self::M + super::N + Self::Tr<T>", "object"},
+    {"dyn a::Fn::(u8) -> u8 + Send", "object"},
     {"impl Iterator<Item = u8> + 'a", "impl"},
     {"impl Fn() -> u8", "impl"},
     {"Error + Send", "object"},
@@ -409,7 +411,7 @@ std::string dump_fields(const ParsedFields& fields) {
   for (size_t i = 0; i < fields.fields.size(); ++i) {
     const ParsedField& f = fields.fields[i];
     if (i > 0) out += ", ";
-    for (const Attribute& attr : f.attrs) out += "#" + to_string(attr.path.tokens) + " ";
+    for (const Attribute& attr : f.attrs) out += "#" + to_string(attr.path_tokens) + " ";
     if (!f.vis.empty()) out += to_string(f.vis) + " ";
     if (f.ident) out += f.ident->written() + ": ";
     out += dump(f.ty);
@@ -420,7 +422,7 @@ std::string dump_fields(const ParsedFields& fields) {
 // The where clause prints right after the generics wherever it was written.
 std::string dump_item(const ParsedItem& item) {
   std::string out;
-  for (const Attribute& attr : item.attrs) out += "#" + to_string(attr.path.tokens) + " ";
+  for (const Attribute& attr : item.attrs) out += "#" + to_string(attr.path_tokens) + " ";
   if (!item.vis.empty()) out += to_string(item.vis) + " ";
   out += item.kind == ParsedItem::Kind::Struct ? "struct "
          : item.kind == ParsedItem::Kind::Enum ? "enum "
@@ -431,7 +433,7 @@ std::string dump_item(const ParsedItem& item) {
     for (size_t i = 0; i < item.variants.size(); ++i) {
       const ParsedVariant& v = item.variants[i];
       out += i > 0 ? ", " : "";
-      for (const Attribute& attr : v.attrs) out += "#" + to_string(attr.path.tokens) + " ";
+      for (const Attribute& attr : v.attrs) out += "#" + to_string(attr.path_tokens) + " ";
       out += v.ident.written() + dump_fields(v.fields);
       if (!v.discriminant.empty()) out += " = " + to_string(v.discriminant);
     }
@@ -653,7 +655,7 @@ TEST(Syntax, AttributeForms) {
   EXPECT_EQ(doc.eq, tokens[7].stream[1].span);
 
   EXPECT_EQ(attrs[4].single_ident(), nullptr);  // two segments
-  EXPECT_EQ(attrs[4].path.segments.size(), 2u);
+  EXPECT_EQ(to_string(attrs[4].path_tokens), canon("a::b"));
   EXPECT_EQ(attrs[5].single_ident(), nullptr);  // leading `::`
   ASSERT_NE(attrs[6].single_ident(), nullptr);  // raw: the model compares it as written
   EXPECT_TRUE(attrs[6].single_ident()->raw);
@@ -758,6 +760,10 @@ constexpr ErrorCase ERROR_CASES[] = {
     {"struct S where 'a: T { }", "expected lifetime @ 1:20-1:21"},
     {"struct S<T: Tr<X>(u8)>;", "expected `,` @ 1:18-1:19"},
     {"struct S<T: for<'a Tr>;", "expected `,` @ 1:20-1:22"},
+    {"struct S(dyn a::fn);", "expected identifier, found keyword `fn` @ 1:17-1:19"},
+    {"struct S(dyn a::);", "unexpected end of input, expected identifier @ 1:17-1:18"},
+    {"struct S<T: a::r#b::3>;", "expected identifier @ 1:21-1:22"},
+    {"struct S<T: Tr<u8>;", "expected `,` @ 1:19-1:20"},
     // attributes
     {"# struct S;", "expected square brackets @ 1:3-1:9"},
     {"#![inner] struct S;", "expected square brackets @ 1:2-1:3"},
@@ -765,6 +771,8 @@ constexpr ErrorCase ERROR_CASES[] = {
     {"#[1] struct S;", "unexpected literal in nested attribute, expected ident @ 1:3-1:4"},
     {"#[+] struct S;", "unexpected token in nested attribute, expected ident @ 1:3-1:4"},
     {"#[a::] struct S;", "unexpected end of input, expected identifier @ 1:6-1:7"},
+    {"#[a::b::2] struct S;", "expected identifier @ 1:9-1:10"},
+    {"#[::a::+] struct S;", "expected identifier @ 1:8-1:9"},
     {"#[a b] struct S;", "unexpected token @ 1:5-1:6"},
     {"#[a(x) y] struct S;", "unexpected token @ 1:8-1:9"},
     {"#[a =] struct S;", "unexpected end of input, expected an expression @ 1:6-1:7"},

@@ -53,7 +53,8 @@ StrView text(ContainerKind kind) {
 
 Status Field::from_parsed(Field& out, uint32_t position, const ParsedField& field,
                           const ParamsInScope& scope) {
-  FL_TRY(get(out.attrs, field.attrs));
+  // Most fields have no attributes: no call (and no result) for them.
+  if (!field.attrs.empty()) FL_TRY(get(out.attrs, field.attrs));
   out.syntax = &field;
   // An unnamed member has no token of its own to point at, so it resolves at the call site.
   out.member = field.ident ? MemberUnraw::named(IdentUnraw(*field.ident))

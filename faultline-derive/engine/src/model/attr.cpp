@@ -26,17 +26,23 @@ constexpr StrView EXPR_START_PUNCT = "+&!^,/=><|%;*-";
 
 enum class Helper : uint8_t { None, Error, Source, Backtrace, From, Location };
 
+// The helpers' names, indexed by Helper less one; measured once, at compile time.
+constexpr StrView HELPER_NAMES[] = {"error", "source", "backtrace", "from", "location"};
+
 // Which helper attribute this is: its path is a single plain identifier with exactly the
-// helper's name. Read once per attribute, since most attributes are someone else's.
+// helper's name. Read once per attribute, since most attributes are someone else's; the lengths
+// are compared first, which settles most names without a compare of their text.
 Helper helper_of(const Attribute& attribute) {
   const Ident* ident = attribute.single_ident();
   if (ident == nullptr || ident->raw) return Helper::None;
-  const StrView name = ident->text.view();
-  if (name == "error") return Helper::Error;
-  if (name == "source") return Helper::Source;
-  if (name == "backtrace") return Helper::Backtrace;
-  if (name == "from") return Helper::From;
-  if (name == "location") return Helper::Location;
+  const char* name = ident->text.data();
+  const size_t size = ident->text.size();
+  for (size_t i = 0; i < sizeof(HELPER_NAMES) / sizeof(HELPER_NAMES[0]); ++i) {
+    const StrView& helper = HELPER_NAMES[i];
+    if (size == helper.size() && std::memcmp(name, helper.data(), size) == 0) {
+      return static_cast<Helper>(i + 1);
+    }
+  }
   return Helper::None;
 }
 
@@ -321,13 +327,13 @@ Status parse_message(Attrs& attrs, const Attribute& attribute, Cursor& input, Li
   } else if (!input.eof()) {
     FL_TRY_ASSIGN(explicit_args, parse_token_expr(input, false));
   }
-  Display display;
+  if (attrs.display) return error_over(attribute, "only one #[error(...)] attribute is allowed");
+  // Built where it is kept: a message record is large, and moving it costs unoptimised.
+  Display& display = attrs.display.emplace();
   display.attribute = &attribute;
   display.format_string = FL_MOVE(literal);
   display.uses_format_macro = !explicit_args.empty();
   display.explicit_args = FL_MOVE(explicit_args);
-  if (attrs.display) return error_over(attribute, "only one #[error(...)] attribute is allowed");
-  attrs.display = FL_MOVE(display);
   return {};
 }
 
@@ -348,7 +354,7 @@ Status parse_fmt(Attrs& attrs, const Attribute& attribute, Cursor& input) {
 // error_args: LitStr [token_expr] | `transparent` | `fmt` `=` ExprPath
 Status parse_error_attribute(Attrs& attrs, const Attribute& attribute) {
   if (attribute.meta == Attribute::Meta::Path) {
-    return error_over(attribute.path.tokens,
+    return error_over(attribute.path_tokens,
                       "expected attribute arguments in parentheses: #[error(...)]");
   }
   if (attribute.meta == Attribute::Meta::NameValue) {

@@ -89,13 +89,28 @@ constexpr bool keywords_in_place() {
 
 static_assert(keywords_in_place(), "each table sits at its letter");
 
+// The longest keywords (`abstract`, `continue`, `override`): a longer word is none.
+constexpr size_t LONGEST_KEYWORD = 8;
+
+constexpr bool keywords_fit() {
+  for (const Slice<StrView>& words : KEYWORDS_BY_LETTER) {
+    for (const StrView& word : words) {
+      if (word.size() > LONGEST_KEYWORD) return false;
+    }
+  }
+  return true;
+}
+
+static_assert(keywords_fit(), "no keyword is longer than LONGEST_KEYWORD");
+
 }  // namespace
 
 bool is_keyword(StrView w) {
   if (w.size() < 2) return w.size() == 1 && w[0] == '_';
-  if (w[0] < 'S' || w[0] > 'y') return false;
-  for (const StrView& word : KEYWORDS_BY_LETTER[w[0] - 'S']) {
-    if (parse::same_text(w, word)) return true;
+  if (w.size() > LONGEST_KEYWORD || w[0] < 'S' || w[0] > 'y') return false;
+  const Slice<StrView>& words = KEYWORDS_BY_LETTER[w[0] - 'S'];
+  for (size_t i = 0; i < words.len; ++i) {
+    if (parse::same_text(w, words.ptr[i])) return true;
   }
   return false;
 }
@@ -128,21 +143,23 @@ bool spells(const TokenText& text, const char* word) {
   return word[n] == 0;
 }
 
+bool punct_at(const Cursor& c, size_t n, char ch) {
+  if (c.pos_ + n >= c.size_) return false;
+  const TokenTree& t = c.trees_[c.pos_ + n];
+  return t.is_punct() && t.ch == ch;
+}
+
+bool group_at(const Cursor& c, size_t n, Delimiter d) {
+  if (c.pos_ + n >= c.size_) return false;
+  const TokenTree& t = c.trees_[c.pos_ + n];
+  return t.is_group() && t.delimiter == d;
+}
+
 void take_ident(Cursor& c, Ident& ident) {
   const TokenTree& t = c.next();
   ident.text.assign(t.text.view());
   ident.raw = t.raw;
   ident.span = t.span;
-}
-
-bool punct_at(const Cursor& c, size_t n, char ch) {
-  const TokenTree* t = c.peek(n);
-  return t != nullptr && t->is_punct(ch);
-}
-
-bool group_at(const Cursor& c, size_t n, Delimiter d) {
-  const TokenTree* t = c.peek(n);
-  return t != nullptr && t->is_group(d);
 }
 
 // An identifier usable as a name: raw, or not a keyword.
@@ -174,7 +191,10 @@ size_t literal_width(const Cursor& c) {
 // too, so this over-estimates, which is all a reservation needs.
 size_t entries_at_most(const TokenStream& stream) {
   size_t commas = 0;
-  for (const TokenTree& t : stream) commas += t.is_punct(',') ? 1 : 0;
+  // The character first: it settles every token but the commas in one test.
+  for (const TokenTree *t = stream.begin(), *end = stream.end(); t != end; ++t) {
+    if (t->ch == ',' && t->is_punct()) ++commas;
+  }
   return commas + 1;
 }
 
@@ -242,19 +262,32 @@ bool end_at(const Cursor& c) {
 // The parse steps fill a record the caller owns and answer with a bool: one shape for all of
 // them, where a result per record type would be constructed, checked, moved from and
 // destroyed at every call.
-bool ident_at(Cursor& c, Ident& ident) {
+namespace {
+
+// "expected identifier", or "expected identifier, found keyword `k`" at a keyword.
+bool fail_ident(const Cursor& c) {
   const TokenTree* t = c.peek();
   if (t != nullptr && t->is_ident()) {
-    if (t->raw || !is_keyword(t->text.view())) {
-      take_ident(c, ident);
-      return true;
-    }
     Str message("expected identifier, found keyword `");
     message += t->text.view();
     message += '`';
     return fail(c, message);
   }
   return fail(c, "expected identifier");
+}
+
+}  // namespace
+
+bool ident_at(Cursor& c, Ident& ident) {
+  if (!peek_ident(c)) return fail_ident(c);
+  take_ident(c, ident);
+  return true;
+}
+
+bool skip_ident_at(Cursor& c) {
+  if (!peek_ident(c)) return fail_ident(c);
+  c.advance();
+  return true;
 }
 
 }  // namespace parse

@@ -11,6 +11,13 @@ namespace faultline {
 
 /// A position in a token stream, with the span that "unexpected end of input" errors point at
 /// (the closing delimiter of the group being parsed, or call-site at the top level).
+class Cursor;
+
+namespace parse {
+bool punct_at(const Cursor& c, size_t n, char ch);
+bool group_at(const Cursor& c, size_t n, Delimiter d);
+}  // namespace parse
+
 class Cursor {
  public:
   Cursor(const TokenStream& tokens, Span end_span = Span::call_site(), size_t pos = 0)
@@ -60,6 +67,10 @@ class Cursor {
   void set_error_slot(SpannedError* slot) { error_slot_ = slot; }
 
  private:
+  // The parser's two most frequent tests read the trees without a call to peek.
+  friend bool parse::punct_at(const Cursor& c, size_t n, char ch);
+  friend bool parse::group_at(const Cursor& c, size_t n, Delimiter d);
+
   // The stream, and its trees as a plain run: the parser reads them without a call per token
   // when built unoptimised. The stream does not change while a cursor reads it.
   const TokenStream* tokens_;

@@ -37,8 +37,6 @@ bool word_in(const TokenTree* t, const StrView* words, size_t n);
 bool spells(const TokenText& text, const char* word);
 // Moves past the identifier at the cursor, copying it into `ident` (no temporary Ident).
 void take_ident(Cursor& c, Ident& ident);
-bool punct_at(const Cursor& c, size_t n, char ch);
-bool group_at(const Cursor& c, size_t n, Delimiter d);
 bool peek_ident(const Cursor& c);
 bool peek_any_ident(const Cursor& c);
 size_t literal_width(const Cursor& c);
@@ -54,6 +52,8 @@ bool expect_keyword(Cursor& c, const char* word);
 bool at_end(const Cursor& c);
 bool end_at(const Cursor& c);
 bool ident_at(Cursor& c, Ident& ident);
+// ident_at for a name that is not kept.
+bool skip_ident_at(Cursor& c);
 bool skip_type_at(Cursor& c, bool allow_plus, size_t depth);
 bool skip_lifetime_at(Cursor& c);
 bool const_arg_at(Cursor& c);

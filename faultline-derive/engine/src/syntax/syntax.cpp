@@ -171,27 +171,25 @@ bool union_body_at(Cursor& c, ParsedItem& item) {
 // meta: path (`(` tokens `)` | `[` tokens `]` | `{` tokens `}` | `=` tokens)?
 bool meta_at(Cursor& c, Attribute& attr) {
   size_t from = c.pos();
-  if (c.peek_punct("::")) {
-    c.advance(2);
-    attr.path.leading_colon = true;
-  }
+  bool leading_colon = c.peek_punct("::");
+  if (leading_colon) c.advance(2);
   const TokenTree* first = c.peek();
   if (first == nullptr) return fail(c, "expected nested attribute");
   if (!first->is_ident()) {
     return fail(c, first->is_literal() ? "unexpected literal in nested attribute, expected ident"
                                        : "unexpected token in nested attribute, expected ident");
   }
-  while (true) {
+  take_ident(c, attr.path_ident);
+  bool more_segments = false;
+  while (c.peek_punct("::")) {
+    c.advance(2);
     const TokenTree* t = c.peek();
     if (t == nullptr || !t->is_ident()) return fail(c, "expected identifier");
-    size_t segment_from = c.pos();
-    PathSegment& segment = attr.path.segments.emplace_back();
-    take_ident(c, segment.ident);
-    c.since_into(segment.tokens, segment_from);
-    if (!c.peek_punct("::")) break;
-    c.advance(2);
+    c.advance();
+    more_segments = true;
   }
-  c.since_into(attr.path.tokens, from);
+  attr.single = !leading_colon && !more_segments;
+  c.since_into(attr.path_tokens, from);
   const TokenTree* t = c.peek();
   if (t != nullptr && t->is_group() && !t->is_group(Delimiter::None)) {
     attr.meta = Attribute::Meta::List;
@@ -266,12 +264,6 @@ bool item_at(Cursor& c, ParsedItem& item) {
 }
 
 }  // namespace parse
-
-const Ident* Attribute::single_ident() const {
-  if (path.leading_colon || path.segments.size() != 1) return nullptr;
-  if (path.segments[0].arguments != PathSegment::Arguments::None) return nullptr;
-  return &path.segments[0].ident;
-}
 
 Result<ParsedItem> parse_item(const TokenStream& tokens) {
   Cursor cursor(tokens);

@@ -13,7 +13,11 @@ struct Attribute {
   enum class Meta : uint8_t { Path, List, NameValue };
   Span pound;    // the `#`
   Span bracket;  // the whole `[...]` group
-  Path path;
+  // The path as written (`error`, `a::b`, `::c`), and its first identifier. Only a path that is
+  // one identifier alone is ever read by name, so no segments are kept.
+  TokenStream path_tokens;
+  Ident path_ident;
+  bool single = false;  // the path is `path_ident` alone, without a leading `::`
   Meta meta = Meta::Path;
   // List: the delimited group after the path.
   Delimiter delimiter = Delimiter::Parenthesis;
@@ -24,8 +28,8 @@ struct Attribute {
   TokenStream value;
   TokenStream tokens;  // `# [ ... ]` as written
 
-  /// The path when it is one plain identifier without leading `::` and without arguments.
-  const Ident* single_ident() const;
+  /// The path when it is one identifier without a leading `::`.
+  const Ident* single_ident() const { return single ? &path_ident : nullptr; }
 };
 
 /// A field of a struct, union or variant.

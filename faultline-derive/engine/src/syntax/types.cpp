@@ -117,6 +117,41 @@ bool segment_at(Cursor& c, PathSegment& segment, bool expr_style, size_t depth) 
   return true;
 }
 
+// A path segment whose record is not kept (a trait bound's), read as segment_at reads one
+// outside expressions; `has_args` learns whether it took `<...>`.
+bool skip_segment_at(Cursor& c, size_t depth, bool& has_args) {
+  has_args = false;
+  if (word_in(c.peek(), SEGMENT_KEYWORDS)) {
+    c.advance();
+    return true;
+  }
+  if (c.peek_keyword("Self")) {
+    c.advance();
+  } else {
+    FL_PARSE_TRY(skip_ident_at(c));
+  }
+  bool turbofish = c.peek_punct("::") && punct_at(c, 2, '<');
+  if (turbofish || (punct_at(c, 0, '<') && !c.peek_punct("<="))) {
+    if (turbofish) c.advance(2);
+    has_args = true;
+    Vec<GenericArgument> scratch;
+    FL_PARSE_TRY(angle_args_at(c, scratch, depth));
+  }
+  return true;
+}
+
+// A path whose tree is not kept, read as path_at reads one outside expressions; `last_has_args`
+// learns whether its last segment took `<...>`.
+bool skip_path_at(Cursor& c, size_t depth, bool& last_has_args) {
+  if (c.peek_punct("::")) c.advance(2);
+  FL_PARSE_TRY(skip_segment_at(c, depth, last_has_args));
+  while (c.peek_punct("::") && !group_at(c, 2, Delimiter::Parenthesis)) {
+    c.advance(2);
+    FL_PARSE_TRY(skip_segment_at(c, depth, last_has_args));
+  }
+  return true;
+}
+
 // The `::segment` continuations of a path; a `::` before parentheses is left to the caller.
 bool path_rest_at(Cursor& c, Path& path, bool expr_style, size_t depth) {
   while (c.peek_punct("::") && !group_at(c, 2, Delimiter::Parenthesis)) {
@@ -254,13 +289,14 @@ bool trait_bound_at(Cursor& c, size_t depth) {
     c.advance();
     if (!has_for && c.peek_keyword("for")) FL_PARSE_TRY(bound_lifetimes_at(c));
   }
-  Path path;
-  FL_PARSE_TRY(path_at(c, path, false, depth));
-  if (path.segments.back().arguments == PathSegment::Arguments::None &&
-      (group_at(c, 0, Delimiter::Parenthesis) ||
-       (c.peek_punct("::") && group_at(c, 2, Delimiter::Parenthesis)))) {
+  // A bound is checked, not kept: its path builds no records.
+  bool last_has_args = false;
+  FL_PARSE_TRY(skip_path_at(c, depth, last_has_args));
+  if (!last_has_args && (group_at(c, 0, Delimiter::Parenthesis) ||
+                         (c.peek_punct("::") && group_at(c, 2, Delimiter::Parenthesis)))) {
     if (c.peek_punct("::")) c.advance(2);
-    FL_PARSE_TRY(paren_args_at(c, path.segments.back(), depth));
+    PathSegment scratch;
+    FL_PARSE_TRY(paren_args_at(c, scratch, depth));
   }
   return true;
 }
@@ -571,6 +607,28 @@ bool group_type_at(Cursor& c, Type& ty, size_t depth) {
   return true;
 }
 
+// The commonest type by far, a lone name (`u32`, `String`, `T`) that nothing after it extends:
+// what follows is the end or one of `, > = ;`, so no arguments, `::`, `(...)`, `!` or `+` can
+// belong to it. Its record is made here as path_type_at would make it, without the path steps.
+bool plain_name_type_at(Cursor& c, Type& ty) {
+  const TokenTree* t = c.peek();
+  if (t == nullptr || !t->is_ident() || (!t->raw && is_keyword(t->text.view()))) return false;
+  const TokenTree* next = c.peek(1);
+  if (next != nullptr) {
+    if (!next->is_punct()) return false;
+    char ch = next->ch;
+    if (ch != ',' && ch != '>' && ch != '=' && ch != ';') return false;
+  }
+  size_t from = c.pos();
+  PathSegment& segment = ty.path.segments.emplace_back();
+  take_ident(c, segment.ident);
+  c.since_into(segment.tokens, from);
+  ty.path.tokens = segment.tokens;
+  ty.tokens = segment.tokens;
+  ty.kind = Type::Kind::Path;
+  return true;
+}
+
 bool peek_path_start(const Cursor& c) {
   const TokenTree* t = c.peek();
   if (t == nullptr) return false;
@@ -587,6 +645,7 @@ bool peek_path_start(const Cursor& c) {
 bool type_at(Cursor& c, Type& ty, bool allow_plus, size_t depth, bool* bare_single) {
   if (depth >= MAX_NESTING) return too_deep(c);
   if (bare_single != nullptr) *bare_single = false;
+  if (plain_name_type_at(c, ty)) return true;
   size_t from = c.pos();
   if (peek_path_start(c)) return path_type_at(c, ty, from, false, allow_plus, depth, bare_single);
   if (group_at(c, 0, Delimiter::None)) return group_type_at(c, ty, depth);
