@@ -672,9 +672,10 @@ def bench_engine(build, runs, quick):
     for name, times in per_run.items():
         family, n = name.rsplit("/", 1)
         med = statistics.median(times)
-        if family == "BM_SmallItem":
+        if family in ("BM_SmallItem", "BM_SmallItemColdCache"):
             # One small item per derive: the argument picks the item, not a size.
-            rows.append([f"SmallItem: {SMALL_ITEM_NAMES[int(n)]}", "1 derive",
+            cold = " (cold cache)" if family.endswith("ColdCache") else ""
+            rows.append([f"SmallItem{cold}: {SMALL_ITEM_NAMES[int(n)]}", "1 derive",
                          fmt3([t * 1e3 for t in times], " us", 1), f"{med * 1e3:.1f} us"])
             continue
         rows.append([family.replace("BM_", ""), n, fmt3(times, " ms", 3),

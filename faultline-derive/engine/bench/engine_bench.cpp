@@ -121,11 +121,33 @@ void BM_SmallItem(benchmark::State& state) {
   expand_each_iteration(state, input);
 }
 
+// The same items with the caches emptied before each derive (a read of more memory than the
+// last-level cache holds, outside the timing), as a derive often runs inside the compiler: the
+// difference to BM_SmallItem is what memory latency adds to a derive.
+void BM_SmallItemColdCache(benchmark::State& state) {
+  std::vector<uint8_t> input = encode(SMALL_ITEMS[state.range(0)]);
+  std::vector<uint8_t> flush(64u << 20, 1);
+  uint64_t sum = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t i = 0; i < flush.size(); i += 64) sum += flush[i];
+    benchmark::DoNotOptimize(sum);
+    state.ResumeTiming();
+    faultline_buffer out{nullptr, 0};
+    if (faultline_derive_expand(input.data(), input.size(), &out) != 0) {
+      state.SkipWithError("engine rejected the input buffer");
+    }
+    benchmark::DoNotOptimize(out.data);
+    faultline_buffer_free(out);
+  }
+}
+
 void BM_EnumVariants(benchmark::State& state) { run(state, enum_source(state.range(0))); }
 void BM_MessagePlaceholders(benchmark::State& state) { run(state, message_source(state.range(0))); }
 void BM_GenericParams(benchmark::State& state) { run(state, generic_source(state.range(0))); }
 
 BENCHMARK(BM_SmallItem)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallItemColdCache)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnumVariants)
     ->Arg(1000)
     ->Arg(10000)
