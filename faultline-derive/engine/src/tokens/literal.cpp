@@ -157,15 +157,33 @@ uint32_t take_radix_prefix(StrView& digits) {
   return base;
 }
 
-// Whether quote_string (plain) writes any character of `value` escaped.
-bool needs_escape(StrView value) {
-  const char* data = value.data();
-  for (size_t i = 0; i < value.size(); ++i) {
-    auto byte = static_cast<uint8_t>(data[i]);
-    if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') return true;
-  }
-  return false;
+// The bytes a plain string literal writes escaped: control characters, DEL, `"` and `\`. In a
+// literal's body, the same bytes (but `"`, which ends it) are the ones that read as something
+// else or need a second look (escapes, CRLF line ends), so a body without any is its value.
+struct EscapedBytes {
+  bool of[256] = {};
+};
+
+constexpr EscapedBytes make_escaped_bytes() {
+  EscapedBytes bytes;
+  for (int b = 0; b < 0x20; ++b) bytes.of[b] = true;
+  bytes.of[0x7F] = true;
+  bytes.of[static_cast<uint8_t>('"')] = true;
+  bytes.of[static_cast<uint8_t>('\\')] = true;
+  return bytes;
 }
+
+constexpr EscapedBytes ESCAPED = make_escaped_bytes();
+
+// The first byte of [p, end) that ESCAPED holds, or `end`. One table look-up per byte: the
+// comparisons it stands for cost several instructions each unoptimised.
+const char* find_escaped(const char* p, const char* end) {
+  while (p != end && !ESCAPED.of[static_cast<uint8_t>(*p)]) ++p;
+  return p;
+}
+
+// Whether quote_string (plain) writes any character of `value` escaped.
+bool needs_escape(StrView value) { return find_escaped(value.begin(), value.end()) != value.end(); }
 
 }  // namespace
 
@@ -187,8 +205,15 @@ TokenTree LitStr::to_token() const {
 Opt<LitStr> parse_lit_str(const TokenTree& literal) {
   if (!literal.is_literal()) return nullopt;
   StrView text = literal.text;
-  LitStr out{Str(), literal.span};
   if (!text.empty() && text[0] == '"') {
+    // Most messages are plain text: the closing quote ends the token and the body is the value,
+    // read in one pass.
+    const char* first = text.begin() + 1;
+    const char* stop = find_escaped(first, text.end());
+    if (stop != text.end() && *stop == '"' && stop + 1 == text.end()) {
+      return LitStr{Str(StrView(first, static_cast<size_t>(stop - first))), literal.span};
+    }
+    LitStr out{Str(), literal.span};
     // The closing quote is the first one not escaped.
     size_t i = 1;
     while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
@@ -197,6 +222,7 @@ Opt<LitStr> parse_lit_str(const TokenTree& literal) {
     return out;
   }
   if (text.size() >= 3 && text[0] == 'r') {
+    LitStr out{Str(), literal.span};
     size_t hashes = 1;
     while (hashes < text.size() && text[hashes] == '#') ++hashes;
     hashes -= 1;
