@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "gen/fmt.h"
 #include "syntax/syntax.h"
@@ -59,6 +60,7 @@ TEST(Prop, StructRoles) {
       {"struct S { source: io::Error, #[source] cause: E }", "cause", "-", "-", "-"},
       {"struct S { a: A, source: E, #[source] b: B }", "b", "-", "-", "-"},
       {"struct S { #[from] a: A, #[source] b: B }", "a", "a", "-", "-"},
+      {"struct S { source: A, #[from] b: B, #[from] c: C }", "b", "b", "-", "-"},
       {"struct S { #[source] a: A, #[from] b: B }", "a", "b", "-", "-"},
       {"struct S { source: A, #[from] b: B }", "b", "b", "-", "-"},
       {"struct S(io::Error);", "-", "-", "-", "-"},
@@ -113,6 +115,20 @@ TEST(Prop, VariantRolesUseTheVariantsOwnFields) {
   EXPECT_EQ(v[1].backtrace_field(), &v[1].fields[1]);
   EXPECT_EQ(name(v[2].source_field()), "-");
   EXPECT_EQ(name(v[2].distinct_backtrace_field()), "-");
+}
+
+TEST(Prop, LocationRoleIsTheFirstMarkedField) {
+  // Rows: struct, then the member of its location field ("-" for none).
+  const std::pair<const char*, const char*> cases[] = {
+      {"struct S { at: &'static Location<'static> }", "-"},
+      {"struct S { #[from] e: E, #[location] at: L }", "at"},
+      {"struct S { a: A, #[location] b: L, #[location] c: L }", "b"},
+  };
+  for (const auto& [source, location] : cases) {
+    Model m = model(source);
+    ASSERT_TRUE(m.input && m.input->struct_) << source;
+    EXPECT_EQ(name(m.input->struct_->location_field()), location) << source;
+  }
 }
 
 TEST(Prop, DistinctBacktraceComparesMembers) {

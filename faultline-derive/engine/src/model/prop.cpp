@@ -2,54 +2,12 @@
 
 namespace faultline {
 
-namespace {
-
-// What marks the field a role looks for: a switch over one function rather than a template
-// and a lambda per role (each its own functions in an unoptimised build).
-enum class FieldMark { From, FromOrSource, NamedSource, BacktraceAttr, BacktraceType, Location };
-
-bool has_mark(const Field& f, FieldMark mark) {
-  switch (mark) {
-    case FieldMark::From:
-      return f.attrs.from.has_value();
-    case FieldMark::FromOrSource:
-      return f.attrs.from.has_value() || f.attrs.source.has_value();
-    case FieldMark::NamedSource:
-      return f.member == "source";
-    case FieldMark::BacktraceAttr:
-      return f.attrs.backtrace != nullptr;
-    case FieldMark::BacktraceType:
-      return f.is_backtrace();
-    case FieldMark::Location:
-      return f.attrs.location != nullptr;
-  }
-  return false;
-}
-
-const Field* first_field(const Vec<Field>& fields, FieldMark mark) {
-  for (const Field& field : fields) {
-    if (has_mark(field, mark)) return &field;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-const Field* from_field(const Vec<Field>& fields) { return first_field(fields, FieldMark::From); }
-
 const Field* source_field(const Vec<Field>& fields) {
-  // An explicit #[source] and a #[from] rank alike; only without either does the name count.
-  if (const Field* marked = first_field(fields, FieldMark::FromOrSource)) {
-    return marked;
-  }
-  return first_field(fields, FieldMark::NamedSource);
+  return FieldRoles::at(fields, FieldRoles::of(fields).source);
 }
 
 const Field* backtrace_field(const Vec<Field>& fields) {
-  if (const Field* marked = first_field(fields, FieldMark::BacktraceAttr)) {
-    return marked;
-  }
-  return first_field(fields, FieldMark::BacktraceType);
+  return FieldRoles::at(fields, FieldRoles::of(fields).backtrace);
 }
 
 const Field* distinct_backtrace_field(const Field* backtrace_field, const Field* from_field) {
@@ -60,10 +18,6 @@ const Field* distinct_backtrace_field(const Field* backtrace_field, const Field*
   return backtrace_field;
 }
 
-const Field* location_field(const Vec<Field>& fields) {
-  return first_field(fields, FieldMark::Location);
-}
-
 Span Field::source_span() const {
   if (attrs.source) return attrs.source->span;
   if (attrs.from) return attrs.from->span;
@@ -72,18 +26,28 @@ Span Field::source_span() const {
 
 bool Field::is_backtrace() const { return backtrace_type; }
 
-namespace {
-uint32_t role_index(const Vec<Field>& fields, const Field* field) {
-  return field == nullptr ? FieldRoles::NONE : static_cast<uint32_t>(field - fields.begin());
-}
-}  // namespace
-
 FieldRoles FieldRoles::of(const Vec<Field>& fields) {
+  // One pass for every role: a field list is read once however many roles it holds.
   FieldRoles roles;
-  roles.from = role_index(fields, faultline::from_field(fields));
-  roles.source = role_index(fields, faultline::source_field(fields));
-  roles.backtrace = role_index(fields, faultline::backtrace_field(fields));
-  roles.location = role_index(fields, faultline::location_field(fields));
+  uint32_t named_source = NONE;
+  uint32_t backtrace_typed = NONE;
+  const uint32_t count = static_cast<uint32_t>(fields.size());
+  for (uint32_t i = 0; i < count; ++i) {
+    const Field& field = fields[i];
+    const Attrs& attrs = field.attrs;
+    if (attrs.from && roles.from == NONE) roles.from = i;
+    // An explicit #[source] and a #[from] rank alike; only without either does the name count.
+    if ((attrs.from || attrs.source) && roles.source == NONE) roles.source = i;
+    if (roles.source == NONE && named_source == NONE && field.member == "source") {
+      named_source = i;
+    }
+    // A #[backtrace] outranks a field of the backtrace type.
+    if (attrs.backtrace != nullptr && roles.backtrace == NONE) roles.backtrace = i;
+    if (field.backtrace_type && backtrace_typed == NONE) backtrace_typed = i;
+    if (attrs.location != nullptr && roles.location == NONE) roles.location = i;
+  }
+  if (roles.source == NONE) roles.source = named_source;
+  if (roles.backtrace == NONE) roles.backtrace = backtrace_typed;
   return roles;
 }
 

@@ -7,12 +7,9 @@
 
 namespace faultline {
 
-const Field* from_field(const Vec<Field>& fields);
 const Field* source_field(const Vec<Field>& fields);
 const Field* backtrace_field(const Vec<Field>& fields);
 /// The backtrace field unless it is the conversion field itself.
 const Field* distinct_backtrace_field(const Field* backtrace_field, const Field* from_field);
-/// The field marked `#[location]`, which a generated `From` fills with the caller's location.
-const Field* location_field(const Vec<Field>& fields);
 
 }  // namespace faultline
