@@ -36,6 +36,19 @@ TEST(Quote, FillsHolesAtTopLevelAndInGroups) {
                 "{ self.0.fmt(f) } } Vec<T>");
 }
 
+// A group holding one hole alone takes the hole's stream rather than a copy: the output's
+// tokens are still its own, whether the hole was lent, given, or given and used twice.
+TEST(Quote, GroupHoldingOneHole) {
+  TokenStream lent = lex_ok("a b");
+  TokenStream out =
+      quote("{ $lent } ( $given ) [ $given ]", {{"lent", lent}, {"given", lex_ok("c")}});
+  EXPECT_TOKENS(out, "{ a b } ( c ) [ c ]");
+  out.trees()[0].stream.trees()[0] = TokenTree::make_ident("z", false, Span{});
+  out.trees()[1].stream.trees()[0] = TokenTree::make_ident("y", false, Span{});
+  EXPECT_TOKENS(out, "{ z b } ( y ) [ c ]");
+  EXPECT_TOKENS(lent, "a b");
+}
+
 TEST(Quote, HoleKinds) {
   Ident raw{"match", true, Span{}};
   TokenStream out = quote("$a $b $c $d", {{"a", TokenTree::make_literal("1u8", Span{})},

@@ -12,10 +12,12 @@ namespace faultline {
 namespace {
 
 // What the arms of one match share, made once for it: the catch-all that follows the path of a
-// variant without a source (or backtrace and location), and the head of a source arm's value.
+// variant without a source (or backtrace and location), the head of a source arm's value, and
+// the heads of the messages' calls.
 struct SharedArmTokens {
   TokenStream none_tail;
   TokenStream some_head;
+  WriteCallHeads message_heads;
 };
 
 // Appends `Ty::V {member: transparent} => ..,`, `Ty::V {src: source, ..} => Some(..),` or
@@ -141,7 +143,7 @@ void append_provide_arm(TokenStream& arms, const TokenTree& ty, const Variant& v
 // Appends `Ty::V pat => body,`, adding the bounds the body needs: built directly into the
 // match, one arm per variant.
 void append_display_arm(TokenStream& arms, const TokenTree& ty, const Variant& variant,
-                        InferredBounds& display_bounds) {
+                        const WriteCallHeads& heads, InferredBounds& display_bounds) {
   append_variant_path(arms, ty, variant.ident);
   append_fields_pat(arms, variant.fields);
   arms.punct("=>");
@@ -154,9 +156,11 @@ void append_display_arm(TokenStream& arms, const TokenTree& ty, const Variant& v
     if (display.self_recursive) {
       // The recursion guard is an item and a match arm takes only an expression: a block holds
       // both, and the guard still warns at the user's format string.
-      arms.group(Delimiter::Brace, display.to_tokens());
+      TokenStream block;
+      display.append_to(block, heads);
+      arms.group(Delimiter::Brace, FL_MOVE(block));
     } else {
-      display.append_to(arms);
+      display.append_to(arms, heads);
     }
   } else if (variant.attrs.fmt) {
     TokenStream args;
@@ -189,6 +193,8 @@ TokenStream arms_for(const Vec<Variant>& variants, ArmKind kind, const Ident& ty
     shared.some_head = quote("=> ::core::option::Option::Some");
   } else if (kind == ArmKind::Provide) {
     shared.none_tail = quote("{..} => {}");
+  } else {
+    shared.message_heads = write_call_heads();
   }
   const TokenTree ty_token = TokenTree::make_ident(ty);
   TokenStream arms;
@@ -205,7 +211,7 @@ TokenStream arms_for(const Vec<Variant>& variants, ArmKind kind, const Ident& ty
         if (variant.attrs.display && variant.attrs.display->needs_as_display) {
           needs_as_display = true;
         }
-        append_display_arm(arms, ty_token, variant, bounds);
+        append_display_arm(arms, ty_token, variant, shared.message_heads, bounds);
         break;
     }
     if (i == 0) arms.reserve(variants.size() * (arms.size() + arms.size() / 2));

@@ -203,26 +203,20 @@ TokenStream to_tokens(Trait trait) {
 
 namespace {
 
-// Every message writes one of two calls, built token by token: a template would be scanned
-// again for each message.
-void append_write_call(const Display& display, TokenStream& out) {
+// Every message writes one of two calls, built token by token around the heads made once per
+// derive: a template would be scanned again for each message.
+void append_write_call(const Display& display, const WriteCallHeads& heads, TokenStream& out) {
   TokenStream args;
   if (display.uses_format_macro) {
     // ::core::write!(__formatter, $format_string $explicit_args)
-    out.punct("::");
-    append_word(out, "core");
-    out.punct("::");
-    append_word(out, "write");
-    out.punct("!");
-    append_word(args, "__formatter");
-    args.punct(",");
+    out.extend(heads.write_macro);
+    args.reserve(heads.formatter_comma.size() + 1 + display.explicit_args.size());
+    args.extend(heads.formatter_comma);
     args.push(display.format_string.to_token());
     args.extend(display.explicit_args);
   } else {
     // __formatter.write_str($format_string)
-    append_word(out, "__formatter");
-    out.punct(".");
-    append_word(out, "write_str");
+    out.extend(heads.write_str);
     args.push(display.format_string.to_token());
   }
   out.group(Delimiter::Parenthesis, FL_MOVE(args));
@@ -230,19 +224,25 @@ void append_write_call(const Display& display, TokenStream& out) {
 
 }  // namespace
 
+WriteCallHeads write_call_heads() {
+  // One template sliced in three (7, 2 and 3 trees): each quote call has its own fixed cost.
+  const TokenStream heads = quote("::core::write! __formatter, __formatter.write_str");
+  return WriteCallHeads{heads.slice(0, 7), heads.slice(7, 9), heads.slice(9, 12)};
+}
+
 TokenStream Display::to_tokens() const {
   TokenStream out;
-  append_to(out);
+  append_to(out, write_call_heads());
   return out;
 }
 
-void Display::append_to(TokenStream& out) const {
+void Display::append_to(TokenStream& out, const WriteCallHeads& heads) const {
   if (self_recursive) {
     out.extend(
         quote_spanned(format_string.span, "#[warn(unconditional_recursion)] fn _fmt() { _fmt() }"));
   }
   if (local_bindings.empty()) {
-    append_write_call(*this, out);
+    append_write_call(*this, heads, out);
     return;
   }
 
@@ -254,8 +254,10 @@ void Display::append_to(TokenStream& out) const {
     locals.ident(local).punct(",");
   }
   TokenStream arm;
+  // The locals, `=>`, the call's head and its arguments.
+  arm.reserve(3 + heads.write_macro.size() + 1);
   arm.group(Delimiter::Parenthesis, FL_MOVE(locals)).punct("=>");
-  append_write_call(*this, arm);
+  append_write_call(*this, heads, arm);
   append_word(out, "match");
   out.group(Delimiter::Parenthesis, FL_MOVE(values));
   out.group(Delimiter::Brace, FL_MOVE(arm));

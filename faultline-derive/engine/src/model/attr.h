@@ -73,6 +73,16 @@ struct LocalBinding {
   TokenStream second;
 };
 
+/// The tokens every message's call starts with, made once for all the messages of a derive and
+/// copied into each: `::core::write!`, write!'s first argument `__formatter,`, and
+/// `__formatter.write_str`.
+struct WriteCallHeads {
+  TokenStream write_macro;
+  TokenStream formatter_comma;
+  TokenStream write_str;
+};
+WriteCallHeads write_call_heads();
+
 /// The message form `#[error("...", args)]`, rewritten later by expand_shorthand.
 struct Display {
   FL_VALUE_MEMBERS(Display);
@@ -89,8 +99,8 @@ struct Display {
   /// `::core::write!(__formatter, ...)`, wrapped in `match (values,) { (locals,) => ... }` when
   /// there are bindings.
   TokenStream to_tokens() const;
-  /// Appends the same tokens to `out`.
-  void append_to(TokenStream& out) const;
+  /// Appends the same tokens to `out`, the calls' heads copied from `heads`.
+  void append_to(TokenStream& out, const WriteCallHeads& heads) const;
 };
 
 /// The helper attributes of one attribute list.

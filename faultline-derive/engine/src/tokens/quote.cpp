@@ -259,9 +259,10 @@ class TemplateEmitter {
           group.span_open = span_;
           group.span_close = span_;
           // The group is filled in a stream of its own: `out` may grow while it is filled. Room
-          // for its tokens up front, not a reallocation each time it doubles.
+          // for its tokens up front, not a reallocation each time it doubles; but a group that
+          // holds one hole alone (`{ $arms }`) takes the hole's stream itself, uncopied.
           TokenStream inner;
-          inner.reserve(token.size);
+          if (!holds_only_a_hole(at)) inner.reserve(token.size);
           at = emit(at, inner);
           out.trees().back().stream = FL_MOVE(inner);
           break;
@@ -293,6 +294,12 @@ class TemplateEmitter {
   }
 
  private:
+  // The stream opened before `at` holds a single hole and nothing else.
+  bool holds_only_a_hole(size_t at) const {
+    return at + 1 < scan_.count && scan_.tokens[at].kind == TemplateTokenKind::Hole &&
+           scan_.tokens[at + 1].kind == TemplateTokenKind::Close;
+  }
+
   const Hole* holes_;
   TemplateScan& scan_;
   Span span_;
