@@ -1038,8 +1038,9 @@ double user_cpu_ms() {
 }
 
 // User CPU milliseconds to parse an enum of `n` variants shaped `#[error("..")] V<i>(u8,
-// Box<T>)`: the best of three parses.
-double enum_parse_ms(int n) {
+// Box<T>)` `times` times over: the best of three rounds. The clock may count in ticks of a few
+// milliseconds, so each round does enough work to span several.
+double enum_parse_ms(int n, int times) {
   std::string source = "enum E {";
   for (int i = 0; i < n; ++i) {
     source += " #[error(\"v" + std::to_string(i) + "\")] V" + std::to_string(i) + "(u8, Box<T>),";
@@ -1049,20 +1050,24 @@ double enum_parse_ms(int n) {
   double best = 0;
   for (int round = 0; round < 3; ++round) {
     double start = user_cpu_ms();
-    Result<ParsedItem> item = parse_item(tokens);
+    for (int i = 0; i < times; ++i) {
+      Result<ParsedItem> item = parse_item(tokens);
+      EXPECT_TRUE(item.ok());
+      EXPECT_EQ(item.ok() ? item.value().variants.size() : 0, static_cast<size_t>(n));
+    }
     double elapsed = user_cpu_ms() - start;
-    EXPECT_TRUE(item.ok());
-    EXPECT_EQ(item.ok() ? item.value().variants.size() : 0, static_cast<size_t>(n));
     if (round == 0 || elapsed < best) best = elapsed;
   }
   return best;
 }
 
 TEST(Syntax, ParseTimeGrowsLinearly) {
-  // Ten times the variants may take ten times as long, with room for noise, never a hundred.
-  double small = enum_parse_ms(2000);
-  double large = enum_parse_ms(20000);
-  EXPECT_LT(large, 25 * small + 20) << small << " ms, then " << large << " ms";
+  // The same number of variants in all, ten enums of n or one of 10 n: a linear parser takes
+  // about as long for both (a large enum's records outgrow the caches, hence the room), a
+  // quadratic one ten times as long.
+  double small = enum_parse_ms(2000, 10);
+  double large = enum_parse_ms(20000, 1);
+  EXPECT_LT(large, 3 * small + 10) << small << " ms, then " << large << " ms";
 }
 
 }  // namespace
