@@ -670,7 +670,8 @@ def bench_engine(build, runs, quick):
                 b["real_time"] * to_ms[b.get("time_unit", "ms")])
     rows = []
     for name, times in per_run.items():
-        family, n = name.rsplit("/", 1)
+        # A benchmark with a fixed iteration count names it last.
+        family, n = name.split("/iterations:")[0].rsplit("/", 1)
         med = statistics.median(times)
         if family in ("BM_SmallItem", "BM_SmallItemColdCache"):
             # One small item per derive: the argument picks the item, not a size.

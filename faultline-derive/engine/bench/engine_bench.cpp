@@ -147,7 +147,8 @@ void BM_MessagePlaceholders(benchmark::State& state) { run(state, message_source
 void BM_GenericParams(benchmark::State& state) { run(state, generic_source(state.range(0))); }
 
 BENCHMARK(BM_SmallItem)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SmallItemColdCache)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+// A fixed count: each iteration's flush takes far longer than the derive it times.
+BENCHMARK(BM_SmallItemColdCache)->DenseRange(0, 2)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnumVariants)
     ->Arg(1000)
     ->Arg(10000)
